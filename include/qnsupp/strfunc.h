@@ -1,0 +1,74 @@
+/*
+ * qnsupp/strfunc.h - ODBC-style buffer copies and small text helpers.
+ *
+ * ODBC hands text back to applications through caller buffers. The copies
+ * here are the one place where that convention is carried out:
+ *  - a buffer size counts characters including the terminator, so a size of
+ *    n holds at most n - 1 characters of text;
+ *  - the copy always terminates what it writes;
+ *  - the length reported through a length pointer is the full length of the
+ *    source in characters, without the terminator, whatever was copied;
+ *  - the result is 0 when the whole text was copied and 1 (the value of
+ *    SQL_SUCCESS_WITH_INFO) when it was cut or could not be copied.
+ * A null source reads as the empty text. A null destination copies nothing
+ * but still reports the length. A size of 0 or below writes nothing at all
+ * and returns 1 (the text never fits); nothing is ever written outside
+ * [destination, destination + size).
+ *
+ * Ownership: string_duplicate's copy belongs to the memory handle passed.
+ * Threads: no state of their own; safe on any thread.
+ */
+#ifndef QNSUPP_STRFUNC_H
+#define QNSUPP_STRFUNC_H
+
+#include "qnsupp/common.h"
+#include "qnsupp/memory.h"
+
+QN_BEGIN_DECLS
+
+/* Bounded copy reporting a 32-bit length.
+ * dst: out, null allowed; size: characters including the terminator;
+ * len: out, null allowed, receives the full source length; src: in, null
+ * reads as "".
+ * Returns 0 when the source and its terminator fitted (len < size), else 1
+ * after writing the first size - 1 characters and a terminator. */
+QN_API int copy_str_bufferl(char *dst, int32_t size, int32_t *len, const char *src);
+
+/* As copy_str_bufferl, reporting the low 16 bits of the length. */
+QN_API int copy_str_buffer(char *dst, int32_t size, int16_t *len, const char *src);
+
+/* As copy_str_bufferl into 16-bit units: each source byte becomes the unit
+ * of the same value (0xE9 becomes 0x00E9). size counts units including the
+ * terminating 0 unit; len receives the source length in bytes (= units). */
+QN_API int copy_nstr_bufferl(uint16_t *dst, int32_t size, int32_t *len, const char *src);
+
+/* Appends src to the text in dst, which holds exactly *len characters.
+ * dst: in/out, null allowed; size: characters including the terminator;
+ * len: in/out, required; the current length, to which the full source
+ * length is added (16-bit, wraps); src: in, null reads as "".
+ * Returns 0 when everything fitted; else 1 after appending what fits and
+ * terminating in the last place of the buffer. A negative *len, or one that
+ * is not below size, appends nothing (the text is left as it is) and returns
+ * 1; *len still grows by the source length. */
+QN_API int cat_str_buffer(char *dst, int32_t size, int16_t *len, const char *src);
+
+/* A copy of src (null reads as "") allocated from handle with qn_mem_alloc;
+ * released with qn_mem_free or with the handle. Null when memory is
+ * exhausted; nothing is posted. */
+QN_API char *string_duplicate(const char *src, mem_handle *handle);
+
+/* 0 when a and b are equal ignoring case (toupper of each byte), else 1.
+ * Two nulls are equal; a null and any text (even "") are not. It does not
+ * order. */
+QN_API int string_compare(const char *a, const char *b);
+
+/* Re-entrant tokenizer. text: the text to start on, or null to go on from
+ * *saved; delims: the delimiter set (null reads as ""); saved: required, the
+ * caller's position variable. Skips delimiters, returns the next token
+ * (terminated in place, the text is changed) or null when only delimiters
+ * remain (then *saved is left as it was). */
+QN_API char *safe_strtok(char *text, const char *delims, char **saved);
+
+QN_END_DECLS
+
+#endif /* QNSUPP_STRFUNC_H */
