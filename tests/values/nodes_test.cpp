@@ -1,0 +1,136 @@
+// Node constructors and the statement accessor.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "qnsupp/nodes.h"
+#include "support/failalloc.h"
+
+namespace {
+
+class NodesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { mem = qn_mem_alloc_handle(nullptr); }
+  void TearDown() override { qn_mem_release_handle(mem); }
+  mem_handle *mem = nullptr;
+};
+
+TEST_F(NodesTest, NewNodeClearsEverythingButKindAndMemory) {
+  // Dirty a recycled value-node block first: newNode must clear it.
+  void *dirty = qn_mem_alloc_node(mem, sizeof(Value), NODE_VALUE);
+  std::memset(dirty, 0x5A, sizeof(Value));
+  qn_mem_free(mem, dirty);
+
+  auto *v = static_cast<Value *>(newNode(sizeof(Value), NODE_VALUE, mem));
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->kind, NODE_VALUE);
+  EXPECT_EQ(v->memory, mem);
+  Value zero;
+  std::memset(&zero, 0, sizeof zero);
+  zero.kind = NODE_VALUE;
+  zero.memory = mem;
+  EXPECT_EQ(std::memcmp(v, &zero, sizeof zero), 0);
+
+  auto *t = static_cast<node_table_name *>(newNode(sizeof(node_table_name), NODE_TABLE_NAME, mem));
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->kind, NODE_TABLE_NAME);
+  EXPECT_EQ(t->table, nullptr);
+}
+
+TEST_F(NodesTest, NewNodeRefusesSizesItCannotFill) {
+  EXPECT_EQ(newNode(2, NODE_LIST, mem), nullptr);
+  EXPECT_EQ(newNode(sizeof(Value) - 8, NODE_VALUE, mem), nullptr);
+  EXPECT_EQ(newNode(sizeof(Value), NODE_VALUE, nullptr), nullptr);
+}
+
+TEST_F(NodesTest, NewValueShapes) {
+  struct Case {
+    int32_t length;
+    int cache_type;    // -1: uncached
+    size_t block_size; // caller's area
+    bool inline_area;
+  } cases[] = {
+      {0, NODE_VALUE, sizeof(Value), false},
+      {1, NODE_VALUE_INLINE_CACHE, sizeof(Value) + 128, true},
+      {127, NODE_VALUE_INLINE_CACHE, sizeof(Value) + 128, true},
+      {128, -1, sizeof(Value) + 128, true},
+      {1000, -1, sizeof(Value) + 1000, true},
+  };
+  qn::mem_cache_drain();
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.length);
+    Value *v = NewValue(mem, c.length);
+    ASSERT_NE(v, nullptr);
+    const mem_record *r = qn::mem_record_of(v);
+    EXPECT_EQ(r->type, c.cache_type);
+    EXPECT_EQ(r->size, c.block_size);
+    EXPECT_EQ(v->kind, NODE_VALUE);
+    EXPECT_EQ(v->share_count, 0);
+    EXPECT_EQ(v->memory, mem);
+    if (c.inline_area) {
+      EXPECT_EQ(v->inline_data, 1);
+      EXPECT_EQ(v->data.string_value, reinterpret_cast<char *>(v + 1));
+      std::memset(v->data.string_value, 'z', c.block_size - sizeof(Value));  // all writable
+    }
+  }
+  EXPECT_EQ(NewValue(mem, -1), nullptr);
+}
+
+TEST_F(NodesTest, RecycledValueKeepsItsPreviousFields) {
+  qn::mem_cache_drain();
+  Value *v = NewValue(mem, 0);
+  ASSERT_NE(v, nullptr);
+  v->value_type = VT_DOUBLE;
+  v->data.double_value = 2.5;
+  v->share_count = 3;
+  qn_mem_free(mem, v);
+  mem_handle *other = qn_mem_alloc_handle(nullptr);
+  Value *w = NewValue(other, 0);
+  ASSERT_EQ(w, v);
+  EXPECT_EQ(w->value_type, VT_DOUBLE);
+  EXPECT_EQ(w->data.double_value, 2.5);
+  EXPECT_EQ(w->share_count, 0);
+  EXPECT_EQ(w->memory, other);
+  qn_mem_release_handle(other);
+}
+
+TEST_F(NodesTest, ConstructorsReturnNullWhenMemoryIsExhausted) {
+  qntest::LiveBlocks live;
+  mem_handle *h = qn_mem_alloc_handle(nullptr);
+  for (int32_t length : {0, 50, 500}) {
+    qn::mem_cache_drain();
+    long before = live.count();
+    qntest::sweep_alloc_failures([&](long) {
+      Value *v = NewValue(h, length);
+      if (!v) {
+        EXPECT_EQ(live.count(), before);
+      }
+      return v != nullptr;
+    });
+  }
+  qntest::sweep_alloc_failures([&](long) { return newNode(64, NODE_EXPRESSION, h) != nullptr; });
+  qn_mem_release_handle(h);
+  EXPECT_EQ(live.count(), 0);
+}
+
+TEST_F(NodesTest, ExtractSelectReadsFieldFour) {
+  int marker_a = 0, marker_b = 0;
+  node_select_prolog prolog = {};
+  prolog.kind = NODE_SELECT_PROLOG;
+  prolog.table_references = reinterpret_cast<node_list *>(&marker_a);
+  EXPECT_EQ(extract_select(&prolog), &marker_a);
+
+  node_slots inner = {};
+  inner.slot[0].kind = NODE_QUERY_EXPRESSION;
+  inner.slot[4].ptr = &marker_b;
+  node_qualified_join join = {};
+  join.kind = NODE_QUALIFIED_JOIN;
+  join.join_type = 2;  // field 4 of the join itself is not the answer
+  join.select_node = reinterpret_cast<node_header *>(&inner);
+  EXPECT_EQ(extract_select(&join), &marker_b);
+  join.select_node = nullptr;
+  EXPECT_EQ(extract_select(&join), nullptr);
+  EXPECT_EQ(extract_select(nullptr), nullptr);
+}
+
+}  // namespace
