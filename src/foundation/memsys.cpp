@@ -10,6 +10,8 @@
 // per-thread stacks the hot path is a pop and a push with no atomic at all
 // (bench/memory_bench.cpp measures both designs). A block allocated on one
 // thread and released on another simply joins the releasing thread's cache.
+// Each thread also keeps up to 256 spare records, so an ordinary block costs
+// one system allocation once the thread is warm.
 #include <cstring>
 #include <new>
 
@@ -24,14 +26,18 @@ static_assert(sizeof(void *) <= kHeader, "the block header holds a record addres
 struct ThreadCache {
   mem_record *head[QN_MEM_CACHE_TYPES];
   uint8_t count[QN_MEM_CACHE_TYPES];
+  // Spare records: every block needs one, so records of released blocks are
+  // kept (at most kSpareRecords) for the next allocation on this thread.
+  mem_record *spare;
+  int spare_count;
 };
+constexpr int kSpareRecords = 256;
 
-enum class CacheState : uint8_t { none, live, gone };
-
-// Plain thread-locals (trivially destructible) plus one object whose
-// destructor gives the cached blocks back when the thread exits.
+// One trivially destructible thread-local pointer: null before first use,
+// the live cache, or kGone once the thread's exit-time reaper has run (later
+// releases on that thread go straight back to the system).
 thread_local ThreadCache *t_cache = nullptr;
-thread_local CacheState t_state = CacheState::none;
+ThreadCache *const kGone = reinterpret_cast<ThreadCache *>(alignof(ThreadCache));
 
 void drain(ThreadCache *c) noexcept {
   for (int t = 0; t < QN_MEM_CACHE_TYPES; t++) {
@@ -45,33 +51,63 @@ void drain(ThreadCache *c) noexcept {
     c->head[t] = nullptr;
     c->count[t] = 0;
   }
+  while (mem_record *r = c->spare) {
+    c->spare = r->next;
+    qn::sys_free(r);
+  }
+  c->spare_count = 0;
 }
 
 struct CacheReaper {
   ~CacheReaper() {
-    if (t_cache) {
-      drain(t_cache);
-      qn::sys_free(t_cache);
-      t_cache = nullptr;
+    ThreadCache *c = t_cache;
+    t_cache = kGone;
+    if (c && c != kGone) {
+      drain(c);
+      qn::sys_free(c);
     }
-    t_state = CacheState::gone;
   }
 };
 thread_local CacheReaper t_reaper;
 
-// The calling thread's cache, made on first use; null when it cannot be made
-// (then blocks simply go back to the system: caching is an optimisation, and
-// surviving without it is deliberate) or when the thread is exiting.
-ThreadCache *cache() noexcept {
-  if (t_state == CacheState::live) [[likely]]
-    return t_cache;
-  if (t_state == CacheState::gone) return nullptr;
+// Makes the calling thread's cache on first use. Null when it cannot be
+// made (blocks then simply go back to the system: caching is an
+// optimisation, and surviving without it is deliberate) or when the thread
+// is exiting.
+[[gnu::noinline]] ThreadCache *make_cache() noexcept {
+  if (t_cache == kGone) return nullptr;
   auto *c = static_cast<ThreadCache *>(qn::sys_calloc(1, sizeof(ThreadCache)));
   if (!c) return nullptr;
   (void)&t_reaper;  // registers the exit-time destructor
   t_cache = c;
-  t_state = CacheState::live;
   return c;
+}
+
+inline ThreadCache *cache() noexcept {
+  ThreadCache *c = t_cache;
+  if (reinterpret_cast<uintptr_t>(c) > reinterpret_cast<uintptr_t>(kGone)) [[likely]]
+    return c;
+  return make_cache();
+}
+
+inline mem_record *get_record(ThreadCache *c) noexcept {
+  if (c && c->spare) {
+    mem_record *r = c->spare;
+    c->spare = r->next;
+    c->spare_count--;
+    return r;
+  }
+  return static_cast<mem_record *>(qn::sys_malloc(sizeof(mem_record)));
+}
+
+inline void put_record(ThreadCache *c, mem_record *r) noexcept {
+  if (c && c->spare_count < kSpareRecords) {
+    r->next = c->spare;
+    c->spare = r;
+    c->spare_count++;
+    return;
+  }
+  qn::sys_free(r);
 }
 
 inline void *area_of(mem_record *r) noexcept { return static_cast<char *>(r->block) + kHeader; }
@@ -97,11 +133,11 @@ inline void unlink(mem_record *r) noexcept {
 }
 
 // A new block with its record, or null with nothing left allocated.
-mem_record *new_block(size_t size, int type, qn_release_hook hook) noexcept {
+mem_record *new_block(ThreadCache *c, size_t size, int type, qn_release_hook hook) noexcept {
   if (size > SIZE_MAX - kHeader) return nullptr;
   void *block = qn::sys_malloc(size + kHeader);
   if (!block) return nullptr;
-  auto *r = static_cast<mem_record *>(qn::sys_malloc(sizeof(mem_record)));
+  mem_record *r = get_record(c);
   if (!r) {
     qn::sys_free(block);
     return nullptr;
@@ -118,17 +154,15 @@ mem_record *new_block(size_t size, int type, qn_release_hook hook) noexcept {
 // Releases an unlinked record whose last reference is gone.
 void release_record(mem_record *r) noexcept {
   if (r->release_hook) r->release_hook(area_of(r));
-  if (r->type >= 0) {
-    ThreadCache *c = cache();
-    if (c && c->count[r->type] < QN_MEM_CACHE_LIMIT) {
-      r->next = c->head[r->type];
-      c->head[r->type] = r;
-      c->count[r->type]++;
-      return;
-    }
+  ThreadCache *c = cache();
+  if (r->type >= 0 && c && c->count[r->type] < QN_MEM_CACHE_LIMIT) {
+    r->next = c->head[r->type];
+    c->head[r->type] = r;
+    c->count[r->type]++;
+    return;
   }
   qn::sys_free(r->block);
-  qn::sys_free(r);
+  put_record(c, r);
 }
 
 void release_handle(mem_handle *h) noexcept {
@@ -164,12 +198,14 @@ void release_handle(mem_handle *h) noexcept {
 namespace qn {
 
 int mem_cache_count(int type) noexcept {
-  if (type < 0 || type >= QN_MEM_CACHE_TYPES || t_state != CacheState::live) return 0;
-  return t_cache->count[type];
+  ThreadCache *c = t_cache;
+  if (type < 0 || type >= QN_MEM_CACHE_TYPES || !c || c == kGone) return 0;
+  return c->count[type];
 }
 
 void mem_cache_drain() noexcept {
-  if (t_state == CacheState::live) drain(t_cache);
+  ThreadCache *c = t_cache;
+  if (c && c != kGone) drain(c);
 }
 
 }  // namespace qn
@@ -196,7 +232,7 @@ QN_API void qn_mem_release_handle(mem_handle *handle) {
 
 QN_API void *qn_mem_alloc_ex(mem_handle *handle, size_t size, qn_release_hook hook) {
   if (!handle) return nullptr;
-  mem_record *r = new_block(size, -1, hook);
+  mem_record *r = new_block(cache(), size, -1, hook);
   if (!r) return nullptr;
   link_front(handle, r);
   return area_of(r);
@@ -209,8 +245,8 @@ QN_API void *qn_mem_alloc(mem_handle *handle, size_t size) {
 QN_API void *qn_mem_alloc_node(mem_handle *handle, size_t size, int type) {
   if (!handle) return nullptr;
   mem_record *r = nullptr;
+  ThreadCache *c = cache();
   if (type >= 0 && type < QN_MEM_CACHE_TYPES) {
-    ThreadCache *c = cache();
     // Only a cached block that can hold the request is handed out; a larger
     // request gets a fresh block and leaves the cache as it is.
     if (c && c->head[type] && c->head[type]->size >= size) {
@@ -222,7 +258,7 @@ QN_API void *qn_mem_alloc_node(mem_handle *handle, size_t size, int type) {
     type = -1;
   }
   if (!r) {
-    r = new_block(size, type, nullptr);
+    r = new_block(c, size, type, nullptr);
     if (!r) return nullptr;
   }
   r->release_hook = nullptr;

@@ -1,0 +1,207 @@
+// Memory handles against their baselines, in one run:
+//  - a node allocation and release served by the free cache, against malloc
+//    and free of the same size, on one thread and on 8 threads with their
+//    own handles; beside it a model of the alternative design (one
+//    process-wide cache under one mutex) to show what the lock would cost;
+//  - qn_mem_alloc + qn_mem_free against talloc_size + talloc_free;
+//  - releasing a handle of 10,000 blocks against freeing 10,000 malloc
+//    blocks one by one.
+// Prints the ratio of medians for each pair after the table.
+#include <benchmark/benchmark.h>
+#include <talloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "qnsupp/memory.h"
+#include "qnsupp/nodes.h"
+
+namespace {
+
+constexpr size_t kNodeSize = sizeof(Value);
+
+void BM_NodeCacheHit(benchmark::State &state) {
+  mem_handle *h = qn_mem_alloc_handle(nullptr);
+  qn_mem_free(h, qn_mem_alloc_node(h, kNodeSize, 154));  // warm this thread's cache
+  for (auto _ : state) {
+    void *p = qn_mem_alloc_node(h, kNodeSize, 154);
+    benchmark::DoNotOptimize(p);
+    qn_mem_free(h, p);
+  }
+  qn_mem_release_handle(h);
+}
+
+void BM_MallocNode(benchmark::State &state) {
+  for (auto _ : state) {
+    void *p = std::malloc(kNodeSize);
+    benchmark::DoNotOptimize(p);
+    std::free(p);
+  }
+}
+
+// The alternative: one process-wide cache (stacks of records per type, as
+// the handles keep them) guarded by one mutex.
+struct ModelRecord {
+  ModelRecord *next, *prev;
+  void *block;
+};
+struct ModelHandle {
+  ModelRecord *records = nullptr;
+};
+std::mutex g_model_lock;
+ModelRecord *g_model_cache[1000];
+int g_model_count[1000];
+
+void *model_alloc(ModelHandle *h, int type) {
+  ModelRecord *r = nullptr;
+  {
+    std::lock_guard<std::mutex> g(g_model_lock);
+    if ((r = g_model_cache[type])) {
+      g_model_cache[type] = r->next;
+      g_model_count[type]--;
+    }
+  }
+  if (!r) {
+    r = static_cast<ModelRecord *>(std::malloc(sizeof(ModelRecord)));
+    r->block = std::malloc(kNodeSize + 8);
+    std::memcpy(r->block, &r, sizeof r);
+  }
+  r->prev = nullptr;
+  r->next = h->records;
+  if (h->records) h->records->prev = r;
+  h->records = r;
+  return static_cast<char *>(r->block) + 8;
+}
+
+void model_free(ModelHandle *h, void *p, int type) {
+  ModelRecord *r;
+  std::memcpy(&r, static_cast<char *>(p) - 8, sizeof r);
+  if (r->prev) r->prev->next = r->next;
+  else h->records = r->next;
+  if (r->next) r->next->prev = r->prev;
+  std::lock_guard<std::mutex> g(g_model_lock);
+  if (g_model_count[type] < 10) {
+    r->next = g_model_cache[type];
+    g_model_cache[type] = r;
+    g_model_count[type]++;
+    return;
+  }
+  std::free(r->block);
+  std::free(r);
+}
+
+void BM_LockedCacheModel(benchmark::State &state) {
+  ModelHandle h;
+  for (auto _ : state) {
+    void *p = model_alloc(&h, 154);
+    benchmark::DoNotOptimize(p);
+    model_free(&h, p, 154);
+  }
+}
+
+void BM_MemAlloc(benchmark::State &state) {
+  mem_handle *h = qn_mem_alloc_handle(nullptr);
+  for (auto _ : state) {
+    void *p = qn_mem_alloc(h, 64);
+    benchmark::DoNotOptimize(p);
+    qn_mem_free(h, p);
+  }
+  qn_mem_release_handle(h);
+}
+
+void BM_Talloc(benchmark::State &state) {
+  void *ctx = talloc_new(nullptr);
+  for (auto _ : state) {
+    void *p = talloc_size(ctx, 64);
+    benchmark::DoNotOptimize(p);
+    talloc_free(p);
+  }
+  talloc_free(ctx);
+}
+
+constexpr int kBlocks = 10000;
+
+void BM_ReleaseHandle10k(benchmark::State &state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    mem_handle *h = qn_mem_alloc_handle(nullptr);
+    for (int i = 0; i < kBlocks; i++) benchmark::DoNotOptimize(qn_mem_alloc(h, 64));
+    state.ResumeTiming();
+    qn_mem_release_handle(h);
+  }
+}
+
+void BM_FreeMalloc10k(benchmark::State &state) {
+  std::vector<void *> blocks(kBlocks);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (auto &b : blocks) b = std::malloc(64);
+    state.ResumeTiming();
+    for (void *b : blocks) std::free(b);
+  }
+}
+
+BENCHMARK(BM_NodeCacheHit)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MallocNode)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_LockedCacheModel)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_MemAlloc);
+BENCHMARK(BM_Talloc);
+BENCHMARK(BM_ReleaseHandle10k);
+BENCHMARK(BM_FreeMalloc10k);
+
+// Collects the median time per iteration of every benchmark while the
+// console reporter prints the usual table.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run> &runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const auto &r : runs)
+      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
+        medians[r.run_name.str()] = r.GetAdjustedRealTime();
+  }
+  std::map<std::string, double> medians;
+};
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  std::vector<char *> args(argv, argv + argc);
+  std::string reps = "--benchmark_repetitions=5";
+  bool has_reps = false;
+  for (int i = 1; i < argc; i++)
+    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) has_reps = true;
+  if (!has_reps) args.push_back(reps.data());
+  int n = static_cast<int>(args.size());
+  benchmark::Initialize(&n, args.data());
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+
+  auto ratio = [&](const char *label, const std::string &a, const std::string &b, double goal) {
+    auto ia = reporter.medians.find(a), ib = reporter.medians.find(b);
+    if (ia == reporter.medians.end() || ib == reporter.medians.end()) return;
+    double r = ia->second / ib->second;
+    if (goal > 0)
+      std::printf("ratio %-58s %6.3f (goal <= %.1f: %s)\n", label, r, goal, r <= goal ? "met" : "NOT MET");
+    else
+      std::printf("ratio %-58s %6.3f (for information)\n", label, r);
+  };
+  std::printf("\nratios of medians\n");
+  ratio("node alloc+free (cache hit) / malloc+free, 1 thread", "BM_NodeCacheHit/real_time/threads:1",
+        "BM_MallocNode/real_time/threads:1", 0.5);
+  ratio("node alloc+free (cache hit) / malloc+free, 8 threads", "BM_NodeCacheHit/real_time/threads:8",
+        "BM_MallocNode/real_time/threads:8", 1.0);
+  ratio("locked process-wide cache model / malloc+free, 1 thread",
+        "BM_LockedCacheModel/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
+  ratio("locked process-wide cache model / malloc+free, 8 threads",
+        "BM_LockedCacheModel/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 1.0);
+  ratio("qn_mem_alloc+qn_mem_free / talloc_size+talloc_free", "BM_MemAlloc", "BM_Talloc", 1.0);
+  ratio("release handle of 10k blocks / free 10k malloc blocks", "BM_ReleaseHandle10k",
+        "BM_FreeMalloc10k", 0);
+  benchmark::Shutdown();
+  return 0;
+}
