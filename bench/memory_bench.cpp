@@ -81,8 +81,10 @@ void *model_alloc(ModelHandle *h, int type) {
 void model_free(ModelHandle *h, void *p, int type) {
   ModelRecord *r;
   std::memcpy(&r, static_cast<char *>(p) - 8, sizeof r);
-  if (r->prev) r->prev->next = r->next;
-  else h->records = r->next;
+  if (r->prev)
+    r->prev->next = r->next;
+  else
+    h->records = r->next;
   if (r->next) r->next->prev = r->prev;
   std::lock_guard<std::mutex> g(g_model_lock);
   if (g_model_count[type] < 10) {
@@ -186,15 +188,16 @@ int main(int argc, char **argv) {
     if (ia == reporter.medians.end() || ib == reporter.medians.end()) return;
     double r = ia->second / ib->second;
     if (goal > 0)
-      std::printf("ratio %-58s %6.3f (goal <= %.1f: %s)\n", label, r, goal, r <= goal ? "met" : "NOT MET");
+      std::printf("ratio %-58s %6.3f (goal <= %.1f: %s)\n", label, r, goal,
+                  r <= goal ? "met" : "NOT MET");
     else
       std::printf("ratio %-58s %6.3f (for information)\n", label, r);
   };
   std::printf("\nratios of medians\n");
-  ratio("node alloc+free (cache hit) / malloc+free, 1 thread", "BM_NodeCacheHit/real_time/threads:1",
-        "BM_MallocNode/real_time/threads:1", 0.5);
-  ratio("node alloc+free (cache hit) / malloc+free, 8 threads", "BM_NodeCacheHit/real_time/threads:8",
-        "BM_MallocNode/real_time/threads:8", 1.0);
+  ratio("node alloc+free (cache hit) / malloc+free, 1 thread",
+        "BM_NodeCacheHit/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
+  ratio("node alloc+free (cache hit) / malloc+free, 8 threads",
+        "BM_NodeCacheHit/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 1.0);
   ratio("locked process-wide cache model / malloc+free, 1 thread",
         "BM_LockedCacheModel/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
   ratio("locked process-wide cache model / malloc+free, 8 threads",

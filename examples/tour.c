@@ -9,7 +9,9 @@
 
 #include "qnsupp.h"
 
-static void say_released(void *area) { printf("  release hook: block \"%s\" goes\n", (char *)area); }
+static void say_released(void *area) {
+  printf("  release hook: block \"%s\" goes\n", (char *)area);
+}
 
 static char *named(mem_handle *h, const char *name) {
   char *p = qn_mem_alloc_ex(h, 32, say_released);

@@ -27,12 +27,11 @@
 #ifndef QNSUPP_COMMON_H
 #define QNSUPP_COMMON_H
 
-#include <stddef.h>
-#include <stdint.h>
-
 #include <sql.h>
 #include <sqlext.h>
 #include <sqltypes.h>
+#include <stddef.h>
+#include <stdint.h>
 
 #if defined(QN_BUILDING_LIBRARY)
 #define QN_API __attribute__((visibility("default")))

@@ -2,10 +2,10 @@
 //
 // The three bounded copies share one template over the character width of
 // the destination and the width of the reported length.
+#include "qnsupp/strfunc.h"
+
 #include <cctype>
 #include <cstring>
-
-#include "qnsupp/strfunc.h"
 
 namespace {
 
@@ -18,11 +18,13 @@ int bounded_copy(Char *dst, int32_t size, Len *len, const char *src) noexcept {
   size_t room = static_cast<size_t>(size);
   if (n < room) {
     if (dst)
-      for (size_t i = 0; i <= n; i++) dst[i] = static_cast<Char>(static_cast<unsigned char>(src[i]));
+      for (size_t i = 0; i <= n; i++)
+        dst[i] = static_cast<Char>(static_cast<unsigned char>(src[i]));
     return 0;
   }
   if (dst) {
-    for (size_t i = 0; i + 1 < room; i++) dst[i] = static_cast<Char>(static_cast<unsigned char>(src[i]));
+    for (size_t i = 0; i + 1 < room; i++)
+      dst[i] = static_cast<Char>(static_cast<unsigned char>(src[i]));
     dst[room - 1] = 0;
   }
   return 1;

@@ -23,14 +23,16 @@ inline bool should_fail() noexcept {
 void *sys_malloc(size_t size) noexcept {
   if (should_fail()) return nullptr;
   void *p = std::malloc(size ? size : 1);
-  if (p && g_counting.load(std::memory_order_relaxed)) g_live.fetch_add(1, std::memory_order_relaxed);
+  if (p && g_counting.load(std::memory_order_relaxed))
+    g_live.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
 void *sys_calloc(size_t count, size_t size) noexcept {
   if (should_fail()) return nullptr;
   void *p = std::calloc(count ? count : 1, size ? size : 1);
-  if (p && g_counting.load(std::memory_order_relaxed)) g_live.fetch_add(1, std::memory_order_relaxed);
+  if (p && g_counting.load(std::memory_order_relaxed))
+    g_live.fetch_add(1, std::memory_order_relaxed);
   return p;
 }
 
@@ -43,7 +45,8 @@ void *sys_realloc(void *ptr, size_t size) noexcept {
 }
 
 void sys_free(void *ptr) noexcept {
-  if (ptr && g_counting.load(std::memory_order_relaxed)) g_live.fetch_sub(1, std::memory_order_relaxed);
+  if (ptr && g_counting.load(std::memory_order_relaxed))
+    g_live.fetch_sub(1, std::memory_order_relaxed);
   std::free(ptr);
 }
 

@@ -5,21 +5,21 @@
 #include "qnsupp/memory.h"
 
 struct mem_record {
-  void *block;               // start of the system block (the 8-byte header)
-  size_t size;               // caller's area size of the first allocation
-  mem_record *next;          // older record of the owner, or next in a cache
-  mem_record *prev;          // newer record of the owner; null for the first
+  void *block;       // start of the system block (the 8-byte header)
+  size_t size;       // caller's area size of the first allocation
+  mem_record *next;  // older record of the owner, or next in a cache
+  mem_record *prev;  // newer record of the owner; null for the first
   qn_release_hook release_hook;
-  int32_t ref_count;         // holders; 1 when allocated
-  int32_t type;              // free-cache type 0..999, or -1 (never cached)
-  mem_handle *owner;         // null once the block outlived its handle
+  int32_t ref_count;  // holders; 1 when allocated
+  int32_t type;       // free-cache type 0..999, or -1 (never cached)
+  mem_handle *owner;  // null once the block outlived its handle
 };
 
 struct mem_handle {
-  mem_record *records;       // newest record first
+  mem_record *records;  // newest record first
   mem_handle *parent;
   mem_handle *next_sibling;
-  mem_handle *first_child;   // newest child first
+  mem_handle *first_child;  // newest child first
 };
 
 namespace qn {

@@ -1,8 +1,8 @@
 // Node constructors: newNode for every kind, NewValue for value nodes that
 // carry their own text area, and the extract_select accessor.
-#include <cstring>
-
 #include "qnsupp/nodes.h"
+
+#include <cstring>
 
 static_assert(sizeof(Value) == 120, "value node layout");
 static_assert(offsetof(Value, long_buffer) == 40 && offsetof(Value, memory) == 56 &&

@@ -48,9 +48,12 @@ std::set<std::string> map_globals() {
   std::smatch m;
   bool in_global = false;
   while (std::getline(in, line)) {
-    if (line.find("global:") != std::string::npos) in_global = true;
-    else if (line.find("local:") != std::string::npos) in_global = false;
-    else if (in_global && std::regex_match(line, m, entry)) names.insert(m[1]);
+    if (line.find("global:") != std::string::npos)
+      in_global = true;
+    else if (line.find("local:") != std::string::npos)
+      in_global = false;
+    else if (in_global && std::regex_match(line, m, entry))
+      names.insert(m[1]);
   }
   return names;
 }

@@ -6,12 +6,12 @@
 #include "qnsupp.h"
 
 static int failures;
-#define CHECK(cond)                                              \
-  do {                                                           \
-    if (!(cond)) {                                               \
+#define CHECK(cond)                                                            \
+  do {                                                                         \
+    if (!(cond)) {                                                             \
       fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      failures++;                                                \
-    }                                                            \
+      failures++;                                                              \
+    }                                                                          \
   } while (0)
 
 static int hook_runs;

@@ -238,8 +238,10 @@ TEST(MemoryConcurrency, ThreadsWithTheirOwnHandles) {
             continue;
           }
           p[0] = t;
-          if (i % 3 == 0) qn_mem_free(stmt, p);
-          else if (i == 1) kept = qn_mem_clone(stmt, p);
+          if (i % 3 == 0)
+            qn_mem_free(stmt, p);
+          else if (i == 1)
+            kept = qn_mem_clone(stmt, p);
         }
         qn_mem_release_handle(stmt);
         // A block that outlived its handle is freed on another thread.

@@ -1,4 +1,6 @@
 // ODBC buffer copies and the small text helpers.
+#include "qnsupp/strfunc.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -6,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "qnsupp/strfunc.h"
 #include "support/failalloc.h"
 
 namespace {
@@ -27,8 +28,8 @@ TEST(CopyStrBuffer, CutsTerminatesAndReportsFullLength) {
       {"hello", 1, true, 1, 5, ""},
       {"", 1, true, 0, 0, ""},
       {nullptr, 4, true, 0, 0, ""},
-      {"hello", 0, true, 1, 5, nullptr},   // nothing written
-      {"", 0, false, 1, 0, nullptr},        // 0 is not below 0
+      {"hello", 0, true, 1, 5, nullptr},  // nothing written
+      {"", 0, false, 1, 0, nullptr},      // 0 is not below 0
       {"abc", 2, false, 1, 3, nullptr},
       {"abc", 10, false, 0, 3, nullptr},
       {"hello", -1, true, 1, 5, nullptr},  // negative: like 0
@@ -94,13 +95,10 @@ TEST(CatStrBuffer, AppendsAndCuts) {
     const char *text;
     int16_t len;
   } cases[] = {
-      {3, "defgh", 0, "abcdefgh", 8},
-      {3, "defghij", 1, "abcdefghi", 10},
-      {3, "", 0, "abc", 3},
-      {3, nullptr, 0, "abc", 3},
-      {9, "x", 1, "abcdefghi", 10},
-      {-1, "x", 1, "abc", 0},  // a negative length appends nothing
-      {12, "x", 1, "abc", 13}, // a length past the buffer appends nothing
+      {3, "defgh", 0, "abcdefgh", 8}, {3, "defghij", 1, "abcdefghi", 10},
+      {3, "", 0, "abc", 3},           {3, nullptr, 0, "abc", 3},
+      {9, "x", 1, "abcdefghi", 10},   {-1, "x", 1, "abc", 0},  // a negative length appends nothing
+      {12, "x", 1, "abc", 13},  // a length past the buffer appends nothing
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.src ? c.src : "(null)");
@@ -134,7 +132,7 @@ TEST(CopyStrBuffer, NeverWritesOutsideTheBuffer) {
     uint16_t *wdst = warea.data() + kGuard;
     int32_t len = 0;
     int fits = size > 0 && static_cast<int32_t>(src.size()) < size;
-    int r = (round % 3 == 0) ? copy_str_bufferl(dst, size, &len, src.c_str())
+    int r = (round % 3 == 0)   ? copy_str_bufferl(dst, size, &len, src.c_str())
             : (round % 3 == 1) ? copy_nstr_bufferl(wdst, size, &len, src.c_str())
                                : [&] {
                                    int16_t l16 = 0;
@@ -153,8 +151,9 @@ TEST(CopyStrBuffer, NeverWritesOutsideTheBuffer) {
       }
     }
     if (writable > 0) {
-      std::string got = (round % 3 == 1) ? std::string(wdst, wdst + std::min<size_t>(src.size(), writable - 1))
-                                         : std::string(dst);
+      std::string got = (round % 3 == 1)
+                            ? std::string(wdst, wdst + std::min<size_t>(src.size(), writable - 1))
+                            : std::string(dst);
       EXPECT_EQ(got, src.substr(0, std::min<size_t>(src.size(), writable - 1)));
     }
   }

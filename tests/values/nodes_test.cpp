@@ -1,9 +1,10 @@
 // Node constructors and the statement accessor.
+#include "qnsupp/nodes.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "qnsupp/nodes.h"
 #include "support/failalloc.h"
 
 namespace {
@@ -46,8 +47,8 @@ TEST_F(NodesTest, NewNodeRefusesSizesItCannotFill) {
 TEST_F(NodesTest, NewValueShapes) {
   struct Case {
     int32_t length;
-    int cache_type;    // -1: uncached
-    size_t block_size; // caller's area
+    int cache_type;     // -1: uncached
+    size_t block_size;  // caller's area
     bool inline_area;
   } cases[] = {
       {0, NODE_VALUE, sizeof(Value), false},
