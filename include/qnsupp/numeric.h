@@ -1,0 +1,129 @@
+/*
+ * qnsupp/numeric.h - exact numerics: the ODBC numeric structure, its
+ * conversions to and from integers, doubles and decimal text, and exact
+ * arithmetic on it.
+ *
+ * A SQL_NUMERIC_STRUCT (sqltypes.h) holds an unsigned 128-bit magnitude
+ * (val, least significant byte first), a sign (1 positive, 0 negative; any
+ * non-zero sign is read as positive) and a decimal scale: the value is
+ * magnitude x 10^(-scale), and a negative scale means magnitude x
+ * 10^|scale|. precision is carried as given and never enforced.
+ *
+ * Rules shared by every call of this family, stated once here:
+ *  - All structures and buffers are the caller's; nothing is allocated and
+ *    no state is kept, so every call is safe on any thread at any time.
+ *  - Zero: every zero the library produces has sign 1; any zero magnitude
+ *    reads as zero whatever its sign (it compares equal to every other
+ *    zero, renders as "0" and converts to +0.0).
+ *  - precision and scale arguments must fit the structure's fields
+ *    (precision 0..255, scale -128..127); a call given one outside that
+ *    range returns -1 and leaves the structure unchanged.
+ *  - Results: 0 success; 1 truncated text (numeric_to_string) or a double
+ *    not representable at a negative scale (double_to_numeric); -1 bad
+ *    input (malformed text, a field argument out of range); -2 a result
+ *    whose magnitude (or scale) does not fit the structure. A call that
+ *    returns -1 or -2 leaves its output structure unchanged unless its
+ *    contract says otherwise.
+ *  - No call of this family posts a diagnostic record, except div_numeric
+ *    on division by zero when given an execution context.
+ *
+ * Decimal text accepted by string_to_numeric and create_numeric: an optional
+ * run of leading spaces, an optional '+' or '-', decimal digits with at most
+ * one '.' among them, and an optional run of trailing spaces; nothing else.
+ * A text without digits (the empty text, "-", ".") is zero.
+ */
+#ifndef QNSUPP_NUMERIC_H
+#define QNSUPP_NUMERIC_H
+
+#include "qnsupp/common.h"
+
+QN_BEGIN_DECLS
+
+/* Fills num with value x 10^scale, truncated toward zero for a negative
+ * scale.
+ * value: in. num: out, required. precision: stored as given. scale: the
+ * structure's scale.
+ * Returns 0; -2 when the scaled magnitude exceeds 2^128 - 1 (num
+ * unchanged); -1 for a precision or scale out of range. */
+QN_API int int_to_numeric(int32_t value, SQL_NUMERIC_STRUCT *num, int precision, int scale);
+
+/* int_to_numeric at scale 0. */
+QN_API int int_to_numeric_noscale(int32_t value, SQL_NUMERIC_STRUCT *num, int precision);
+
+/* As int_to_numeric for a 64-bit value; the most negative value has
+ * magnitude 2^63. */
+QN_API int bigint_to_numeric(int64_t value, SQL_NUMERIC_STRUCT *num, int precision, int scale);
+
+/* bigint_to_numeric at scale 0. */
+QN_API int bigint_to_numeric_noscale(int64_t value, SQL_NUMERIC_STRUCT *num, int precision);
+
+/* Reads the value's integer part (the fraction truncated toward zero, so
+ * -12.7 gives -12) as a 32-bit integer; a value outside the 32-bit range
+ * gives INT32_MAX or INT32_MIN.
+ * num: in, required. out: out, required.
+ * Returns 0. */
+QN_API int numeric_to_int(const SQL_NUMERIC_STRUCT *num, int32_t *out);
+
+/* As numeric_to_int for a 64-bit integer (INT64_MAX / INT64_MIN beyond the
+ * range). */
+QN_API int numeric_to_bigint(const SQL_NUMERIC_STRUCT *num, int64_t *out);
+
+/* Fills num with value at the given scale: value x 10^scale (computed in
+ * double precision, the power of ten as pow gives it) rounded to a whole
+ * magnitude, halfway cases to even (as printf's "%.0f" rounds). At a
+ * negative scale the value must be a whole multiple of 10^|scale|.
+ * value: in. num: out, required. precision, scale: stored as given.
+ * Returns 0; 1 when, at a negative scale, value / 10^|scale| has a fraction;
+ * -2 when the rounded magnitude exceeds 2^128 - 1; -1 for an infinite or
+ * not-a-number value or a precision or scale out of range. num is changed
+ * only on 0. */
+QN_API int double_to_numeric(double value, SQL_NUMERIC_STRUCT *num, int precision, int scale);
+
+/* Gives the double nearest to the value's exact decimal value (what strtod
+ * gives for its text); a zero magnitude gives +0.0. precision is ignored.
+ * num: in, required. out: out, required.
+ * Returns 0. */
+QN_API int numeric_to_double(const SQL_NUMERIC_STRUCT *num, double *out);
+
+/* Renders the value as decimal text: a '-' for a negative non-zero value,
+ * the digits, and for a positive scale a '.' and the fraction without its
+ * trailing zeros (no '.' when the fraction is all zeros); a negative scale
+ * appends |scale| zeros. Zero is "0" at every scale and sign. Examples:
+ * magnitude 5 scale 3 "0.005", 1230 scale 2 "12.3", 1200 scale 2 "12",
+ * 12 scale -2 "1200".
+ * num: in, required. buffer: out, null allowed; buffer_length: its size in
+ * bytes including the terminator. full_length: out, null allowed, receives
+ * the full text length without the terminator.
+ * Returns 0 when the text fitted, 1 when it was cut to buffer_length - 1
+ * bytes (see copy_str_bufferl, qnsupp/strfunc.h). The longest text is 168
+ * bytes. */
+QN_API int numeric_to_string(const SQL_NUMERIC_STRUCT *num, char *buffer, int32_t buffer_length,
+                             int32_t *full_length);
+
+/* Parses decimal text (see the header comment) into num. Every digit is
+ * kept: the result scale is scale plus the number of digits after the '.',
+ * so "  -0012.50" at scale 0 gives magnitude 1250, scale 2, sign 0.
+ * text: in, null reads as "". num: out, required. precision: stored as
+ * given. scale: the scale of a text without fraction digits.
+ * Returns 0; -1 for malformed text, a result scale above 127, or a
+ * precision or scale out of range; -2 when the magnitude exceeds 2^128 - 1
+ * (the text has more than 39 significant digits, or 39 above
+ * 340282366920938463463374607431768211455). num is changed only on 0. */
+QN_API int string_to_numeric(const char *text, SQL_NUMERIC_STRUCT *num, int precision, int scale);
+
+/* Parses decimal text into num at exactly the given scale: fraction digits
+ * beyond scale are cut off (no rounding), missing ones are zeros, so
+ * "3.14159" at scale 2 gives magnitude 314 and "7" at scale 3 gives 7000.
+ * text: in, null reads as "". num: out, required. precision: stored as
+ * given. scale: 0..127.
+ * Returns as string_to_numeric (-1 also for a negative scale and for a
+ * fraction of more than 127 digits). num is changed only on 0. */
+QN_API int create_numeric(const char *text, SQL_NUMERIC_STRUCT *num, int precision, int scale);
+
+/* Returns 1 when all 16 magnitude bytes are zero (sign and scale ignored),
+ * else 0. num: in, required. */
+QN_API int numeric_is_zero(const SQL_NUMERIC_STRUCT *num);
+
+QN_END_DECLS
+
+#endif /* QNSUPP_NUMERIC_H */
