@@ -1,0 +1,98 @@
+/*
+ * qnsupp/hash.h - chained hash tables keyed by zero-terminated texts.
+ *
+ * For drivers that find things by name (catalog entries, prepared objects).
+ * A table stores the caller's key pointer and one data word per item and
+ * counts the successful lookups of each item. Keys compare byte for byte
+ * (case matters). The table never grows: the bucket count given when it is
+ * made stays.
+ *
+ * Ownership: tables and items come from the system allocator, not from
+ * memory handles. A table lives until the caller flushes it
+ * (qn_flush_hash_table releases the items) and disposes of it
+ * (qn_dispose_hash_table releases the buckets and the table). The key text
+ * is not copied: it must live as long as its item. An item unlinked by
+ * qn_remove_hash_item, with its key and data, belongs to the caller, who
+ * releases the item with free().
+ *
+ * Failures: a table or an item that cannot be allocated gives null and
+ * leaves any existing table exactly as it was.
+ *
+ * Threads: no lock. Lookups change the table (the use counts), so even
+ * concurrent readers must hold the caller's lock.
+ */
+#ifndef QNSUPP_HASH_H
+#define QNSUPP_HASH_H
+
+#include "qnsupp/common.h"
+
+QN_BEGIN_DECLS
+
+/* Bucket count of a table made with 0 buckets. */
+#define QN_HASH_DEFAULT_SIZE 53
+
+typedef struct hash_item {
+  struct hash_item *next; /* next item of the same bucket, null at the end */
+  char *key;              /* the caller's key, not copied */
+  void *data;             /* the caller's data; null when the item is made */
+  int32_t use_count;      /* successful lookups; 0 when the item is made */
+} hash_item;
+
+typedef struct hash_table {
+  hash_item **buckets; /* one chain head per bucket, null when empty */
+  int32_t size;        /* number of buckets */
+  int32_t count;       /* number of items */
+} hash_table;
+
+/* Releases one item's data when a table is flushed with the release flag. */
+typedef void (*qn_hash_release_fn)(void *data);
+
+/* Makes an empty table of size buckets (0 means QN_HASH_DEFAULT_SIZE).
+ * Returns the table, or null when size is negative or memory is exhausted.
+ * Ownership: the caller's, released with qn_flush_hash_table and then
+ * qn_dispose_hash_table. */
+QN_API hash_table *qn_make_hash_table(int32_t size);
+
+/* The bucket index of key in table, 0 .. size - 1: h = 0, then for each byte
+ * c taken as a signed character h = 4 * h + c (32 bits, wrapping); the index
+ * is (h & 0x7FFFFFFF) % size. key: required (null reads as ""); table:
+ * required. */
+QN_API int32_t qn_hash_string(const char *key, const hash_table *table);
+
+/* The item whose key equals key byte for byte, with its use_count raised by
+ * one; null when there is none or table is null. */
+QN_API hash_item *qn_find_hash_item(const char *key, hash_table *table);
+
+/* The item for key: the existing one (its use_count raised by one, as by a
+ * lookup) or a new one at the end of its bucket's chain, with data null and
+ * use_count 0, the key pointer stored as given (it is not copied; a table
+ * flushed with the release flag frees it with free()). The caller then
+ * stores its data in the item.
+ * Returns null, changing nothing, when table is null (no table is made
+ * behind the caller's back) or the item cannot be allocated. */
+QN_API hash_item *qn_add_hash_item(const char *key, hash_table *table);
+
+/* Unlinks the item for key (no use is counted) and lowers count. The item,
+ * its key and its data now belong to the caller. Null when there is none or
+ * table is null. */
+QN_API hash_item *qn_remove_hash_item(const char *key, hash_table *table);
+
+/* The first item of bucket index, or null for a null table or an index
+ * outside 0 .. size - 1. Walking every item: for each index take the
+ * bucket and follow next. */
+QN_API hash_item *qn_get_hash_bucket(int32_t index, const hash_table *table);
+
+/* Releases every item; every bucket becomes empty and count 0.
+ * When release_flag is non-zero each item's data is released first (with
+ * release when it is given, else with free()) and then its key (with
+ * free()); with the flag zero keys and data stay the caller's.
+ * table: null allowed (nothing happens). */
+QN_API void qn_flush_hash_table(hash_table *table, qn_hash_release_fn release, int release_flag);
+
+/* Releases the bucket array and the table. Items still in it are not
+ * released: flush first. table: null allowed. */
+QN_API void qn_dispose_hash_table(hash_table *table);
+
+QN_END_DECLS
+
+#endif /* QNSUPP_HASH_H */
