@@ -1,0 +1,139 @@
+/*
+ * qnsupp/registry.h - the profile store: settings in an odbc.ini file.
+ *
+ * The profile file is a text file in the INI style with three kinds of
+ * sections, told apart by the brackets around the name:
+ *   kind 0  {name}  the library's own settings ("settings", "default");
+ *   kind 1  (name)  free for drivers;
+ *   kind 2  [name]  data sources (any kind other than 0 and 1 reads as 2).
+ * Every read opens, scans and closes the file; nothing is cached, so an
+ * edit takes effect at the next call. Every write rewrites the file.
+ *
+ * How the file is read: in pieces of at most 255 characters (a longer line
+ * reads as several); a line feed ending a piece is dropped. A line starting
+ * with '#' is a comment. A line starting with the opening bracket of the
+ * kind read and holding its closing bracket is a header (the name is the
+ * text between them); a line starting with any other of '[', '{', '(' ends
+ * the current section of that kind; a line starting with the opening
+ * bracket but lacking the closing one changes nothing. Any other line
+ * holding '=' is an entry: the key is the text before the first '=' with
+ * white space removed from its end (so keys start in the first column), the
+ * value the text after it with white space removed from both ends. Section
+ * names and keys compare without regard to case. The first matching entry
+ * with a non-empty value of a section of the asked name wins; a later
+ * section of the same name is searched as well, unless a header of the
+ * same kind follows the section where the key was seen.
+ *
+ * Writes never lose the file: the new content is written beside the file,
+ * flushed to disk and moved into place in one step, so a reader running at
+ * the same time finds either the old or the new file, and a failed write
+ * leaves the file as it was. Before the move the previous content is kept
+ * in the backup file, named as the profile file with "~" appended.
+ *
+ * Ownership: profile handles come from the system allocator through
+ * open_registry and are released with close_registry. Texts handed back
+ * are written into the caller's buffer (at most size - 1 characters and a
+ * terminator; a size of 0 or below writes nothing).
+ * Threads: a handle is used by one thread at a time; handles share nothing
+ * but the file. Writers of one file are serialised by the caller (two
+ * writers at once each produce a whole file; the last one wins).
+ * Errors: every read and write first sets error_text to "Unknown error";
+ * a failure leaves its message there until the next read or write.
+ */
+#ifndef QNSUPP_REGISTRY_H
+#define QNSUPP_REGISTRY_H
+
+#include "qnsupp/common.h"
+
+QN_BEGIN_DECLS
+
+/* Read hook for data-source sections, with the arguments of the ODBC
+ * installer's SQLGetPrivateProfileString: section, key, default, result
+ * buffer, buffer size, file name. The store passes "ODBC.INI" as the file
+ * name and ignores the result. */
+typedef int (*profile_read_hook)(const char *section, const char *key, const char *def,
+                                 char *buffer, int size, const char *file);
+
+/* A profile handle. The fields may be read by the caller; change them
+ * through set_config, set_dsn and set_ini_function. */
+typedef struct profile_handle {
+  char config_file[256];         /* path of the profile file; "odbc.ini" at open */
+  char dsn[256];                 /* current data source; empty at open */
+  profile_read_hook ini_function; /* read hook for kind 2, or null */
+  char error_text[512];          /* text of the last failure */
+} profile_handle;
+
+/* A new handle naming "odbc.ini" in the current directory, no data source
+ * and no hook; null when memory is exhausted. Release with close_registry. */
+QN_API profile_handle *open_registry(void);
+
+/* Releases the handle; null is allowed and does nothing. */
+QN_API void close_registry(profile_handle *handle);
+
+/* Names the profile file (a path of at most 255 characters; null restores
+ * "odbc.ini"). A longer path is refused, never cut: config_file becomes
+ * empty and every later read and write on the handle fails with -1 and
+ * the text "Profile file name is longer than 255 characters", until a
+ * path that fits is set. A null handle does nothing. */
+QN_API void set_config(profile_handle *handle, const char *path);
+
+/* Names the current data source (at most 255 characters; null or "" means
+ * none). A longer name is refused, never cut: dsn becomes empty and every
+ * later get_default fails (empty result, error_text "Data source name is
+ * longer than 255 characters") until a name that fits is set. */
+QN_API void set_dsn(profile_handle *handle, const char *name);
+
+/* Installs the read hook for kind-2 reads (null removes it). */
+QN_API void set_ini_function(profile_handle *handle, profile_read_hook hook);
+
+/* The handle's error_text, or null for a null handle. */
+QN_API const char *registry_error(profile_handle *handle);
+
+/* Reads one value.
+ * kind: 0, 1 or 2 (see above); section, key: required texts; def: the
+ * default (null reads as ""); buffer, size: the result area, size in bytes
+ * including the terminator.
+ * With kind 2 and a hook installed, the hook answers (called with
+ * "ODBC.INI" as file name) and the result is 0; the file is not read.
+ * Otherwise the buffer first receives the default, then the value if the
+ * key is found (cut to size - 1 characters, white space removed from the
+ * end of what was copied). Returns 0, also when the section or key is
+ * missing; -1 when the file cannot be opened or read ("Failed to open %s
+ * for input, %s" or "Failed to read %s, %s" with the path and the system's
+ * error text), for a null handle, section or key ("No section or key
+ * given"), or after a refused path (see set_config); the buffer then holds
+ * the default. */
+QN_API int get_profile_string(profile_handle *handle, int kind, const char *section,
+                              const char *key, const char *def, char *buffer, int size);
+
+/* Writes one value: the first entry of the key in the first section of the
+ * name (of the kind) is rewritten as "key = value" keeping the key's
+ * spelling from the file; when the section holds no such entry, "key =
+ * value" is added at the section's end (followed by a blank line when
+ * another section follows). Every other line is kept byte for byte. A
+ * section that does not exist is not created: the file is rewritten
+ * unchanged and the result is still 0. Kind works as for reads; the hook
+ * is never used.
+ * key: required, must not start with '#', '[', '{' or '(' and must not
+ * hold '=' or a line break; value: null reads as "", must not hold a line
+ * break; "key = value" must fit in 255 characters, so that a later read
+ * finds it whole. Such input is refused (-1, "Key or value cannot be
+ * stored in the profile file") and the file is not touched.
+ * Returns 0 on success, -1 on failure with error_text set: "Failed to
+ * rename %s to %s, %s" (path, backup name, system error) when the profile
+ * file does not exist, "Failed to open %s for input, %s" when it cannot be
+ * read, "Failed to open %s for output, %s" when a new file cannot be
+ * created beside it, "Failed to write %s, %s" when writing or flushing
+ * fails, "Failed to rename %s to %s, %s" when the move into place fails.
+ * After a failure the profile file holds its previous content. */
+QN_API int set_profile_string(profile_handle *handle, int kind, const char *section,
+                              const char *key, const char *value);
+
+/* Reads key from the data source named on the handle (kind 2, through the
+ * hook when one is installed), or from section "default" of kind 0 when
+ * no data source is named; the default text is empty. Returns buffer. */
+QN_API char *get_default(profile_handle *handle, const char *key, char *buffer, int size);
+
+QN_END_DECLS
+
+#endif /* QNSUPP_REGISTRY_H */

@@ -1,0 +1,73 @@
+/*
+ * qnsupp/trace.h - the trace log: one line of text per driver event.
+ *
+ * An entry is a prefix "[pid]file@line" (line at least four digits,
+ * zero-filled), blanks up to column 30, ":", the body produced from a
+ * format, and a line feed. The body copies every character of the format
+ * except directives, which start with '%':
+ *   %h, %p  pointer (void *)                       the pointer as "%p"
+ *   %s      const char *                           "%p->%s", or "<NULLPTR>"
+ *   %S      const char *, int (16-bit length)      counted string, below
+ *   %i      int, low 16 bits, signed               "%d"
+ *   %u      int, low 16 bits, unsigned             "%u"
+ *   %I      int                                    "%d"
+ *   %U      unsigned int                           "%u"
+ *   %e      int (an ODBC return code)              "SQL_SUCCESS", ...,
+ *                                                  or "UNKNOWN=%d"
+ *   %*I     int32_t *                              "%p->%d", or "<NULLPTR>"
+ *   %*h     void **                                "%p->%p", or "<NULLPTR>"
+ *   %*S     const char *, int16_t * (length)       output string, below
+ *   %*x, %x (any other character, also %%)         nothing, no argument
+ * A '%' or "%*" ending the format ends the body. Pointers are passed as
+ * pointers and integers as int (16-bit values in an int), as C's default
+ * argument promotions give them.
+ * Counted string, length n: n = SQL_NTS gives "\"text\"{SQL_NTS}" (or
+ * "<NULL>{SQL_NTS}" for a null pointer); n >= 0 gives the first n bytes
+ * between double quotes, then "{n}" (or "<NULL>{n}"); any other negative n
+ * gives "\"????\"{n}" without reading the text.
+ * Output string, length pointer q: the text's first *q bytes (none when *q
+ * <= 0) between double quotes, then "{%p->%d}" with q and *q; a null text
+ * gives "<NULLSTR>{%p->%d}"; with q null, the text up to its terminator
+ * between double quotes then "{NULL}", or "<NULLSTR>{NULL}" for a null text.
+ *
+ * Destination: every piece of an entry (the prefix, each blank, each single
+ * character, each directive's output) is written on its own: the key
+ * "log_file" of section {settings} of the handle's profile file is read,
+ * that file is opened for appending (created if missing), the piece is
+ * written and the file closed; when the setting is empty or the file cannot
+ * be opened, the piece goes to standard error. No piece is ever cut.
+ * Nothing stays open and nothing is cached, so entries of several threads
+ * or processes may interleave piece by piece. No failure is reported.
+ * Threads: safe to call from several threads at once.
+ */
+#ifndef QNSUPP_TRACE_H
+#define QNSUPP_TRACE_H
+
+#include <stdarg.h>
+
+#include "qnsupp/common.h"
+#include "qnsupp/registry.h"
+
+QN_BEGIN_DECLS
+
+/* Writes an entry when category shares a bit with the trace mask, through a
+ * profile handle opened (default profile file) and closed around the write;
+ * writes nothing when the handle cannot be made. The trace mask is zero and
+ * nothing changes it, so this call writes nothing; drivers that trace call
+ * _log_message.
+ * file: source file name; line: source line; category: event class;
+ * format: directive text (above), then its arguments. */
+QN_API void log_message(const char *file, int line, uint32_t category, const char *format, ...);
+
+/* Writes one entry unconditionally. file (null reads as ""), line: the
+ * source location of the prefix; category: accepted, not examined; handle:
+ * names the profile file whose "log_file" setting is used (null writes to
+ * standard error); format: directive text, or null, which writes
+ * "<NULL FORMAT>" and the line feed after the ":"; args: positioned at the
+ * first directive argument. */
+QN_API void _log_message(const char *file, int line, uint32_t category, profile_handle *handle,
+                         const char *format, va_list args);
+
+QN_END_DECLS
+
+#endif /* QNSUPP_TRACE_H */

@@ -1,0 +1,59 @@
+// The one seam between the library and the file system.
+//
+// Every file operation of the library (the profile rewrite, the trace log,
+// spill files) goes through these wrappers, so tests can make the Nth call
+// fail, make a write come up short, or report a full disk, and then show
+// that nothing was lost. The wrappers are thin: they retry EINTR and
+// otherwise behave as the POSIX call of the same name (result and errno).
+// The fault hook costs one relaxed atomic load when nothing is armed.
+#ifndef QN_INTERNAL_FILEIO_H
+#define QN_INTERNAL_FILEIO_H
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <cstddef>
+
+namespace qn {
+
+enum class IoOp : int { Open, Read, Write, Fsync, Rename, Unlink, Close, Fstat, Fchmod, Any };
+
+[[nodiscard]] int io_open(const char *path, int flags, mode_t mode = 0) noexcept;
+[[nodiscard]] ssize_t io_read(int fd, void *buf, size_t n) noexcept;
+[[nodiscard]] ssize_t io_write(int fd, const void *buf, size_t n) noexcept;
+// Writes all n bytes, going on after short writes. False (errno set) when a
+// write fails or makes no progress; some bytes may have been written then.
+[[nodiscard]] bool io_write_all(int fd, const void *buf, size_t n) noexcept;
+[[nodiscard]] int io_fsync(int fd) noexcept;
+[[nodiscard]] int io_rename(const char *from, const char *to) noexcept;
+int io_unlink(const char *path) noexcept;
+// Releases the descriptor in every case (as Linux close does); -1 reports
+// an error the kernel gave back at close, such as a delayed write error.
+int io_close(int fd) noexcept;
+[[nodiscard]] int io_fstat(int fd, struct stat *st) noexcept;
+int io_fchmod(int fd, mode_t mode) noexcept;
+
+// Test hook. After io_fault_arm, calls of `op` (every wrapped call when op
+// is IoOp::Any) are counted from 1; call number `nth` - and, when `sticky`,
+// every later one - is faulted: a write with short_bytes >= 0 really
+// writes min(short_bytes, n) bytes and returns that count; any other
+// faulted call does nothing (a faulted close still releases the
+// descriptor) and fails with errno = `error`.
+struct IoFault {
+  IoOp op = IoOp::Any;
+  long nth = 0;
+  int error = 5;  // EIO
+  long short_bytes = -1;
+  bool sticky = false;
+};
+void io_fault_arm(const IoFault &fault) noexcept;
+void io_fault_clear() noexcept;
+// Calls counted since the last arm or clear (of the armed op, or of every op
+// after a clear), whether faulted or not.
+long io_fault_calls() noexcept;
+// Whether an armed fault has been hit since the last arm.
+bool io_fault_hit() noexcept;
+
+}  // namespace qn
+
+#endif
