@@ -25,7 +25,7 @@
  *    returns -1 or -2 leaves its output structure unchanged unless its
  *    contract says otherwise.
  *  - No call of this family posts a diagnostic record, except div_numeric
- *    on division by zero when given an execution context.
+ *    on division by zero when given an execution context (see there).
  *
  * Decimal text accepted by string_to_numeric and create_numeric: an optional
  * run of leading spaces, an optional '+' or '-', decimal digits with at most
@@ -36,6 +36,7 @@
 #define QNSUPP_NUMERIC_H
 
 #include "qnsupp/common.h"
+#include "qnsupp/exec.h"
 
 QN_BEGIN_DECLS
 
@@ -123,6 +124,47 @@ QN_API int create_numeric(const char *text, SQL_NUMERIC_STRUCT *num, int precisi
 /* Returns 1 when all 16 magnitude bytes are zero (sign and scale ignored),
  * else 0. num: in, required. */
 QN_API int numeric_is_zero(const SQL_NUMERIC_STRUCT *num);
+
+/* Compares the values of a and b, aligning their scales exactly.
+ * a, b: in, required.
+ * Returns -1, 0 or 1 as a <, =, > b; every zero magnitude equals every other
+ * zero, whatever the signs and scales. */
+QN_API int numeric_compare(const SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b);
+
+/* a <- a + b, exactly. The result has the larger of the two scales and a's
+ * precision, and the sign of the exact sum (1 when it is zero).
+ * a: in/out, required. b: in, required (may be a).
+ * Returns 0; -2 when the exact magnitude exceeds 2^128 - 1: a then holds its
+ * low 128 bits with the sign, scale and precision above, except when the
+ * operand of smaller scale cannot be brought to the larger scale within 128
+ * bits, where a is left unchanged. */
+QN_API int add_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b);
+
+/* a <- a - b, as add_numeric with b's sign flipped. */
+QN_API int subtract_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b);
+
+/* a <- a x b, exactly. The result scale is the sum of the scales, the
+ * precision 0, the sign 1 when the signs agree (or the product is zero),
+ * else 0.
+ * a: in/out, required. b: in, required (may be a).
+ * Returns 0; -2 when the product exceeds 2^128 - 1 (a holds its low 128 bits
+ * with the sign, scale and precision above); -2 with a unchanged when the
+ * sum of the scales lies outside -128..127. */
+QN_API int mult_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b);
+
+/* a <- a / b at a's scale: the exact quotient rounded half to even to a's
+ * scale (a negative scale rounds to a multiple of 10^|scale|), keeping a's
+ * precision and scale. So 1.000 / 3 gives 0.333, 2.000 / 3 gives 0.667 and
+ * 1 / 3 at scale 0 gives 0.
+ * a: in/out, required. b: in, required (may be a). context: the evaluation's
+ * execution context, null allowed.
+ * Returns 0; -2 with a unchanged when the rounded quotient exceeds
+ * 2^128 - 1. When b is zero: with a context, the evaluation error exit is
+ * taken (SQLSTATE 22012 "Division by zero", subclass origin "ISO 9075",
+ * posted on the statement's error header, both return codes -1, a
+ * unchanged) and the call does not return; without one, a becomes zero at
+ * its own precision and scale and 0 is returned. */
+QN_API int div_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b, ExecContext *context);
 
 QN_END_DECLS
 
