@@ -1,0 +1,129 @@
+// The timeout and cancel check, with deadlines set against the current time.
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include "support/exec_fixture.h"
+
+namespace {
+
+class TimeoutTest : public qntest::ExecFixture {};
+
+constexpr time_t kNone = 0;
+constexpr time_t kPast = -3600;   // relative to now
+constexpr time_t kFuture = 3600;  // relative to now
+
+struct Check {
+  int rc;
+  const char *state;  // newest record after the call; null: nothing posted
+};
+
+TEST_F(TimeoutTest, StopsOnAPassedDeadlineOrACancellation) {
+  struct Case {
+    const char *name;
+    int32_t state;
+    time_t deadline;  // kNone, or an offset from now
+    int32_t cancel;
+    Check first, second;
+    int32_t cancel_after;
+  } cases[] = {
+      {"state 1 ignores the deadline", 1, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
+      {"state 0 ignores the deadline", 0, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
+      {"state 4 ignores the deadline", 4, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
+      {"state 2 past deadline", 2, kPast, 0, {-1, "HYT00"}, {-1, "HYT00"}, 0},
+      {"state 3 past deadline", 3, kPast, 0, {-1, "HYT00"}, {-1, "HYT00"}, 0},
+      {"state 2 future deadline", 2, kFuture, 0, {0, nullptr}, {0, nullptr}, 0},
+      {"state 2 no deadline", 2, kNone, 0, {0, nullptr}, {0, nullptr}, 0},
+      {"timeout before cancel", 3, kPast, 1, {-1, "HYT00"}, {-1, "HYT00"}, 1},
+      {"cancel without deadline", 2, kNone, 1, {-1, "HY008"}, {0, nullptr}, 0},
+      {"cancel in state 1", 1, kPast, 7, {-1, "HY008"}, {0, nullptr}, 0},
+      {"cancel with future deadline", 2, kFuture, 1, {-1, "HY008"}, {0, nullptr}, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearErrorHeader(header);
+    SetReturnCode(header, SQL_SUCCESS_WITH_INFO);
+    statement.state = c.state;
+    statement.deadline = c.deadline == kNone ? 0 : std::time(nullptr) + c.deadline;
+    const time_t deadline = statement.deadline;
+    statement.cancel_requested = c.cancel;
+    int posted = 0;
+    for (const Check &expect : {c.first, c.second}) {
+      EXPECT_EQ(check_timeout(&statement), expect.rc);
+      if (expect.state) {
+        posted++;
+        EXPECT_EQ(last_sqlstate(), expect.state);
+        EXPECT_EQ(header->return_code, SQL_ERROR);
+      }
+      EXPECT_EQ(header->record_count, posted);
+    }
+    if (!c.first.state) {
+      EXPECT_EQ(header->return_code, SQL_SUCCESS_WITH_INFO);
+    }
+    EXPECT_EQ(statement.cancel_requested, c.cancel_after);
+    EXPECT_EQ(statement.deadline, deadline);
+  }
+}
+
+TEST_F(TimeoutTest, DeadlineMustBeStrictlyEarlier) {
+  statement.state = 2;
+  // Retry in the rare case the clock ticks over between setting and checking.
+  for (int attempt = 0; attempt < 5; attempt++) {
+    const time_t now = std::time(nullptr);
+    statement.deadline = now;
+    int rc = check_timeout(&statement);
+    if (std::time(nullptr) != now) continue;
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(header->record_count, 0);
+    statement.deadline = now - 1;
+    EXPECT_EQ(check_timeout(&statement), -1);
+    EXPECT_EQ(last_sqlstate(), "HYT00");
+    return;
+  }
+  FAIL() << "the clock moved on every attempt";
+}
+
+TEST_F(TimeoutTest, RecordsCarryTheirOriginsAndTranslateForOdbc2) {
+  statement.state = 2;
+  statement.deadline = std::time(nullptr) + kPast;
+  ASSERT_EQ(check_timeout(&statement), -1);
+  statement.deadline = 0;
+  statement.cancel_requested = 1;
+  ASSERT_EQ(check_timeout(&statement), -1);
+
+  struct Expect {
+    const char *state, *message, *subclass;
+  } expect[] = {{"HYT00", "[Quarnel ODBC]Timeout Expired", "ODBC 3.0"},
+                {"HY008", "[Quarnel ODBC]Operation Canceled", "ISO 9075"}};
+  const DiagRecord *rec = header->first_record;
+  for (const Expect &e : expect) {
+    ASSERT_NE(rec, nullptr);
+    EXPECT_STREQ(rec->sqlstate, e.state);
+    EXPECT_STREQ(rec->message_text, e.message);
+    EXPECT_STREQ(rec->subclass_origin, e.subclass);
+    EXPECT_NE(rec->class_origin, QN_CLASS_ODBC3);  // "ISO 9075"
+    EXPECT_EQ(rec->column_number, 0);
+    EXPECT_EQ(rec->native_error, 0);
+    EXPECT_EQ(rec->row_number, 0);
+    rec = rec->next;
+  }
+
+  use_odbc_version(2);
+  statement.deadline = std::time(nullptr) + kPast;
+  ASSERT_EQ(check_timeout(&statement), -1);
+  EXPECT_EQ(last_sqlstate(), "S1T00");
+  statement.deadline = 0;
+  statement.cancel_requested = 1;
+  ASSERT_EQ(check_timeout(&statement), -1);
+  EXPECT_EQ(last_sqlstate(), "S1008");
+}
+
+TEST_F(TimeoutTest, StatementWithoutHeaderStillStops) {
+  statement.error_header = nullptr;
+  statement.cancel_requested = 1;
+  EXPECT_EQ(check_timeout(&statement), -1);
+  EXPECT_EQ(statement.cancel_requested, 0);
+  EXPECT_EQ(check_timeout(nullptr), -1);
+}
+
+}  // namespace
