@@ -38,14 +38,13 @@
 #include <time.h>
 
 #include "qnsupp/common.h"
+#include "qnsupp/connstr.h"
 #include "qnsupp/diag.h"
 #include "qnsupp/memory.h"
 #include "qnsupp/nodes.h"
 
 QN_BEGIN_DECLS
 
-struct List;        /* qnsupp/list.h */
-struct con_str;     /* qnsupp/connstr.h */
 struct long_buffer; /* qnsupp/longdata.h */
 
 /* Size of driver_statement.cursor_name: 128 characters and the null. */
@@ -64,13 +63,13 @@ typedef void (*qn_rewind_long_fn)(struct long_buffer *buffer);
 
 /* The members of the driver's connection object that the library uses. */
 typedef struct driver_connection {
-  mem_handle *memory;                 /* the connection's handle; the cursor list comes from it */
-  struct List *cursor_list;           /* statements given a cursor name; null until the first */
-  uint32_t cursor_counter;            /* number of the next generated cursor name; starts at 0 */
-  char *database_name;                /* the current database (DATABASE), or null */
-  struct con_str *connect_attributes; /* the parsed connection string (USER), or null */
-  qn_extract_long_fn extract_long;    /* reads long values (scalar functions) */
-  qn_rewind_long_fn rewind_long;      /* rewinds long values (scalar functions) */
+  mem_handle *memory;              /* the connection's handle; the cursor list comes from it */
+  struct List *cursor_list;        /* statements given a cursor name; null until the first */
+  uint32_t cursor_counter;         /* number of the next generated cursor name; starts at 0 */
+  char *database_name;             /* the current database (DATABASE), or null */
+  con_str connect_attributes;      /* the parsed connection string (USER) */
+  qn_extract_long_fn extract_long; /* reads long values (scalar functions) */
+  qn_rewind_long_fn rewind_long;   /* rewinds long values (scalar functions) */
 } driver_connection;
 
 /* The members of the driver's statement object that the library uses. */
