@@ -1,0 +1,581 @@
+// Profile store: reading, rewriting, failures at every step of a write,
+// refused input, the read hook, and the ODBC installer library as a peer.
+#include "qnsupp/registry.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "config/fixtures/tempdir.h"
+#include "internal/fileio.h"
+#include "support/failalloc.h"
+
+// The installer library's read function, declared here in its own terms.
+extern "C" int SQLGetPrivateProfileString(const char *section, const char *key, const char *def,
+                                          char *buffer, int size, const char *file);
+
+namespace {
+
+using qntest::read_file;
+using qntest::write_file;
+
+struct Store : ::testing::Test {
+  qntest::TempDir dir;
+  std::string path = dir.file("odbc.ini");
+  profile_handle *h = nullptr;
+
+  void SetUp() override {
+    h = open_registry();
+    ASSERT_NE(h, nullptr);
+    set_config(h, path.c_str());
+  }
+  void TearDown() override {
+    qn::io_fault_clear();
+    close_registry(h);
+  }
+  std::string get(int kind, const char *section, const char *key, int size = 256,
+                  const char *def = "<def>") {
+    std::vector<char> buf(size > 0 ? size : 1, '#');
+    int r = get_profile_string(h, kind, section, key, def, buf.data(), size);
+    EXPECT_EQ(r, 0) << registry_error(h);
+    return std::string(buf.data(), size > 0 ? std::strlen(buf.data()) : 1);
+  }
+  // Names left in the directory apart from the profile file and its backup.
+  std::vector<std::string> strays() {
+    std::vector<std::string> out;
+    for (auto &n : dir.entries())
+      if (n != "odbc.ini" && n != "odbc.ini~") out.push_back(n);
+    return out;
+  }
+};
+
+const std::string kLong300(300, 'x');
+
+std::string read_fixture() {
+  return "# first line is a comment\n"
+         "[Sales]\n"
+         "Driver = /lib/drv.so\n"
+         "Port=  5000  \n"
+         " Lead=hidden\n"
+         "#Note=commented\n"
+         "Empty=\n"
+         "Blank =    \n"
+         "Conn=a=b;c=d\n"
+         "Long=" + std::string(300, 'v') + "\n"
+         "Dup=first\n"
+         "Dup=second\n"
+         "Semi;colon = kept\n"
+         "Cut=abcdef   ghij\n"
+         "Crlf = windows \r\n"
+         "{settings}\n"
+         "log_file = /tmp/t.log\n"
+         "[Other] trailing text\r\n"
+         "Key=other\r\n"
+         "(custom)\n"
+         "Key=paren\n"
+         "[sales]\n"
+         "Late=not reached\n"
+         "[Hollow]\n"
+         "# no entry here\n"
+         "[Hollow]\n"
+         "Key=second hollow\n"
+         "{cfg}\n"
+         "A=1\n"
+         "[Broken\n"
+         "B=2\n"
+         "[Tail]\n"
+         "A=1\n"
+         "[Broken\n"
+         "B=2\n"
+         "{cfg}\n"
+         "C=3\n"
+         "{end}\n"
+         "C=3";  // no line feed at the end
+}
+
+TEST_F(Store, ReadsByTheLineRules) {
+  write_file(path, read_fixture());
+  struct Case {
+    int kind;
+    const char *section, *key;
+    int size;
+    std::string want;
+  } cases[] = {
+      {2, "sales", "PORT", 256, "5000"},  // case, trailing blanks
+      {2, "Sales", "Driver", 256, "/lib/drv.so"},
+      {2, "Sales", "Lead", 256, "<def>"},  // the key in the file starts with a blank
+      {2, "Sales", " Lead", 256, "hidden"},
+      {2, "Sales", "#Note", 256, "<def>"},  // comments are not entries
+      {2, "Sales", "Empty", 256, "<def>"},
+      {2, "Sales", "Blank", 256, "<def>"},
+      {2, "Sales", "Conn", 256, "a=b;c=d"},
+      {2, "Sales", "Long", 512, std::string(250, 'v')},  // a line is read in 255-character pieces
+      {2, "Sales", "Long", 16, std::string(15, 'v')},    // cut to size - 1
+      {2, "Sales", "Cut", 10, "abcdef"},  // cut, then end blanks removed
+      {2, "Sales", "Cut", 11, "abcdef   g"},
+      {2, "Sales", "Cut", 1, ""},
+      {2, "Sales", "Dup", 256, "first"},
+      {2, "Sales", "Semi;colon", 256, "kept"},
+      {2, "Sales", "Crlf", 256, "windows"},
+      {2, "Sales", "Missing", 256, "<def>"},
+      {2, "Nowhere", "Port", 256, "<def>"},
+      {0, "settings", "log_file", 256, "/tmp/t.log"},
+      {0, "SETTINGS", "LOG_FILE", 256, "/tmp/t.log"},
+      {2, "settings", "log_file", 256, "<def>"},
+      {1, "settings", "log_file", 256, "<def>"},
+      {2, "Other", "Key", 256, "other"},  // text after the bracket is ignored
+      {7, "Other", "Key", 256, "other"},  // any other kind reads as data sources
+      {1, "custom", "Key", 256, "paren"},
+      {0, "custom", "Key", 256, "<def>"},
+      {2, "sales", "Late", 256, "<def>"},  // the scan ends at [Other]
+      {2, "Hollow", "Key", 256, "second hollow"},
+      {0, "cfg", "A", 256, "1"},
+      {0, "cfg", "B", 256, "<def>"},  // "[Broken" ends {cfg} for kind 0
+      {2, "Tail", "B", 256, "2"},     // and changes nothing for kind 2
+      {0, "cfg", "C", 256, "<def>"},  // the scan ends at the second {cfg}
+      {0, "end", "C", 256, "3"},      // the last line has no line feed
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " " + c.section + "/" + c.key);
+    EXPECT_EQ(get(c.kind, c.section, c.key, c.size), c.want);
+    EXPECT_STREQ(registry_error(h), "Unknown error");
+  }
+}
+
+TEST_F(Store, ReadWritesNothingOutsideTheBuffer) {
+  write_file(path, "[S]\nK=value\n");
+  char buf[8];
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, 0), 0);
+  EXPECT_EQ(buf[0], '#');
+  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, 4), 0);
+  EXPECT_STREQ(buf, "val");
+  EXPECT_EQ(buf[4], '#');
+  EXPECT_EQ(get_profile_string(h, 2, "S", "none", nullptr, buf, 4), 0);
+  EXPECT_STREQ(buf, "");  // a null default reads as ""
+}
+
+TEST_F(Store, MissingFileGivesDefaultAndMinusOne) {
+  char buf[32];
+  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "def");
+  std::string want = "Failed to open " + path + " for input, " + std::strerror(ENOENT);
+  EXPECT_EQ(registry_error(h), want);
+}
+
+TEST_F(Store, ReadErrorIsNoAnswer) {
+  write_file(path, "[S]\nK=value\n");
+  qn::io_fault_arm({qn::IoOp::Read, 1, EIO, -1, false});
+  char buf[32];
+  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "def");
+  EXPECT_EQ(registry_error(h), "Failed to read " + path + ", " + std::strerror(EIO));
+}
+
+TEST_F(Store, BadArgumentsAndNullHandle) {
+  write_file(path, "[S]\nK=value\n");
+  char buf[16];
+  EXPECT_EQ(get_profile_string(h, 2, nullptr, "K", "d", buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "d");
+  EXPECT_STREQ(registry_error(h), "No section or key given");
+  EXPECT_EQ(set_profile_string(h, 2, "S", nullptr, "v"), -1);
+  EXPECT_STREQ(registry_error(h), "No section or key given");
+  EXPECT_EQ(get_profile_string(nullptr, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "d");
+  EXPECT_EQ(set_profile_string(nullptr, 2, "S", "K", "v"), -1);
+  EXPECT_EQ(registry_error(nullptr), nullptr);
+  EXPECT_STREQ(get_default(nullptr, "K", buf, sizeof buf), "");
+  EXPECT_EQ(read_file(path), "[S]\nK=value\n");
+  close_registry(nullptr);
+}
+
+TEST(StoreHandle, OpensWithDefaultsAndFailsCleanlyWithoutMemory) {
+  profile_handle *h = open_registry();
+  ASSERT_NE(h, nullptr);
+  EXPECT_STREQ(h->config_file, "odbc.ini");
+  EXPECT_STREQ(h->dsn, "");
+  EXPECT_EQ(h->ini_function, nullptr);
+  EXPECT_STREQ(registry_error(h), "Unknown error");
+  set_config(h, "/x/y.ini");
+  set_dsn(h, "Sales");
+  EXPECT_STREQ(h->config_file, "/x/y.ini");
+  EXPECT_STREQ(h->dsn, "Sales");
+  set_config(h, nullptr);
+  set_dsn(h, nullptr);
+  EXPECT_STREQ(h->config_file, "odbc.ini");
+  EXPECT_STREQ(h->dsn, "");
+  close_registry(h);
+
+  qntest::LiveBlocks live;
+  long n = qntest::sweep_alloc_failures([](long) {
+    profile_handle *p = open_registry();
+    if (!p) return false;
+    close_registry(p);
+    return true;
+  });
+  EXPECT_EQ(n, 2);  // the handle is one block
+  EXPECT_EQ(live.count(), 0);
+}
+
+TEST_F(Store, OverlongPathsAndNamesAreRefusedNotCut) {
+  write_file(path, "[S]\nK=value\n{default}\nK=dflt\n");
+  std::string longpath = path + "/" + kLong300;
+  set_config(h, longpath.c_str());
+  EXPECT_STREQ(h->config_file, "");
+  char buf[32];
+  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_STREQ(buf, "d");
+  EXPECT_STREQ(registry_error(h), "Profile file name is longer than 255 characters");
+  EXPECT_EQ(set_profile_string(h, 2, "S", "K", "new"), -1);
+  EXPECT_STREQ(registry_error(h), "Profile file name is longer than 255 characters");
+  EXPECT_EQ(read_file(path), "[S]\nK=value\n{default}\nK=dflt\n");
+
+  // 255 characters fit; 256 do not.
+  std::string p255 = dir.file(std::string(255 - dir.path().size() - 1, 'p'));
+  ASSERT_EQ(p255.size(), 255u);
+  set_config(h, p255.c_str());
+  EXPECT_EQ(h->config_file, p255);
+  set_config(h, (p255 + "q").c_str());
+  EXPECT_STREQ(h->config_file, "");
+
+  set_config(h, path.c_str());  // a path that fits makes the handle usable again
+  EXPECT_EQ(get(2, "S", "K"), "value");
+
+  set_dsn(h, std::string(256, 'd').c_str());
+  std::memset(buf, '#', sizeof buf);
+  EXPECT_STREQ(get_default(h, "K", buf, sizeof buf), "");
+  EXPECT_STREQ(registry_error(h), "Data source name is longer than 255 characters");
+  set_dsn(h, "");
+  EXPECT_STREQ(get_default(h, "K", buf, sizeof buf), "dflt");
+}
+
+TEST_F(Store, DefaultsComeFromTheDataSourceOrSectionDefault) {
+  write_file(path, "{default}\nblob_path=/d\n[Sales]\nblob_path=/s\n");
+  char buf[32];
+  EXPECT_EQ(get_default(h, "blob_path", buf, sizeof buf), buf);
+  EXPECT_STREQ(buf, "/d");
+  set_dsn(h, "sales");
+  EXPECT_STREQ(get_default(h, "blob_path", buf, sizeof buf), "/s");
+  set_dsn(h, "Absent");
+  EXPECT_STREQ(get_default(h, "blob_path", buf, sizeof buf), "");  // no fall back to {default}
+}
+
+struct WriteCase {
+  const char *name;
+  std::string before;
+  int kind;
+  const char *section, *key, *value;
+  std::string after;
+};
+
+TEST_F(Store, RewritesOneEntryAndKeepsEveryOtherLine) {
+  const std::string sales = "[Sales]\nDriver = /lib/drv.so\nPort=5000\n";
+  const WriteCase cases[] = {
+      {"replace", sales + "[Other]\nA=1\n", 2, "Sales", "Port", "6000",
+       "[Sales]\nDriver = /lib/drv.so\nPort = 6000\n[Other]\nA=1\n"},
+      {"key spelled as in the file", sales, 2, "SALES", "PORT", "6000",
+       "[Sales]\nDriver = /lib/drv.so\nPort = 6000\n"},
+      {"insert before the next section", sales + "[Other]\nA=1\n", 2, "Sales", "Host", "h",
+       sales + "Host = h\n\n[Other]\nA=1\n"},
+      {"append to the last section", sales + "[Other]\nA=1\n", 2, "Other", "B", "2",
+       sales + "[Other]\nA=1\nB = 2\n"},
+      {"section missing", sales, 2, "Nowhere", "K", "v", sales},
+      {"kind 0 only", "{settings}\nlog_file=/a\n[settings]\nlog_file=/b\n", 0, "settings",
+       "log_file", "/c", "{settings}\nlog_file = /c\n[settings]\nlog_file=/b\n"},
+      {"kind 1 only", "[x]\nk=1\n(x)\nk=2\n", 1, "x", "k", "3", "[x]\nk=1\n(x)\nk = 3\n"},
+      {"left by another kind", "[S]\nA=1\n{x}\nB=1\n", 2, "S", "B", "2",
+       "[S]\nA=1\nB = 2\n\n{x}\nB=1\n"},
+      {"empty section", "[S]\n[T]\n", 2, "S", "A", "1", "[S]\nA = 1\n\n[T]\n"},
+      {"empty last section", "[S]", 2, "S", "A", "1", "[S]\nA = 1\n"},
+      {"unterminated last line", "[S]\nA=1", 2, "S", "B", "2", "[S]\nA=1\nB = 2\n"},
+      {"spacing normalised", "[S]\nA   =  1  \n", 2, "S", "A", "2", "[S]\nA = 2\n"},
+      {"empty value", "[S]\nA=1\n", 2, "S", "A", nullptr, "[S]\nA = \n"},
+      {"first of two", "[S]\nA=1\nA=2\n", 2, "S", "A", "9", "[S]\nA = 9\nA=2\n"},
+      {"comments, header text and CR kept", "[S] ; c\r\n# A=0\r\nA=1\r\nB=2\r\n", 2, "S", "A",
+       "5", "[S] ; c\r\n# A=0\r\nA = 5\nB=2\r\n"},
+      {"long lines kept whole", "[S]\n#" + kLong300 + "\nX" + kLong300 + "\nA=1\n", 2, "S", "A",
+       "2", "[S]\n#" + kLong300 + "\nX" + kLong300 + "\nA = 2\n"},
+      {"long entry replaced whole", "[S]\nA=" + kLong300 + "\nB=1\n", 2, "S", "A", "2",
+       "[S]\nA = 2\nB=1\n"},
+      {"broken header", "[S]\nA=1\n[Broken\nB=1\n", 2, "S", "B", "2",
+       "[S]\nA=1\n[Broken\nB = 2\n"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    write_file(path, c.before);
+    EXPECT_EQ(set_profile_string(h, c.kind, c.section, c.key, c.value), 0) << registry_error(h);
+    EXPECT_EQ(read_file(path), c.after);
+    EXPECT_EQ(read_file(path + "~"), c.before);  // the backup holds the previous content
+    EXPECT_TRUE(strays().empty());
+  }
+}
+
+TEST_F(Store, WrittenValueReadsBack) {
+  write_file(path, "[S]\nA=1\n[T]\n");
+  const std::string v251(251, 'w');
+  ASSERT_EQ(set_profile_string(h, 2, "S", "K", v251.c_str()), 0);  // "K = " + 251 = 255
+  ASSERT_EQ(set_profile_string(h, 2, "T", "Port", "  spaced out  "), 0);
+  EXPECT_EQ(get(2, "S", "K", 512), v251);
+  EXPECT_EQ(get(2, "T", "Port"), "spaced out");
+  EXPECT_EQ(get(2, "S", "A"), "1");
+}
+
+TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
+  const std::string before = "[S]\nA=1\n";
+  write_file(path, before);
+  const std::string v252(252, 'w');
+  struct Case {
+    const char *key, *value;
+  } cases[] = {
+      {"A", "1\n[Evil]\nK=v"}, {"A", "1\rx"},   {"A=B", "1"},      {"A\nB", "1"},
+      {"[X]", "1"},            {"{X}", "1"},     {"(X)", "1"},      {"#A", "1"},
+      {"K", v252.c_str()},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(set_profile_string(h, 2, "S", c.key, c.value), -1);
+    EXPECT_STREQ(registry_error(h), "Key or value cannot be stored in the profile file");
+    EXPECT_EQ(read_file(path), before);
+  }
+  EXPECT_FALSE(qntest::file_exists(path + "~"));
+}
+
+TEST_F(Store, WriteToMissingFileReportsTheRename) {
+  EXPECT_EQ(set_profile_string(h, 2, "S", "K", "v"), -1);
+  std::string want =
+      "Failed to rename " + path + " to " + path + "~, " + std::strerror(ENOENT);
+  EXPECT_EQ(registry_error(h), want);
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+TEST_F(Store, KeepsFileModeOnRewrite) {
+  write_file(path, "[S]\nA=1\n");
+  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+  ASSERT_EQ(set_profile_string(h, 2, "S", "A", "2"), 0);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Fails each I/O call of a write in turn, in several ways: whatever step
+// fails, the profile file keeps its previous content and no stray file is
+// left; when the write reports success the new content is complete.
+TEST_F(Store, NothingIsLostWhenAnyStepOfAWriteFails) {
+  // Long enough that the copy takes several reads and writes.
+  std::string before = "[Sales]\n";
+  for (int i = 0; i < 2000; i++) before += "Key" + std::to_string(i) + "=value\n";
+  before += "Port=5000\n[Other]\nA=1\n";
+  std::string after = before;
+  after.replace(after.find("Port=5000"), 9, "Port = 6000");
+
+  struct Mode {
+    const char *name;
+    qn::IoOp op;
+    int error;
+    long short_bytes;
+    bool sticky;
+  } modes[] = {
+      {"any call fails once", qn::IoOp::Any, EIO, -1, false},
+      {"every call fails from the nth", qn::IoOp::Any, EIO, -1, true},
+      {"disk full from the nth write", qn::IoOp::Write, ENOSPC, -1, true},
+      {"nth write comes up short", qn::IoOp::Write, 0, 7, false},
+      {"writes stall from the nth", qn::IoOp::Write, 0, 0, true},
+  };
+  for (const auto &m : modes) {
+    SCOPED_TRACE(m.name);
+    int failures = 0;
+    for (long n = 1;; n++) {
+      SCOPED_TRACE(n);
+      write_file(path, before);
+      std::remove((path + "~").c_str());
+      qn::io_fault_arm({m.op, n, m.error, m.short_bytes, m.sticky});
+      int r = set_profile_string(h, 2, "Sales", "Port", "6000");
+      bool hit = qn::io_fault_hit();
+      qn::io_fault_clear();
+      // A fault that also stops the clean-up may leave a temporary file.
+      if (m.op != qn::IoOp::Any || !m.sticky) {
+        EXPECT_TRUE(strays().empty());
+      }
+      for (auto &stray : strays()) std::remove(dir.file(stray).c_str());
+      if (r == 0) {
+        EXPECT_EQ(read_file(path), after);
+        EXPECT_EQ(read_file(path + "~"), before);
+      } else {
+        failures++;
+        EXPECT_TRUE(hit) << registry_error(h);
+        EXPECT_EQ(read_file(path), before);
+        EXPECT_STRNE(registry_error(h), "Unknown error");
+        if (qntest::file_exists(path + "~")) {
+          EXPECT_EQ(read_file(path + "~"), before);
+        }
+      }
+      if (!hit) break;
+      if (n > 10000) {
+        ADD_FAILURE() << "write never got past the faults";
+        break;
+      }
+    }
+    if (m.short_bytes == 7) {
+      EXPECT_EQ(failures, 0);  // a short write is finished by the next one
+    } else {
+      EXPECT_GT(failures, 0);
+    }
+  }
+}
+
+// A reader running beside a writer finds the old or the new file, never
+// none and never half of one.
+TEST_F(Store, ConcurrencyReaderSeesOldOrNewFile) {
+  std::string pad;
+  for (int i = 0; i < 500; i++) pad += "Pad" + std::to_string(i) + "=" + std::string(40, 'p') + "\n";
+  write_file(path, "[S]\n" + pad + "Port=A\n");
+  std::atomic<bool> done{false};
+  std::thread writer([&] {
+    profile_handle *w = open_registry();
+    set_config(w, path.c_str());
+    for (int i = 0; i < 200; i++)
+      EXPECT_EQ(set_profile_string(w, 2, "S", "Port", i % 2 ? "A" : "B"), 0) << registry_error(w);
+    close_registry(w);
+    done = true;
+  });
+  long reads = 0, bad = 0;
+  profile_handle *r = open_registry();
+  set_config(r, path.c_str());
+  while (!done || reads == 0) {
+    char buf[8];
+    int rc = get_profile_string(r, 2, "S", "Port", "none", buf, sizeof buf);
+    if (rc != 0 || (std::strcmp(buf, "A") != 0 && std::strcmp(buf, "B") != 0)) bad++;
+    reads++;
+  }
+  writer.join();
+  close_registry(r);
+  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
+}
+
+// The read hook: kind-2 reads go to it, with "ODBC.INI", and never read the
+// file; other kinds read the file.
+struct HookCall {
+  std::string section, key, def, file;
+  int size = 0;
+  int calls = 0;
+};
+HookCall g_hook;
+
+int fake_hook(const char *section, const char *key, const char *def, char *buffer, int size,
+              const char *file) {
+  g_hook.section = section;
+  g_hook.key = key;
+  g_hook.def = def;
+  g_hook.size = size;
+  g_hook.file = file;
+  g_hook.calls++;
+  std::snprintf(buffer, static_cast<size_t>(size), "from hook");
+  return 99;
+}
+
+TEST_F(Store, HookAnswersDataSourceReadsOnly) {
+  g_hook = {};
+  set_ini_function(h, fake_hook);
+  EXPECT_EQ(h->ini_function, &fake_hook);
+  char buf[32];
+  // No file exists: the hook answers and the file is never opened.
+  EXPECT_EQ(get_profile_string(h, 2, "Sales", "Port", "dflt", buf, sizeof buf), 0);
+  EXPECT_STREQ(buf, "from hook");
+  EXPECT_EQ(g_hook.calls, 1);
+  EXPECT_EQ(g_hook.section, "Sales");
+  EXPECT_EQ(g_hook.key, "Port");
+  EXPECT_EQ(g_hook.def, "dflt");
+  EXPECT_EQ(g_hook.size, 32);
+  EXPECT_EQ(g_hook.file, "ODBC.INI");
+
+  write_file(path, "{settings}\nlog_file=/t\n[Sales]\nPort=1\n");
+  EXPECT_EQ(get(0, "settings", "log_file"), "/t");
+  EXPECT_EQ(get(1, "Sales", "Port"), "<def>");
+  EXPECT_EQ(g_hook.calls, 1);
+  set_dsn(h, "Sales");
+  EXPECT_STREQ(get_default(h, "Port", buf, sizeof buf), "from hook");
+  EXPECT_EQ(g_hook.def, "");
+  EXPECT_EQ(g_hook.calls, 2);
+  // Writes never use the hook.
+  EXPECT_EQ(set_profile_string(h, 2, "Sales", "Port", "2"), 0);
+  EXPECT_EQ(g_hook.calls, 2);
+  set_ini_function(h, nullptr);
+  EXPECT_EQ(get(2, "Sales", "Port"), "2");
+}
+
+// The installer library reads the user file named by ODBCINI and the system
+// file in the directory ODBCSYSINI; both point into the test's directory.
+struct InstallerPeer : Store {
+  int misses = 0;
+  void SetUp() override {
+    Store::SetUp();
+    ASSERT_EQ(mkdir(dir.file("sys").c_str(), 0700), 0);
+    write_file(dir.file("sys/odbc.ini"), "");
+    write_file(dir.file("sys/odbcinst.ini"), "");
+    setenv("ODBCSYSINI", dir.file("sys").c_str(), 1);
+    setenv("ODBCINI", dir.file("user.ini").c_str(), 1);
+  }
+  void TearDown() override {
+    std::remove(dir.file("sys/odbc.ini").c_str());
+    std::remove(dir.file("sys/odbcinst.ini").c_str());
+    rmdir(dir.file("sys").c_str());
+    unsetenv("ODBCSYSINI");
+    unsetenv("ODBCINI");
+    Store::TearDown();
+  }
+  // A default seen nowhere before, so the library's answer cache cannot
+  // answer for the file.
+  std::string fresh_default() { return "\x01miss" + std::to_string(++misses) + dir.path(); }
+};
+
+TEST_F(InstallerPeer, AnswersDataSourceReadsAsTheReadHook) {
+  write_file(dir.file("user.ini"), "[Sales]\nPort = 7000\nDriver=/peer/drv.so\n");
+  write_file(path, "{settings}\nlog_file = /tmp/t.log\n[Sales]\nPort = 5000\n");
+  set_ini_function(h, SQLGetPrivateProfileString);
+  EXPECT_EQ(get(2, "Sales", "Port"), "7000");
+  EXPECT_EQ(get(2, "sales", "Driver"), "/peer/drv.so");
+  std::string def = fresh_default();
+  EXPECT_EQ(get(2, "Sales", "Absent", 256, def.c_str()), def);
+  EXPECT_EQ(get(0, "settings", "log_file"), "/tmp/t.log");
+  set_ini_function(h, nullptr);
+  EXPECT_EQ(get(2, "Sales", "Port"), "5000");
+}
+
+// On files in the subset both readers understand, every key of every data
+// source reads the same through this store and through the installer.
+TEST_F(InstallerPeer, ReadsTheSameAsTheInstaller) {
+  struct File {
+    const char *text;
+    std::vector<std::pair<const char *, const char *>> lookups;
+  } files[] = {
+      {"[Sales]\nDriver = /lib/drv.so\nPort=  5000  \nHost =db.example\n",
+       {{"Sales", "Driver"}, {"sales", "PORT"}, {"Sales", "Host"}, {"Sales", "User"},
+        {"Nope", "Driver"}}},
+      {"# comment\n[A]\nk1 = one\nk2 = two words\n\n[B]\nk1 = bee\nk3=x=y\n",
+       {{"A", "k1"}, {"A", "k2"}, {"B", "k1"}, {"B", "k3"}, {"A", "k3"}, {"b", "K1"}}},
+      {"[Win]\r\nServer = host\r\nDatabase = db \r\n[Next]\r\nServer = other\r\n",
+       {{"Win", "Server"}, {"Win", "Database"}, {"Next", "Server"}}},
+      {"[Mixed Case Name]\nSome Key = Some Value\nTabbed\t=\tvalue\t\n",
+       {{"mixed case name", "some key"}, {"Mixed Case Name", "Tabbed"}}},
+  };
+  for (const auto &f : files) {
+    SCOPED_TRACE(f.text);
+    write_file(dir.file("user.ini"), f.text);
+    set_config(h, dir.file("user.ini").c_str());
+    for (const auto &[section, key] : f.lookups) {
+      SCOPED_TRACE(std::string(section) + "/" + key);
+      std::string def = fresh_default();
+      char peer[256];
+      SQLGetPrivateProfileString(section, key, def.c_str(), peer, sizeof peer, "ODBC.INI");
+      EXPECT_EQ(get(2, section, key, 256, def.c_str()), peer);
+    }
+  }
+}
+
+}  // namespace
