@@ -1,0 +1,84 @@
+// File-system seam: the wrappers and the fault hook the file tests rely on.
+#include "internal/fileio.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "config/fixtures/tempdir.h"
+
+namespace {
+
+struct FileIo : ::testing::Test {
+  qntest::TempDir dir;
+  std::string path = dir.file("f");
+  void TearDown() override { qn::io_fault_clear(); }
+  int create() { return qn::io_open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600); }
+};
+
+TEST_F(FileIo, WrappersBehaveAsTheSystemCalls) {
+  int fd = create();
+  ASSERT_GE(fd, 0);
+  EXPECT_TRUE(qn::io_write_all(fd, "hello", 5));
+  EXPECT_EQ(qn::io_fsync(fd), 0);
+  EXPECT_EQ(qn::io_fchmod(fd, 0640), 0);
+  struct stat st;
+  ASSERT_EQ(qn::io_fstat(fd, &st), 0);
+  EXPECT_EQ(st.st_size, 5);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(qn::io_close(fd), 0);
+  EXPECT_EQ(qn::io_rename(path.c_str(), (path + "2").c_str()), 0);
+  fd = qn::io_open((path + "2").c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  char buf[8] = {};
+  EXPECT_EQ(qn::io_read(fd, buf, sizeof buf), 5);
+  EXPECT_STREQ(buf, "hello");
+  EXPECT_EQ(qn::io_close(fd), 0);
+  EXPECT_EQ(qn::io_unlink((path + "2").c_str()), 0);
+  EXPECT_EQ(qn::io_open(path.c_str(), O_RDONLY), -1);
+  EXPECT_EQ(errno, ENOENT);
+}
+
+TEST_F(FileIo, FaultsHitTheNthCallOfTheArmedKind) {
+  int fd = create();
+  ASSERT_GE(fd, 0);
+  qn::io_fault_arm({qn::IoOp::Write, 2, ENOSPC, -1, false});
+  EXPECT_EQ(qn::io_write(fd, "a", 1), 1);
+  EXPECT_FALSE(qn::io_fault_hit());
+  EXPECT_EQ(qn::io_fsync(fd), 0);  // other kinds are not counted
+  EXPECT_EQ(qn::io_write(fd, "b", 1), -1);
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_TRUE(qn::io_fault_hit());
+  EXPECT_EQ(qn::io_write(fd, "c", 1), 1);  // one-shot
+  EXPECT_EQ(qn::io_fault_calls(), 3);
+
+  qn::io_fault_arm({qn::IoOp::Any, 1, EIO, -1, true});
+  EXPECT_EQ(qn::io_write(fd, "d", 1), -1);
+  EXPECT_EQ(qn::io_fsync(fd), -1);
+  EXPECT_EQ(errno, EIO);
+  // A faulted close still releases the descriptor.
+  EXPECT_EQ(qn::io_close(fd), -1);
+  EXPECT_EQ(fcntl(fd, F_GETFD), -1);
+  EXPECT_EQ(errno, EBADF);
+  qn::io_fault_clear();
+  EXPECT_EQ(qntest::read_file(path), "ac");
+}
+
+TEST_F(FileIo, ShortWritesAreFinishedAndStallsReportAFullDisk) {
+  int fd = create();
+  ASSERT_GE(fd, 0);
+  qn::io_fault_arm({qn::IoOp::Write, 1, 0, 3, false});
+  EXPECT_TRUE(qn::io_write_all(fd, "0123456789", 10));
+  EXPECT_EQ(qn::io_fault_calls(), 2);  // 3 bytes, then the remaining 7
+  qn::io_fault_arm({qn::IoOp::Write, 1, 0, 0, true});
+  EXPECT_FALSE(qn::io_write_all(fd, "xyz", 3));
+  EXPECT_EQ(errno, ENOSPC);
+  qn::io_fault_clear();
+  EXPECT_EQ(qn::io_close(fd), 0);
+  EXPECT_EQ(qntest::read_file(path), "0123456789");
+}
+
+}  // namespace
