@@ -19,10 +19,10 @@
  * holding '=' is an entry: the key is the text before the first '=' with
  * white space removed from its end (so keys start in the first column), the
  * value the text after it with white space removed from both ends. Section
- * names and keys compare without regard to case. The first matching entry
- * with a non-empty value of a section of the asked name wins; a later
- * section of the same name is searched as well, unless a header of the
- * same kind follows the section where the key was seen.
+ * names and keys compare without regard to case. A read answers with the
+ * first entry of the key holding a non-empty value in a section of the
+ * asked name; the scan ends at the first header of the kind read that
+ * follows an entry of that section.
  *
  * Writes never lose the file: the new content is written beside the file,
  * flushed to disk and moved into place in one step, so a reader running at
@@ -114,8 +114,8 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
  * section that does not exist is not created: the file is rewritten
  * unchanged and the result is still 0. Kind works as for reads; the hook
  * is never used.
- * key: required, must not start with '#', '[', '{' or '(' and must not
- * hold '=' or a line break; value: null reads as "", must not hold a line
+ * key: required, must not start with '#', '[', '{' or '(', end in white
+ * space, or hold '=' or a line break; value: null reads as "", must not hold a line
  * break; "key = value" must fit in 255 characters, so that a later read
  * finds it whole. Such input is refused (-1, "Key or value cannot be
  * stored in the profile file") and the file is not touched.

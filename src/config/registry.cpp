@@ -222,18 +222,21 @@ class Writer {
   char buf_[8192];
 };
 
-// A new file created beside the profile file, removed again unless it is
-// moved into place.
+// A new file created in the directory of the profile file (under a short
+// name of its own, so a long file name still leaves room), removed again
+// unless it is moved into place.
 struct TempFile {
   char path[kField + 64];
   int fd = -1;
   bool live = false;
 
-  bool create(const char *base, const void *owner, mode_t mode) noexcept {
+  bool create(const char *beside, const void *owner, int which, mode_t mode) noexcept {
+    const char *slash = std::strrchr(beside, '/');
+    int dir_len = slash ? static_cast<int>(slash - beside) + 1 : 0;
     for (int attempt = 0; attempt < 100; attempt++) {
-      int n = std::snprintf(path, sizeof path, "%s.%ld.%lx.%d.tmp", base,
+      int n = std::snprintf(path, sizeof path, "%.*s.qnsupp-%ld-%lx-%d-%d.tmp", dir_len, beside,
                             static_cast<long>(getpid()),
-                            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(owner)),
+                            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(owner)), which,
                             attempt);
       if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
         errno = ENAMETOOLONG;
@@ -274,8 +277,11 @@ struct TempFile {
 bool storable(const char *key, const char *value) noexcept {
   char c = key[0];
   if (c == '#' || c == '[' || c == '{' || c == '(') return false;
+  // A key ending in white space could never be read back under its name.
+  size_t klen = std::strlen(key);
+  if (klen > 0 && is_space(key[klen - 1])) return false;
   if (std::strpbrk(key, "=\r\n") || std::strpbrk(value, "\r\n")) return false;
-  return std::strlen(key) + 3 + std::strlen(value) <= kPiece;
+  return klen + 3 + std::strlen(value) <= kPiece;
 }
 
 // Best effort: makes the renames in the directory durable. The new file is
@@ -422,12 +428,12 @@ QN_API int set_profile_string(profile_handle *handle, int kind, const char *sect
   if (qn::io_fstat(fd, &st) == 0) mode = st.st_mode & 07777;
 
   TempFile fresh, copy;
-  if (!fresh.create(path, handle, mode)) {
+  if (!fresh.create(path, handle, 0, mode)) {
     set_error(handle, "Failed to open %s for output, %s", fresh.path, std::strerror(errno));
     qn::io_close(fd);
     return -1;
   }
-  if (!copy.create(backup, handle, mode)) {
+  if (!copy.create(path, handle, 1, mode)) {
     set_error(handle, "Failed to open %s for output, %s", copy.path, std::strerror(errno));
     qn::io_close(fd);
     return -1;

@@ -334,7 +334,7 @@ TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
     const char *key, *value;
   } cases[] = {
       {"A", "1\n[Evil]\nK=v"}, {"A", "1\rx"},   {"A=B", "1"},      {"A\nB", "1"},
-      {"[X]", "1"},            {"{X}", "1"},     {"(X)", "1"},      {"#A", "1"},
+      {"[X]", "1"},            {"{X}", "1"},     {"(X)", "1"},      {"#A", "1"},            {"A ", "1"},
       {"K", v252.c_str()},
   };
   for (const auto &c : cases) {
