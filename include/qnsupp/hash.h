@@ -55,8 +55,8 @@ QN_API hash_table *qn_make_hash_table(int32_t size);
 
 /* The bucket index of key in table, 0 .. size - 1: h = 0, then for each byte
  * c taken as a signed character h = 4 * h + c (32 bits, wrapping); the index
- * is (h & 0x7FFFFFFF) % size. key: required (null reads as ""); table:
- * required. */
+ * is (h & 0x7FFFFFFF) % size. key: null reads as "". table: required; a
+ * null table gives -1. */
 QN_API int32_t qn_hash_string(const char *key, const hash_table *table);
 
 /* The item whose key equals key byte for byte, with its use_count raised by

@@ -49,6 +49,8 @@ TEST(HashTable, HashOfKeys) {
   Table t(qn_make_hash_table(0));
   EXPECT_EQ(qn_hash_string("AB", t.get()), 8);  // (4 * 65 + 66) % 53
   EXPECT_EQ(qn_hash_string("", t.get()), 0);
+  EXPECT_EQ(qn_hash_string(nullptr, t.get()), 0);
+  EXPECT_EQ(qn_hash_string("AB", nullptr), -1);
   const std::string keys[] = {
       "a", "customer_orders_2024", "\xe9t\xe9", "\xff\xff\xff", std::string(40, 'z'), "x\x80y"};
   for (const auto &k : keys) {
