@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -355,6 +356,54 @@ TEST_F(ConnStr, Editors) {
     con_str cs = parse(c.start, QN_CONSTR_NO_DEFAULT_DSN);
     c.edit(&cs, mem);
     EXPECT_EQ(show(pairs_of(cs)), show(c.result));
+  }
+}
+
+// Random texts over the characters that matter, counted (unterminated) and
+// terminated: every output stays inside its buffer, and a connect form cut
+// by a length is the uncut form up to a pair boundary.
+TEST_F(ConnStr, RandomTextsStayInBounds) {
+  const uint32_t seed = 20261222;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  const std::string alphabet = "=;{} DSNRIVEQTAGMOBCdsnx\xe9";
+  for (int round = 0; round < 2000; round++) {
+    std::string text(rng() % 40, ' ');
+    for (char &ch : text) ch = alphabet[rng() % alphabet.size()];
+    SCOPED_TRACE("text \"" + text + "\"");
+    const int flags = static_cast<int>(rng() % 2);
+    auto block = exact_copy(text);
+    con_str cs;
+    ASSERT_EQ(
+        parse_connection_string(&cs, mem, block.get(), static_cast<int32_t>(text.size()), flags),
+        0);
+    con_str terminated;
+    ASSERT_EQ(parse_connection_string(&terminated, mem, text.c_str(), SQL_NTS, flags), 0);
+    EXPECT_EQ(show(pairs_of(cs)), show(pairs_of(terminated)));
+
+    size_t full = 1, ex_need = 1;
+    for (ListNode *e = ListFirst(cs.list); e; e = ListNext(e)) {
+      auto *p = static_cast<con_pair *>(ListData(e));
+      const size_t n = std::strlen(p->name) + std::strlen(p->value);
+      full += n + 4;
+      if (std::string(p->name) != "ODBCDM") ex_need += n + 2;
+    }
+    std::unique_ptr<char[]> whole(new char[full]);
+    generate_connection_string(&cs, whole.get(), static_cast<int32_t>(full - 1));
+    const std::string uncut = whole.get();
+    const int32_t length = static_cast<int32_t>(rng() % full);
+    std::unique_ptr<char[]> cut(new char[static_cast<size_t>(length) + 1]);
+    const std::string part = generate_connection_string(&cs, cut.get(), length);
+    EXPECT_LE(part.size(), static_cast<size_t>(length));
+    EXPECT_EQ(uncut.compare(0, part.size(), part), 0);
+    EXPECT_TRUE(part.empty() || part.back() == ';');
+
+    std::unique_ptr<char[]> ex(new char[ex_need]);
+    generate_connection_string_ex(&cs, ex.get());
+    EXPECT_EQ(std::strlen(ex.get()) + 1, ex_need);
+    const int32_t cfg_len = 2 + static_cast<int32_t>(rng() % full);
+    std::unique_ptr<char[]> cfg(new char[static_cast<size_t>(cfg_len)]);
+    ASSERT_EQ(generate_connection_string_config(&cs, cfg.get(), cfg_len), cfg.get());
   }
 }
 
