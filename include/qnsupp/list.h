@@ -74,6 +74,7 @@ QN_API ListNode *ListDelete(List *list, ListNode *element, mem_handle *memory);
  * Both null: null. One null, or one without elements: the other list (when
  * a is an empty header and b has elements, a takes over b's elements and a
  * is returned, so a caller storing the result in a keeps a valid list).
+ * A list merged with itself is returned unchanged.
  * Otherwise a's count becomes the sum and a is returned. b's header is not
  * released and still names its old first and last elements: the caller
  * stops using it. */

@@ -56,7 +56,7 @@ QN_API ListNode *ListDelete(List *list, ListNode *element, mem_handle *memory) {
 QN_API List *ListMerge(List *a, List *b) {
   if (!a) return b;
   if (!b) return a;
-  if (!b->first) return a;
+  if (!b->first || a == b) return a;  // joining a list to itself would close a cycle
   if (!a->first) {
     a->first = b->first;
     a->last = b->last;

@@ -141,6 +141,9 @@ TEST_F(ListTest, MergeJoinsInOrder) {
     }
   }
   EXPECT_EQ(ListMerge(nullptr, nullptr), nullptr);
+  List *self = make({1, 2});
+  EXPECT_EQ(ListMerge(self, self), self);
+  EXPECT_EQ(contents(self), (std::vector<intptr_t>{1, 2}));
 }
 
 TEST_F(ListTest, EnumerateFlagsTheLastElementAndMayRewrite) {
