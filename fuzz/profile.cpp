@@ -26,7 +26,13 @@ const std::string &profile_path() {
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) abort();
-    std::string dir = buf.data();
+    static std::string dir = buf.data();
+    // Leave nothing behind when the run ends.
+    atexit([] {
+      unlink((dir + "/odbc.ini").c_str());
+      unlink((dir + "/odbc.ini~").c_str());
+      rmdir(dir.c_str());
+    });
     return dir + "/odbc.ini";
   }();
   return path;
@@ -136,7 +142,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (size < 1) return 0;
   std::string_view in(reinterpret_cast<const char *>(data + 1), size - 1);
   int kind = data[0] % 4;
+  // The library sees these as C texts: each ends at its first zero byte.
   std::string section(take_line(in)), key(take_line(in)), value(take_line(in));
+  for (auto *t : {&section, &key, &value}) t->resize(std::strlen(t->c_str()));
   std::string_view content = in;
   const std::string &path = profile_path();
   put_file(path, content);
