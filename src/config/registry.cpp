@@ -50,8 +50,10 @@ void safe_strcpy(char *dst, const char *src, int size) noexcept {
 
 void set_error(profile_handle *h, const char *fmt, const char *a, const char *b = nullptr,
                const char *c = nullptr) noexcept {
-  // The message may be cut to the 512-byte field; it is only read by people.
-  std::snprintf(h->error_text, sizeof h->error_text, fmt, a, b, c);
+  // The message may be cut to the 512-byte field (two long paths do not
+  // fit); it is only read by people, never used as a path.
+  int n = std::snprintf(h->error_text, sizeof h->error_text, fmt, a, b, c);
+  if (n < 0) safe_strcpy(h->error_text, kUnknown, sizeof h->error_text);
 }
 
 bool is_space(char c) noexcept { return std::isspace(static_cast<unsigned char>(c)) != 0; }
