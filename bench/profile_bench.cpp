@@ -155,8 +155,8 @@ int main(int argc, char **argv) {
   std::printf("\nratios of medians\n");
   ratio("get_profile_string / installer read, cache missed", "BM_StoreRead", "BM_InstallerMiss",
         1.0);
-  ratio("get_profile_string / installer read, cached answer", "BM_StoreRead",
-        "BM_InstallerCached", 0);
+  ratio("get_profile_string / installer read, cached answer", "BM_StoreRead", "BM_InstallerCached",
+        0);
   benchmark::Shutdown();
   return 0;
 }

@@ -57,10 +57,10 @@ typedef int (*profile_read_hook)(const char *section, const char *key, const cha
 /* A profile handle. The fields may be read by the caller; change them
  * through set_config, set_dsn and set_ini_function. */
 typedef struct profile_handle {
-  char config_file[256];         /* path of the profile file; "odbc.ini" at open */
-  char dsn[256];                 /* current data source; empty at open */
+  char config_file[256];          /* path of the profile file; "odbc.ini" at open */
+  char dsn[256];                  /* current data source; empty at open */
   profile_read_hook ini_function; /* read hook for kind 2, or null */
-  char error_text[512];          /* text of the last failure */
+  char error_text[512];           /* text of the last failure */
 } profile_handle;
 
 /* A new handle naming "odbc.ini" in the current directory, no data source

@@ -20,8 +20,8 @@
 
 namespace {
 
-constexpr size_t kField = 256;   // config_file and dsn, with the terminator
-constexpr size_t kPiece = 255;   // longest piece read from a line
+constexpr size_t kField = 256;  // config_file and dsn, with the terminator
+constexpr size_t kPiece = 255;  // longest piece read from a line
 constexpr const char kUnknown[] = "Unknown error";
 constexpr const char kLongPath[] = "Profile file name is longer than 255 characters";
 constexpr const char kLongDsn[] = "Data source name is longer than 255 characters";
@@ -393,8 +393,7 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
   if (in.error()) {
     // Half a scan is no answer: the default stays the result.
     safe_strcpy(buffer, def, size);
-    set_error(handle, "Failed to read %s, %s", handle->config_file,
-              std::strerror(in.error_code()));
+    set_error(handle, "Failed to read %s, %s", handle->config_file, std::strerror(in.error_code()));
     result = -1;
   }
   qn::io_close(fd);

@@ -186,7 +186,8 @@ void write_body(profile_handle *h, const char *f, va_list *ap) noexcept {
         print_log_str(h, fmt(buf, "%d", static_cast<int>(static_cast<int16_t>(va_arg(*ap, int)))));
         break;
       case 'u':
-        print_log_str(h, fmt(buf, "%u", static_cast<unsigned>(static_cast<uint16_t>(va_arg(*ap, int)))));
+        print_log_str(
+            h, fmt(buf, "%u", static_cast<unsigned>(static_cast<uint16_t>(va_arg(*ap, int)))));
         break;
       case 'I':
         print_log_str(h, fmt(buf, "%d", va_arg(*ap, int)));
@@ -202,8 +203,9 @@ void write_body(profile_handle *h, const char *f, va_list *ap) noexcept {
         if (!s) return;
         if (s == 'I') {
           const int32_t *p = va_arg(*ap, const int32_t *);
-          print_log_str(h, p ? fmt(buf, "%p->%d", static_cast<const void *>(p), static_cast<int>(*p))
-                             : "<NULLPTR>");
+          print_log_str(h,
+                        p ? fmt(buf, "%p->%d", static_cast<const void *>(p), static_cast<int>(*p))
+                          : "<NULLPTR>");
         } else if (s == 'h') {
           void *const *p = va_arg(*ap, void *const *);
           print_log_str(h, p ? fmt(buf, "%p->%p", static_cast<const void *>(p), *p) : "<NULLPTR>");

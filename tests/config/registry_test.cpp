@@ -67,7 +67,9 @@ std::string read_fixture() {
          "Empty=\n"
          "Blank =    \n"
          "Conn=a=b;c=d\n"
-         "Long=" + std::string(300, 'v') + "\n"
+         "Long=" +
+         std::string(300, 'v') +
+         "\n"
          "Dup=first\n"
          "Dup=second\n"
          "Semi;colon = kept\n"
@@ -117,7 +119,7 @@ TEST_F(Store, ReadsByTheLineRules) {
       {2, "Sales", "Conn", 256, "a=b;c=d"},
       {2, "Sales", "Long", 512, std::string(250, 'v')},  // a line is read in 255-character pieces
       {2, "Sales", "Long", 16, std::string(15, 'v')},    // cut to size - 1
-      {2, "Sales", "Cut", 10, "abcdef"},  // cut, then end blanks removed
+      {2, "Sales", "Cut", 10, "abcdef"},                 // cut, then end blanks removed
       {2, "Sales", "Cut", 11, "abcdef   g"},
       {2, "Sales", "Cut", 1, ""},
       {2, "Sales", "Dup", 256, "first"},
@@ -297,14 +299,13 @@ TEST_F(Store, RewritesOneEntryAndKeepsEveryOtherLine) {
       {"spacing normalised", "[S]\nA   =  1  \n", 2, "S", "A", "2", "[S]\nA = 2\n"},
       {"empty value", "[S]\nA=1\n", 2, "S", "A", nullptr, "[S]\nA = \n"},
       {"first of two", "[S]\nA=1\nA=2\n", 2, "S", "A", "9", "[S]\nA = 9\nA=2\n"},
-      {"comments, header text and CR kept", "[S] ; c\r\n# A=0\r\nA=1\r\nB=2\r\n", 2, "S", "A",
-       "5", "[S] ; c\r\n# A=0\r\nA = 5\nB=2\r\n"},
+      {"comments, header text and CR kept", "[S] ; c\r\n# A=0\r\nA=1\r\nB=2\r\n", 2, "S", "A", "5",
+       "[S] ; c\r\n# A=0\r\nA = 5\nB=2\r\n"},
       {"long lines kept whole", "[S]\n#" + kLong300 + "\nX" + kLong300 + "\nA=1\n", 2, "S", "A",
        "2", "[S]\n#" + kLong300 + "\nX" + kLong300 + "\nA = 2\n"},
       {"long entry replaced whole", "[S]\nA=" + kLong300 + "\nB=1\n", 2, "S", "A", "2",
        "[S]\nA = 2\nB=1\n"},
-      {"broken header", "[S]\nA=1\n[Broken\nB=1\n", 2, "S", "B", "2",
-       "[S]\nA=1\n[Broken\nB = 2\n"},
+      {"broken header", "[S]\nA=1\n[Broken\nB=1\n", 2, "S", "B", "2", "[S]\nA=1\n[Broken\nB = 2\n"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -333,8 +334,15 @@ TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
   struct Case {
     const char *key, *value;
   } cases[] = {
-      {"A", "1\n[Evil]\nK=v"}, {"A", "1\rx"},   {"A=B", "1"},      {"A\nB", "1"},
-      {"[X]", "1"},            {"{X}", "1"},     {"(X)", "1"},      {"#A", "1"},            {"A ", "1"},
+      {"A", "1\n[Evil]\nK=v"},
+      {"A", "1\rx"},
+      {"A=B", "1"},
+      {"A\nB", "1"},
+      {"[X]", "1"},
+      {"{X}", "1"},
+      {"(X)", "1"},
+      {"#A", "1"},
+      {"A ", "1"},
       {"K", v252.c_str()},
   };
   for (const auto &c : cases) {
@@ -348,8 +356,7 @@ TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
 
 TEST_F(Store, WriteToMissingFileReportsTheRename) {
   EXPECT_EQ(set_profile_string(h, 2, "S", "K", "v"), -1);
-  std::string want =
-      "Failed to rename " + path + " to " + path + "~, " + std::strerror(ENOENT);
+  std::string want = "Failed to rename " + path + " to " + path + "~, " + std::strerror(ENOENT);
   EXPECT_EQ(registry_error(h), want);
   EXPECT_TRUE(dir.entries().empty());
 }
@@ -433,7 +440,8 @@ TEST_F(Store, NothingIsLostWhenAnyStepOfAWriteFails) {
 // none and never half of one.
 TEST_F(Store, ConcurrencyReaderSeesOldOrNewFile) {
   std::string pad;
-  for (int i = 0; i < 500; i++) pad += "Pad" + std::to_string(i) + "=" + std::string(40, 'p') + "\n";
+  for (int i = 0; i < 500; i++)
+    pad += "Pad" + std::to_string(i) + "=" + std::string(40, 'p') + "\n";
   write_file(path, "[S]\n" + pad + "Port=A\n");
   std::atomic<bool> done{false};
   std::thread writer([&] {
@@ -555,7 +563,10 @@ TEST_F(InstallerPeer, ReadsTheSameAsTheInstaller) {
     std::vector<std::pair<const char *, const char *>> lookups;
   } files[] = {
       {"[Sales]\nDriver = /lib/drv.so\nPort=  5000  \nHost =db.example\n",
-       {{"Sales", "Driver"}, {"sales", "PORT"}, {"Sales", "Host"}, {"Sales", "User"},
+       {{"Sales", "Driver"},
+        {"sales", "PORT"},
+        {"Sales", "Host"},
+        {"Sales", "User"},
         {"Nope", "Driver"}}},
       {"# comment\n[A]\nk1 = one\nk2 = two words\n\n[B]\nk1 = bee\nk3=x=y\n",
        {{"A", "k1"}, {"A", "k2"}, {"B", "k1"}, {"B", "k3"}, {"A", "k3"}, {"b", "K1"}}},

@@ -10,6 +10,8 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "config/fixtures/tempdir.h"
 
@@ -94,16 +96,14 @@ TEST_F(Trace, EachDirectiveWritesItsText) {
       {"%I", [&] { entry(h, "f", 1, "%I", -1); }, "-1"},
       {"%I min", [&] { entry(h, "f", 1, "%I", INT_MIN); }, std::to_string(INT_MIN)},
       {"%U", [&] { entry(h, "f", 1, "%U", -1); }, "4294967295"},
-      {"%e names",
-       [&] { entry(h, "f", 1, "%e %e %e %e %e %e %e", 0, 1, -1, -2, 2, 99, 100); },
+      {"%e names", [&] { entry(h, "f", 1, "%e %e %e %e %e %e %e", 0, 1, -1, -2, 2, 99, 100); },
        "SQL_SUCCESS SQL_SUCCESS_WITH_INFO SQL_ERROR SQL_INVALID_HANDLE SQL_STILL_EXECUTING "
        "SQL_NEED_DATA SQL_NO_DATA"},
       {"%e unknown", [&] { entry(h, "f", 1, "%e", 3); }, "UNKNOWN=3"},
       {"%*I", [&] { entry(h, "f", 1, "%*I", &i32); }, P(&i32) + "->42"},
       {"%*I null takes one argument", [&] { entry(h, "f", 1, "%*I,%I", nullptr, 7); },
        "<NULLPTR>,7"},
-      {"%*h", [&] { entry(h, "f", 1, "%*h", &out_handle); },
-       P(&out_handle) + "->" + P(out_handle)},
+      {"%*h", [&] { entry(h, "f", 1, "%*h", &out_handle); }, P(&out_handle) + "->" + P(out_handle)},
       {"%*h null", [&] { entry(h, "f", 1, "%*h", nullptr); }, "<NULLPTR>"},
       {"%*S", [&] { entry(h, "f", 1, "%*S", kText, &q3); }, "\"hel\"{" + P(&q3) + "->3}"},
       {"%*S zero", [&] { entry(h, "f", 1, "%*S", kText, &q0); }, "\"\"{" + P(&q0) + "->0}"},
@@ -115,7 +115,8 @@ TEST_F(Trace, EachDirectiveWritesItsText) {
       {"%*S no length", [&] { entry(h, "f", 1, "%*S", kText, nullptr); }, "\"hello\"{NULL}"},
       {"%% and unknown take nothing", [&] { entry(h, "f", 1, "a%%b%xc%I", 5); }, "abc5"},
       {"%* unknown takes no argument", [&] { entry(h, "f", 1, "%*x%I", 6); }, "6"},
-      {"%* with any other character takes nothing, both consumed", [&] { entry(h, "f", 1, "%*x%*%I", 6); }, "I"},
+      {"%* with any other character takes nothing, both consumed",
+       [&] { entry(h, "f", 1, "%*x%*%I", 6); }, "I"},
       {"ends in %", [&] { entry(h, "f", 1, "ab%"); }, "ab"},
       {"ends in %*", [&] { entry(h, "f", 1, "ab%*"); }, "ab"},
       {"a call",
@@ -208,6 +209,28 @@ TEST_F(Trace, LogMessageWritesNothingWhateverTheCategory) {
   // The same setting does send a direct entry to the file.
   entry(h, "f", 1, "%I", 1);
   EXPECT_EQ(written(), prefix("f", 1) + "1\n");
+}
+
+// Entries written from several threads at once may interleave piece by
+// piece, but every piece arrives: the file holds all their bytes.
+TEST_F(Trace, ConcurrencyEntriesFromSeveralThreadsAllArrive) {
+  constexpr int kThreads = 4, kEntries = 10;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; t++)
+    threads.emplace_back([this, t] {
+      profile_handle *own = open_registry();
+      set_config(own, dir.file("odbc.ini").c_str());
+      for (int i = 0; i < kEntries; i++) entry(own, "thread", t, "%I", t);
+      close_registry(own);
+    });
+  for (auto &th : threads) th.join();
+  std::string got = written();
+  size_t want = 0;
+  for (int t = 0; t < kThreads; t++) want += kEntries * (prefix("thread", t) + "0\n").size();
+  EXPECT_EQ(got.size(), want);
+  size_t lines = 0;
+  for (char c : got) lines += c == '\n';
+  EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEntries));
 }
 
 }  // namespace
