@@ -101,8 +101,9 @@ QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv);
 
 /* Evaluates a op b where at least one side is an interval, into result.
  * op: 1 add, 2 subtract. ctx: passed through, not used; null allowed.
- * a, b: in; a null pointer or a null value (null_indicator not 0) is a NULL
- * operand. result: out, required; may be a or b.
+ * a, b: in; a null pointer, a null value (null_indicator not 0) and the
+ * NULL literal (VT_NULL) are NULL operands.
+ * result: out, required; may be a or b.
  * - A NULL operand: result's null_indicator becomes -1, nothing else is
  *   written.
  * - op other than 1 or 2: result is not touched.
@@ -113,12 +114,13 @@ QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv);
  *   leading precision and, for day-time, the larger seconds precision.
  * - Date, time or timestamp (value types 7, 8, 9) op interval: b's months
  *   (year-month) or seconds and nanoseconds (day-time) are added, or
- *   subtracted, by timestamp_add; the result has a's value type.
+ *   subtracted, by timestamp_add; the result has a's value type. Interval
+ *   plus datetime (add only) gives the same as datetime plus interval.
  * - Any other a (a plain number n, read with get_int_from_value) op
  *   interval b: the amount base(b) + n x multiplier(b) (add) or base(b) -
  *   n x multiplier(b) (subtract), with b's nanoseconds, in b's value type
  *   and interval type with b's precisions. A multi-field b (multiplier 0)
- *   is returned unchanged.
+ *   keeps its own amount.
  * - Every other combination (intervals of different classes, an interval
  *   code outside 1..13 or of the wrong class for its value type, b not an
  *   interval) gives a NULL result (null_indicator -1).

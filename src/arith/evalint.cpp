@@ -147,7 +147,10 @@ void add_timestamp(Value &result, const Value &src, int64_t months, int64_t seco
     store_timestamp(result.data.timestamp_value, s);
 }
 
-bool is_null(const Value *v) { return v == nullptr || v->null_indicator != 0; }
+// A missing operand, a null value and the NULL literal are all NULL.
+bool is_null(const Value *v) {
+  return v == nullptr || v->null_indicator != 0 || v->value_type == VT_NULL;
+}
 
 bool is_datetime(int type) { return type == VT_DATE || type == VT_TIME || type == VT_TIMESTAMP; }
 

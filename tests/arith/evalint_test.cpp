@@ -319,15 +319,17 @@ TEST(IntervalOperation, NullOperandsAndUnknownOperators) {
   null_day.null_indicator = SQL_NULL_DATA;
   const Value day = interval({DAY, {1}});
   const Value d = date(2024, 1, 1);
+  const Value null_literal = base_value(VT_NULL);
   struct Case {
     const Value *a, *b;
     int op;
     bool null;  // else untouched
   };
   const Case cases[] = {
-      {&null_day, &day, 1, true}, {&day, &null_day, 2, true}, {nullptr, &day, 1, true},
-      {&d, nullptr, 1, true},     {&null_day, &day, 4, true}, {&day, &day, 4, false},
-      {&d, &day, 0, false},       {&day, &day, 3, false},
+      {&null_day, &day, 1, true},     {&day, &null_day, 2, true},     {nullptr, &day, 1, true},
+      {&d, nullptr, 1, true},         {&null_day, &day, 4, true},     {&day, &day, 4, false},
+      {&null_literal, &day, 1, true}, {&day, &null_literal, 2, true}, {&d, &day, 0, false},
+      {&day, &day, 3, false},
   };
   for (const Case &c : cases) {
     Value r = dirty();
