@@ -135,7 +135,7 @@ class PieceReader {
   size_t pos_ = 0, end_ = 0;
   bool eof_ = false;
   int err_ = 0;
-  char buf_[16384];
+  char buf_[8192];
 };
 
 enum class LineKind { Comment, Header, OtherHeader, Nothing, Entry, Plain };
@@ -221,7 +221,7 @@ class Writer {
   int err_ = 0;
   char last_ = 0;
   size_t used_ = 0;
-  char buf_[8192];
+  char buf_[4096];
 };
 
 // A new file created in the directory of the profile file (under a short

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include <atomic>
+#include <cstddef>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -196,6 +197,13 @@ TEST_F(Store, BadArgumentsAndNullHandle) {
   EXPECT_EQ(read_file(path), "[S]\nK=value\n");
   close_registry(nullptr);
 }
+
+// The handle's fields, in their published order, on LP64.
+static_assert(offsetof(profile_handle, config_file) == 0);
+static_assert(offsetof(profile_handle, dsn) == 256);
+static_assert(offsetof(profile_handle, ini_function) == 512);
+static_assert(offsetof(profile_handle, error_text) == 520);
+static_assert(sizeof(profile_handle) == 1032);
 
 TEST(StoreHandle, OpensWithDefaultsAndFailsCleanlyWithoutMemory) {
   profile_handle *h = open_registry();
