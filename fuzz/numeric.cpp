@@ -3,12 +3,12 @@
 // second the precision); the rest is the text. Neither parser may crash,
 // both must leave the structure untouched when they refuse the text, and an
 // accepted text must read back to the same value from its rendering.
+#include "qnsupp/numeric.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-
-#include "qnsupp/numeric.h"
 
 namespace {
 

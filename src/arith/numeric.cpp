@@ -1,12 +1,13 @@
 // Exact numeric conversions: the ODBC numeric structure to and from 32- and
 // 64-bit integers, doubles and decimal text. The magnitude is handled as a
 // native unsigned 128-bit integer throughout.
+#include "qnsupp/numeric.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
 #include "arith/numeric_impl.h"
-#include "qnsupp/numeric.h"
 #include "qnsupp/strfunc.h"
 
 namespace qn {
@@ -233,8 +234,7 @@ QN_API int numeric_to_int(const SQL_NUMERIC_STRUCT *num, int32_t *out) {
   u128 ip;
   bool fits = qn::integer_part(num, &ip);
   if (qn::is_negative(num)) {
-    *out = (!fits || ip >= (static_cast<u128>(1) << 31)) ? INT32_MIN
-                                                         : -static_cast<int32_t>(ip);
+    *out = (!fits || ip >= (static_cast<u128>(1) << 31)) ? INT32_MIN : -static_cast<int32_t>(ip);
   } else {
     *out = (!fits || ip > INT32_MAX) ? INT32_MAX : static_cast<int32_t>(ip);
   }
@@ -245,8 +245,7 @@ QN_API int numeric_to_bigint(const SQL_NUMERIC_STRUCT *num, int64_t *out) {
   u128 ip;
   bool fits = qn::integer_part(num, &ip);
   if (qn::is_negative(num)) {
-    *out = (!fits || ip >= (static_cast<u128>(1) << 63)) ? INT64_MIN
-                                                         : -static_cast<int64_t>(ip);
+    *out = (!fits || ip >= (static_cast<u128>(1) << 63)) ? INT64_MIN : -static_cast<int64_t>(ip);
   } else {
     *out = (!fits || ip > INT64_MAX) ? INT64_MAX : static_cast<int64_t>(ip);
   }

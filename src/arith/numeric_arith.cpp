@@ -134,14 +134,85 @@ int wide_bits(const Wide *a) {
   return 0;
 }
 
+unsigned wide_bit(const Wide *a, int i) {
+  return static_cast<unsigned>((a->w[i / 64] >> (i % 64)) & 1);
+}
+
+// a >> k, for 0 <= k < 64 * kLimbs.
+void wide_shr(const Wide *a, int k, Wide *out) {
+  int limbs = k / 64, bits = k % 64;
+  for (int i = 0; i < kLimbs; ++i) {
+    int src = i + limbs;
+    uint64_t lo = src < kLimbs ? a->w[src] : 0;
+    uint64_t hi = src + 1 < kLimbs ? a->w[src + 1] : 0;
+    out->w[i] = bits == 0 ? lo : (lo >> bits) | (hi << (64 - bits));
+  }
+}
+
+// (hi:lo) / d with hi < d: the quotient, and the remainder in *rem.
+inline uint64_t div_2by1(uint64_t hi, uint64_t lo, uint64_t d, uint64_t *rem) {
+#if defined(__x86_64__)
+  uint64_t q, r;
+  __asm__("divq %4" : "=a"(q), "=d"(r) : "a"(lo), "d"(hi), "rm"(d));
+  *rem = r;
+  return q;
+#else
+  u128 n = (static_cast<u128>(hi) << 64) | lo;
+  *rem = static_cast<uint64_t>(n % d);
+  return static_cast<uint64_t>(n / d);
+#endif
+}
+
+// Rounds quotient q with remainder r of a division by d half to even;
+// false when the rounded quotient exceeds 2^128 - 1. r < d.
+inline bool round_half_even(u128 q, u128 r, u128 d, u128 *q_out) {
+  u128 rest = d - r;  // r > rest <=> 2r > d, without overflow
+  if (r > rest || (r == rest && (q & 1))) {
+    if (q == kU128Max) return false;
+    ++q;
+  }
+  *q_out = q;
+  return true;
+}
+
 // q = n / d rounded half to even; false when q exceeds 2^128 - 1. d != 0.
 bool wide_div_round(const Wide *n, const Wide *d, u128 *q_out) {
+  int bits_n = wide_bits(n), bits_d = wide_bits(d);
+  if (bits_d <= 64) {
+    // One limb of divisor: long division limb by limb.
+    uint64_t dv = d->w[0], r = 0, q[kLimbs];
+    for (int i = (bits_n + 63) / 64 - 1; i >= 0; --i) q[i] = div_2by1(r, n->w[i], dv, &r);
+    for (int i = 2; i < (bits_n + 63) / 64; ++i)
+      if (q[i] != 0) return false;
+    u128 q128 = bits_n > 64 ? (static_cast<u128>(q[1]) << 64) | q[0] : (bits_n > 0 ? q[0] : 0);
+    return round_half_even(q128, r, dv, q_out);
+  }
+  // Shift and subtract over the k bits of n below its top bits_d - 1 bits:
+  // the quotient has at most k bits, and at least k - 1 of them.
+  int k = bits_n - bits_d + 1;
+  if (k > 129) return false;
+  if (k <= 0) k = 0;
   Wide r;
-  wide_set(&r, 0);
+  wide_shr(n, k, &r);
   u128 q = 0;
-  for (int bit = wide_bits(n) - 1; bit >= 0; --bit) {
+  if (bits_d <= 127) {
+    // The running remainder stays below 2d < 2^128.
+    u128 dv = (static_cast<u128>(d->w[1]) << 64) | d->w[0];
+    u128 rv = (static_cast<u128>(r.w[1]) << 64) | r.w[0];
+    for (int bit = k - 1; bit >= 0; --bit) {
+      if (q >> 127) return false;
+      rv = (rv << 1) | wide_bit(n, bit);
+      q <<= 1;
+      if (rv >= dv) {
+        rv -= dv;
+        q |= 1;
+      }
+    }
+    return round_half_even(q, rv, dv, q_out);
+  }
+  for (int bit = k - 1; bit >= 0; --bit) {
     if (q >> 127) return false;
-    wide_shl1(&r, static_cast<unsigned>((n->w[bit / 64] >> (bit % 64)) & 1));
+    wide_shl1(&r, wide_bit(n, bit));
     q <<= 1;
     if (wide_cmp(&r, d) >= 0) {
       wide_sub(&r, d);
@@ -165,14 +236,7 @@ bool quotient_at_scale(u128 ma, u128 mb, int sb, u128 *q_out) {
   bool narrow = sb >= 0 ? mul_pow10(ma, sb, &n) : mul_pow10(mb, -sb, &d);
   if (narrow) {
     u128 q = n / d;
-    u128 r = n - q * d;
-    u128 rest = d - r;  // r > rest <=> 2r > d, without overflow
-    if (r > rest || (r == rest && (q & 1))) {
-      if (q == kU128Max) return false;
-      ++q;
-    }
-    *q_out = q;
-    return true;
+    return round_half_even(q, n - q * d, d, q_out);
   }
   Wide wn, wd;
   wide_set(&wn, ma);
@@ -228,8 +292,7 @@ QN_API int mult_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b) {
 
 QN_API int div_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b, ExecContext *context) {
   if (numeric_is_zero(b)) {
-    if (context != nullptr)
-      qn::eval_error_exit(context, "ISO 9075", "22012", "Division by zero");
+    if (context != nullptr) qn::eval_error_exit(context, "ISO 9075", "22012", "Division by zero");
     qn::set_numeric(a, a->precision, a->scale, false, 0);
     return 0;
   }

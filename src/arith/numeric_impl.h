@@ -28,17 +28,27 @@ struct Pow10Table {
 };
 inline constexpr Pow10Table kPow10{};
 
+// The magnitude bytes are least significant first, which is the host's own
+// order on little-endian machines: one unaligned 16-byte copy there.
 inline u128 load_magnitude(const SQL_NUMERIC_STRUCT *n) {
   u128 m = 0;
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(&m, n->val, sizeof m);
+#else
   for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; --i) m = (m << 8) | n->val[i];
+#endif
   return m;
 }
 
 inline void store_magnitude(SQL_NUMERIC_STRUCT *n, u128 m) {
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  std::memcpy(n->val, &m, sizeof m);
+#else
   for (int i = 0; i < SQL_MAX_NUMERIC_LEN; ++i) {
     n->val[i] = static_cast<SQLCHAR>(m & 0xFF);
     m >>= 8;
   }
+#endif
 }
 
 inline bool is_negative(const SQL_NUMERIC_STRUCT *n) { return n->sign == 0; }

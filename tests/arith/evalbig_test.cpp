@@ -96,9 +96,9 @@ TEST(BigintOperation, ErrorsTakeTheExit) {
     Value result = int_value(77);
     bool returned = false;
     EXPECT_EQ(env.run([&] {
-                bigint_operation(&l, &r, &result, &env.ctx, c.op);
-                returned = true;
-              }),
+      bigint_operation(&l, &r, &result, &env.ctx, c.op);
+      returned = true;
+    }),
               -1);
     EXPECT_FALSE(returned);
     env.expect_error(c.sqlstate, c.message, "ODBC3.0");

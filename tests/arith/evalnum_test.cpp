@@ -38,10 +38,10 @@ TEST(NumericOperation, ArithmeticOnMixedOperands) {
       {"numeric / int", numeric_value("1.00", 5), int_value(3), QN_OP_DIVIDE, "0.33", 5, 2},
       {"numeric + numeric", numeric_value("1.5", 4), numeric_value("2.25", 6), QN_OP_PLUS, "3.75",
        6, 2},
-      {"numeric - numeric", numeric_value("1.5", 4), numeric_value("2.25", 6), QN_OP_MINUS,
-       "-0.75", 4, 2},
-      {"numeric / numeric", numeric_value("2.000", 4), numeric_value("3", 6), QN_OP_DIVIDE,
-       "0.667", 4, 3},
+      {"numeric - numeric", numeric_value("1.5", 4), numeric_value("2.25", 6), QN_OP_MINUS, "-0.75",
+       4, 2},
+      {"numeric / numeric", numeric_value("2.000", 4), numeric_value("3", 6), QN_OP_DIVIDE, "0.667",
+       4, 3},
       {"numeric * numeric", numeric_value("-1.5", 4), numeric_value("0.25", 6), QN_OP_TIMES,
        "-0.375", 0, 3},
       {"int + numeric", int_value(-3), numeric_value("0.5", 3), QN_OP_PLUS, "-2.5", 3, 1},
@@ -54,7 +54,8 @@ TEST(NumericOperation, ArithmeticOnMixedOperands) {
        2},
       {"text * numeric", char_value(" 2.5"), numeric_value("2", 3), QN_OP_TIMES, "5", 0, 1},
       {"numeric / text", numeric_value("10.0", 3), char_value("4"), QN_OP_DIVIDE, "2.5", 3, 1},
-      {"double at a negative scale", double_value(1234.5), [] {
+      {"double at a negative scale", double_value(1234.5),
+       [] {
          Value v = blank(VT_NUMERIC);
          int_to_numeric(1200, &v.data.numeric_value, 4, -2);
          return v;
@@ -103,15 +104,15 @@ TEST(NumericOperation, ComparisonsGiveTruthValues) {
       {"numeric = text", numeric_value("12.5"), char_value("12.50"), QN_OP_EQ, QN_TRUE},
       {"text = numeric", char_value(" -3"), numeric_value("-3.000"), QN_OP_EQ, QN_TRUE},
       {"numeric > double", numeric_value("0.5"), double_value(0.4), QN_OP_GT, QN_TRUE},
-      {"numeric = double rounded to its scale", numeric_value("0.5"), double_value(0.46),
-       QN_OP_EQ, QN_TRUE},
+      {"numeric = double rounded to its scale", numeric_value("0.5"), double_value(0.46), QN_OP_EQ,
+       QN_TRUE},
       {"double < numeric", double_value(0.4), numeric_value("0.5"), QN_OP_LT, QN_TRUE},
       {"numeric < numeric", numeric_value("-2"), numeric_value("-1.5"), QN_OP_LT, QN_TRUE},
       {"numeric >= numeric", numeric_value("1.50"), numeric_value("1.5"), QN_OP_GE, QN_TRUE},
       {"numeric <= int", numeric_value("7.01"), int_value(7), QN_OP_LE, QN_FALSE},
       {"int <> numeric", int_value(7), numeric_value("7.00"), QN_OP_NE, QN_FALSE},
-      {"bigint > numeric", bigint_value(INT64_MAX), numeric_value("9223372036854775806"),
-       QN_OP_GT, QN_TRUE},
+      {"bigint > numeric", bigint_value(INT64_MAX), numeric_value("9223372036854775806"), QN_OP_GT,
+       QN_TRUE},
       {"numeric < bigint", numeric_value("-4294967296"), bigint_value(-1), QN_OP_LT, QN_TRUE},
       {"numeric < huge double", numeric_value("1"), double_value(1e300), QN_OP_LT, QN_TRUE},
       {"numeric > -inf", numeric_value("1"), double_value(-HUGE_VAL), QN_OP_GT, QN_TRUE},
@@ -139,7 +140,8 @@ TEST(NumericOperation, ComparisonsGiveTruthValues) {
       Value r = numeric_value(rights[k]);
       Value result = blank(0);
       numeric_operation(&one, &r, &result, nullptr, ops[o]);
-      EXPECT_EQ(get_trivalue_from_value(&result), expect[o][k]) << "op " << ops[o] << " " << rights[k];
+      EXPECT_EQ(get_trivalue_from_value(&result), expect[o][k])
+          << "op " << ops[o] << " " << rights[k];
     }
   }
   const char *txt = "12.50";
@@ -179,23 +181,23 @@ TEST(NumericOperation, ErrorsTakeTheExit) {
        "Division by zero"},
       {"sum beyond 2^128 - 1", numeric_value(max), numeric_value("1"), QN_OP_PLUS, "22003",
        "Numeric value out of range"},
-      {"difference beyond 2^128 - 1", numeric_value("-1"), numeric_value(max), QN_OP_MINUS,
-       "22003", "Numeric value out of range"},
+      {"difference beyond 2^128 - 1", numeric_value("-1"), numeric_value(max), QN_OP_MINUS, "22003",
+       "Numeric value out of range"},
       {"product beyond 2^128 - 1", numeric_value("18446744073709551616"),
        numeric_value("18446744073709551616"), QN_OP_TIMES, "22003", "Numeric value out of range"},
-      {"quotient beyond 2^128 - 1", numeric_value(max), numeric_value("0.5"), QN_OP_DIVIDE,
-       "22003", "Numeric value out of range"},
+      {"quotient beyond 2^128 - 1", numeric_value(max), numeric_value("0.5"), QN_OP_DIVIDE, "22003",
+       "Numeric value out of range"},
       {"double beyond 2^128 - 1", numeric_value("1"), double_value(1e40), QN_OP_PLUS, "22003",
        "Numeric value out of range"},
-      {"not-a-number double", double_value(std::nan("")), numeric_value("1"), QN_OP_TIMES,
-       "22003", "Numeric value out of range"},
+      {"not-a-number double", double_value(std::nan("")), numeric_value("1"), QN_OP_TIMES, "22003",
+       "Numeric value out of range"},
       {"text beyond 2^128 - 1", numeric_value("1"),
        char_value("1000000000000000000000000000000000000000"), QN_OP_PLUS, "22003",
        "Numeric value out of range"},
       {"text that is not a number", numeric_value("1"), char_value("abc"), QN_OP_PLUS, "22018",
        "Invalid character value for cast specification"},
-      {"comparison with text that is not a number", numeric_value("1"), char_value("1x"),
-       QN_OP_EQ, "22018", "Invalid character value for cast specification"},
+      {"comparison with text that is not a number", numeric_value("1"), char_value("1x"), QN_OP_EQ,
+       "22018", "Invalid character value for cast specification"},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.what);
@@ -203,9 +205,9 @@ TEST(NumericOperation, ErrorsTakeTheExit) {
     Value result = blank(0);
     bool returned = false;
     EXPECT_EQ(env.run([&] {
-                numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op);
-                returned = true;
-              }),
+      numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op);
+      returned = true;
+    }),
               -1);
     EXPECT_FALSE(returned);
     env.expect_error(c.sqlstate, c.message, "ISO 9075");

@@ -63,9 +63,9 @@ class ExecEnv {
     d.sqlstate = reinterpret_cast<char *>(state);
     d.message = reinterpret_cast<char *>(msg);
     char sub[64] = {0};
-    EXPECT_EQ(GetDiagField(SQL_HANDLE_STMT, header, n, SQL_DIAG_SUBCLASS_ORIGIN, sub, sizeof sub,
-                           &len),
-              SQL_SUCCESS);
+    EXPECT_EQ(
+        GetDiagField(SQL_HANDLE_STMT, header, n, SQL_DIAG_SUBCLASS_ORIGIN, sub, sizeof sub, &len),
+        SQL_SUCCESS);
     d.subclass_origin = sub;
     return d;
   }

@@ -11,10 +11,10 @@ namespace {
 
 using numref::Big;
 using numref::dec;
-using numref::make;
 using numref::mag;
+using numref::make;
 
-constexpr const char *kMax = "340282366920938463463374607431768211455";   // 2^128 - 1
+constexpr const char *kMax = "340282366920938463463374607431768211455";    // 2^128 - 1
 constexpr const char *k2p127 = "170141183460469231731687303715884105728";  // 2^127
 constexpr const char *k2p64 = "18446744073709551616";
 
@@ -58,20 +58,14 @@ TEST(NumericCompare, AlignsScalesAndTreatsEveryZeroAlike) {
     int expect;
   };
   const Case cases[] = {
-      {make("15", 1), make("150", 2), 0},
-      {make("2", 0, 0), make("15", 1, 0), -1},
-      {make("1", 3), make("1", 2), -1},
-      {make("1", 3, 0), make("1", 2, 0), 1},
+      {make("15", 1), make("150", 2), 0},       {make("2", 0, 0), make("15", 1, 0), -1},
+      {make("1", 3), make("1", 2), -1},         {make("1", 3, 0), make("1", 2, 0), 1},
       {make("0", 0, 0), make("0", 5, 1), 0},  // a negative zero is zero
-      {make("0", 0, 0), make("1", 127, 1), -1},
-      {make("0", -3, 1), make("1", 127, 0), 1},
+      {make("0", 0, 0), make("1", 127, 1), -1}, {make("0", -3, 1), make("1", 127, 0), 1},
       {make("7", 0, 2), make("7", 0, 1), 0},  // any non-zero sign is positive
-      {make("1", -128), make(kMax, 0), 1},
-      {make("1", -128, 0), make(kMax, 0, 0), -1},
-      {make(kMax, 127), make("1", 0), -1},
-      {make(kMax, 38), make("34", 1), 1},
-      {make("12", 0), make("1200", 2), 0},
-      {make("12", -2), make("1200", 0), 0},
+      {make("1", -128), make(kMax, 0), 1},      {make("1", -128, 0), make(kMax, 0, 0), -1},
+      {make(kMax, 127), make("1", 0), -1},      {make(kMax, 38), make("34", 1), 1},
+      {make("12", 0), make("1200", 2), 0},      {make("12", -2), make("1200", 0), 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << text(c.a) << " vs " << text(c.b));
@@ -125,12 +119,9 @@ TEST(AddNumeric, SignsScalesAndOverflow) {
 
 TEST(SubtractNumeric, FlipsTheSignOfB) {
   const AddCase cases[] = {
-      {num("7"), num("7"), 0, "0", 0},
-      {num("-7"), num("-7"), 0, "0", 0},
-      {num("1.5"), num("2.25"), 0, "-0.75", 2},
-      {num("-1.5"), num("2.25"), 0, "-3.75", 2},
-      {num("3"), make("0", 4, 0), 0, "3", 4},
-      {make(kMax, 0, 0), make("1", 0), -2, "0", 0},
+      {num("7"), num("7"), 0, "0", 0},          {num("-7"), num("-7"), 0, "0", 0},
+      {num("1.5"), num("2.25"), 0, "-0.75", 2}, {num("-1.5"), num("2.25"), 0, "-3.75", 2},
+      {num("3"), make("0", 4, 0), 0, "3", 4},   {make(kMax, 0, 0), make("1", 0), -2, "0", 0},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(testing::Message() << text(c.a) << " - " << text(c.b));
@@ -195,10 +186,10 @@ TEST(DivNumeric, ExactQuotientRoundedHalfToEvenAtTheScaleOfA) {
       {make("7", 0, 0), make("2", 0), 0, "-4"},
       {make("7", 0), make("2", 0, 0), 0, "-4"},
       {make("7", 0, 0), make("2", 0, 0), 0, "4"},
-      {make("1", 0, 0), make("3", 0), 0, "0"},  // rounds to zero: positive
+      {make("1", 0, 0), make("3", 0), 0, "0"},   // rounds to zero: positive
       {make("12", -2), make("7", 0), 0, "200"},  // 1200 / 7 to hundreds
       {make("15", -1), make("1", 1), 0, "1500"},
-      {make("1", 0), make("25", 1), 0, "0"},     // 0.4
+      {make("1", 0), make("25", 1), 0, "0"},  // 0.4
       {make("10", 1), make("3", 1), 0, "3.3"},
       // More digits than a double holds: still exact.
       {make("100000000000000000000000000000000000000", 38), make("3", 0), 0,
@@ -206,7 +197,7 @@ TEST(DivNumeric, ExactQuotientRoundedHalfToEvenAtTheScaleOfA) {
       {make("123456789012345678901234567890", 0), make("1", 0), 0,
        "123456789012345678901234567890"},
       {make(kMax, 0), make("1", 1), -2, nullptr},  // quotient beyond 2^128 - 1
-      {make(kMax, 0), make("2", 0), 0, k2p127},     // .5 rounds to even (up)
+      {make(kMax, 0), make("2", 0), 0, k2p127},    // .5 rounds to even (up)
       {make(kMax, 0), make("1", 127), -2, nullptr},
       {make("1", 0), make(kMax, -128), 0, "0"},
       {make(kMax, 0), make(kMax, -128), 0, "0"},
@@ -248,9 +239,9 @@ TEST(DivNumeric, ByZeroWithContextTakesTheErrorExit) {
   SQL_NUMERIC_STRUCT zero = make("0", 0);
   bool returned = false;
   EXPECT_EQ(env.run([&] {
-              div_numeric(&a, &zero, &env.ctx);
-              returned = true;
-            }),
+    div_numeric(&a, &zero, &env.ctx);
+    returned = true;
+  }),
             -1);
   EXPECT_FALSE(returned);
   EXPECT_TRUE(same(a, before));
@@ -271,11 +262,11 @@ TEST(NumericArithmetic, AgreesWithTheReference) {
     int bits = (i % 4 == 0) ? 128 : 70;  // mostly results that fit
     SQL_NUMERIC_STRUCT a = g.numeric(bits), b = g.numeric(bits);
     if (i % 3 == 0) b.scale = a.scale;
-    if (i % 5 == 0) b.scale = static_cast<SQLSCHAR>(std::clamp(a.scale + int(g.rng() % 7) - 3, -128, 127));
+    if (i % 5 == 0)
+      b.scale = static_cast<SQLSCHAR>(std::clamp(a.scale + int(g.rng() % 7) - 3, -128, 127));
     SCOPED_TRACE(testing::Message() << "seed " << seed << " iteration " << i << ": "
-                                    << numref::ref_text(a) << " (scale " << int(a.scale)
-                                    << "), " << numref::ref_text(b) << " (scale "
-                                    << int(b.scale) << ")");
+                                    << numref::ref_text(a) << " (scale " << int(a.scale) << "), "
+                                    << numref::ref_text(b) << " (scale " << int(b.scale) << ")");
     ASSERT_EQ(numeric_compare(&a, &b), ref_compare(a, b));
 
     // Addition and subtraction at the larger scale.
@@ -334,6 +325,39 @@ TEST(NumericArithmetic, AgreesWithTheReference) {
       EXPECT_EQ(mag(r), q);
       EXPECT_EQ(r.scale, a.scale);
       EXPECT_EQ(r.sign, (a.sign == 0) != (b.sign == 0) && q != 0 ? 0 : 1);
+    }
+  }
+}
+
+// Quotients whose operands, at a common scale, need more than 128 bits:
+// divisors of every width against wide dividends.
+TEST(DivNumeric, WideQuotientsAgreeWithTheReference) {
+  const uint64_t seed = 5150;
+  numref::Gen g(seed);
+  for (int i = 0; i < 3000; ++i) {
+    Big ma = g.magnitude(128);
+    Big mb = g.magnitude(128);
+    if (mb == 0) mb = 1;
+    int sb = (i % 4 == 0) ? -static_cast<int>(g.rng() % 128) : static_cast<int>(g.rng() % 128);
+    SQL_NUMERIC_STRUCT a = make(ma, static_cast<int>(g.rng() % 40), g.sign());
+    SQL_NUMERIC_STRUCT b = make(mb, sb, g.sign());
+    SCOPED_TRACE(testing::Message() << "seed " << seed << " iteration " << i << ": " << ma << " / "
+                                    << mb << " scale " << sb);
+    Big n = ma, d = mb;
+    if (sb >= 0)
+      n *= numref::pow10(sb);
+    else
+      d *= numref::pow10(-sb);
+    Big q = n / d, rem = n % d;
+    if (2 * rem > d || (2 * rem == d && (q & 1) != 0)) ++q;
+    SQL_NUMERIC_STRUCT r = a;
+    int rc = div_numeric(&r, &b, nullptr);
+    if (q >= numref::two128()) {
+      EXPECT_EQ(rc, -2);
+      EXPECT_TRUE(same(r, a));
+    } else {
+      ASSERT_EQ(rc, 0);
+      EXPECT_EQ(mag(r), q);
     }
   }
 }

@@ -53,8 +53,7 @@ TEST(ValueReaders, ReadEveryTypeAsEachTarget) {
       {"text that is not a number", char_value("abc"), 0, 0.0, 0},
       {"text without a pointer", text_null, 0, 0.0, 0},
       {"numeric", numeric_at("-12.7", 1), -12, -12.7, -12},
-      {"numeric beyond 64 bits", numeric_at("99999999999999999999", 0), INT32_MAX, 1e20,
-       INT64_MAX},
+      {"numeric beyond 64 bits", numeric_at("99999999999999999999", 0), INT32_MAX, 1e20, INT64_MAX},
       {"bigint", bigint_value(4294967301), 5, 4294967301.0, 4294967301},  // low 32 bits
       {"bigint low bits negative", bigint_value(0xFFFFFFFFLL), -1, 4294967295.0, 0xFFFFFFFFLL},
       {"null integer", null_value(VT_INTEGER), 0, 0.0, 0},
@@ -104,8 +103,8 @@ TEST(SetValueToDouble, StoresByTheCurrentType) {
     double d;
   };
   Case cases[] = {
-      {"integer", int_value(0), -3.99},   {"bit", blank(VT_BIT), 1.5},
-      {"double", double_value(0), 2.25},  {"bigint", bigint_value(0), -1e17 - 0.5},
+      {"integer", int_value(0), -3.99},       {"bit", blank(VT_BIT), 1.5},
+      {"double", double_value(0), 2.25},      {"bigint", bigint_value(0), -1e17 - 0.5},
       {"numeric", numeric_at("0", 2), 1.235},
   };
   cases[0].v.null_indicator = SQL_NULL_DATA;  // not touched
