@@ -52,9 +52,12 @@ QN_BEGIN_DECLS
  * precision and scale fields are set to those of the numeric result.
  * Comparisons: exact (numeric_compare); a double that does not fit a numeric
  * is compared as a double, and a not-a-number double gives unknown.
- * left, right: in, required. result: out, required. context: the
- * evaluation's context, null allowed (see above). op: QN_OP_* code.
- * Division by zero leaves the result holding the copied operand node. */
+ * left, right: in, required; when neither is VT_NUMERIC the result is left
+ * untouched. result: out, required. context: the evaluation's context, null
+ * allowed (see above). op: QN_OP_* code.
+ * An operand that cannot be converted takes the exit before the result is
+ * touched; division by zero and a result that does not fit take it after
+ * the copy, leaving the result holding the copied operand node. */
 QN_API void numeric_operation(const Value *left, const Value *right, Value *result,
                               ExecContext *context, int op);
 
