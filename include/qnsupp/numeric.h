@@ -40,8 +40,9 @@
 
 QN_BEGIN_DECLS
 
-/* Fills num with value x 10^scale, truncated toward zero for a negative
- * scale.
+/* Fills num with value at the given scale: the magnitude is |value| x
+ * 10^scale, truncated toward zero at a negative scale (12345 at scale -2 has
+ * magnitude 123 and reads as 12300).
  * value: in. num: out, required. precision: stored as given. scale: the
  * structure's scale.
  * Returns 0; -2 when the scaled magnitude exceeds 2^128 - 1 (num
