@@ -9,8 +9,33 @@
 #define QNSUPP_H
 
 #include "qnsupp/common.h"
+
+/* Runtime foundation */
+#include "qnsupp/hash.h"
+#include "qnsupp/list.h"
 #include "qnsupp/memory.h"
-#include "qnsupp/nodes.h"
 #include "qnsupp/strfunc.h"
+
+/* Nodes and values */
+#include "qnsupp/nodes.h"
+#include "qnsupp/values.h"
+
+/* Diagnostics and tracing */
+#include "qnsupp/diag.h"
+#include "qnsupp/trace.h"
+
+/* Configuration and connections */
+#include "qnsupp/connstr.h"
+#include "qnsupp/cursor.h"
+#include "qnsupp/registry.h"
+
+/* Exact and temporal arithmetic */
+#include "qnsupp/calendar.h"
+#include "qnsupp/eval.h"
+#include "qnsupp/interval.h"
+#include "qnsupp/numeric.h"
+
+/* Execution control */
+#include "qnsupp/exec.h"
 
 #endif /* QNSUPP_H */
