@@ -20,6 +20,7 @@
 
 #include "qnsupp/memory.h"
 #include "qnsupp/nodes.h"
+#include "ratio.h"
 
 namespace {
 
@@ -156,55 +157,25 @@ BENCHMARK(BM_Talloc);
 BENCHMARK(BM_ReleaseHandle10k);
 BENCHMARK(BM_FreeMalloc10k);
 
-// Collects the median time per iteration of every benchmark while the
-// console reporter prints the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto &r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[r.run_name.str()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<char *> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5";
-  bool has_reps = false;
-  for (int i = 1; i < argc; i++)
-    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) has_reps = true;
-  if (!has_reps) args.push_back(reps.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  auto ratio = [&](const char *label, const std::string &a, const std::string &b, double goal) {
-    auto ia = reporter.medians.find(a), ib = reporter.medians.find(b);
-    if (ia == reporter.medians.end() || ib == reporter.medians.end()) return;
-    double r = ia->second / ib->second;
-    if (goal > 0)
-      std::printf("ratio %-58s %6.3f (goal <= %.1f: %s)\n", label, r, goal,
-                  r <= goal ? "met" : "NOT MET");
-    else
-      std::printf("ratio %-58s %6.3f (for information)\n", label, r);
-  };
+  qnbench::Medians medians = qnbench::run(argc, argv);
   std::printf("\nratios of medians\n");
-  ratio("node alloc+free (cache hit) / malloc+free, 1 thread",
-        "BM_NodeCacheHit/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
-  ratio("node alloc+free (cache hit) / malloc+free, 8 threads",
-        "BM_NodeCacheHit/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 1.0);
-  ratio("locked process-wide cache model / malloc+free, 1 thread",
-        "BM_LockedCacheModel/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
-  ratio("locked process-wide cache model / malloc+free, 8 threads",
-        "BM_LockedCacheModel/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 1.0);
-  ratio("qn_mem_alloc+qn_mem_free / talloc_size+talloc_free", "BM_MemAlloc", "BM_Talloc", 1.0);
-  ratio("release handle of 10k blocks / free 10k malloc blocks", "BM_ReleaseHandle10k",
-        "BM_FreeMalloc10k", 0);
+  qnbench::ratio(medians, "node alloc+free (cache hit) / malloc+free, 1 thread",
+                 "BM_NodeCacheHit/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
+  qnbench::ratio(medians, "node alloc+free (cache hit) / malloc+free, 8 threads",
+                 "BM_NodeCacheHit/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 1.0);
+  qnbench::ratio(medians, "locked process-wide cache model / malloc+free, 1 thread",
+                 "BM_LockedCacheModel/real_time/threads:1", "BM_MallocNode/real_time/threads:1",
+                 0.5);
+  qnbench::ratio(medians, "locked process-wide cache model / malloc+free, 8 threads",
+                 "BM_LockedCacheModel/real_time/threads:8", "BM_MallocNode/real_time/threads:8",
+                 1.0);
+  qnbench::ratio(medians, "qn_mem_alloc+qn_mem_free / talloc_size+talloc_free", "BM_MemAlloc",
+                 "BM_Talloc", 1.0);
+  qnbench::ratio(medians, "release handle of 10k blocks / free 10k malloc blocks",
+                 "BM_ReleaseHandle10k", "BM_FreeMalloc10k", 0);
   benchmark::Shutdown();
   return 0;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "qnsupp/numeric.h"
+#include "ratio.h"
 
 namespace {
 
@@ -229,55 +230,22 @@ BENCHMARK(BM_MultNumeric);
 BENCHMARK(BM_DivNumeric)->Arg(30)->Arg(60);
 BENCHMARK(BM_DivNumericWide);
 
-// Collects the median time per iteration of every benchmark while the
-// console reporter prints the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto &r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[r.run_name.str()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<char *> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5";
-  bool has_reps = false;
-  for (int i = 1; i < argc; i++)
-    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) has_reps = true;
-  if (!has_reps) args.push_back(reps.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  auto ratio = [&](const char *label, const std::string &a, const std::string &b, double goal) {
-    auto ia = reporter.medians.find(a), ib = reporter.medians.find(b);
-    if (ia == reporter.medians.end() || ib == reporter.medians.end()) return;
-    double r = ia->second / ib->second;
-    if (goal > 0)
-      std::printf("ratio %-58s %6.3f (goal <= %.1f: %s)\n", label, r, goal,
-                  r <= goal ? "met" : "NOT MET");
-    else
-      std::printf("ratio %-58s %6.3f (for information)\n", label, r);
-  };
+  qnbench::Medians medians = qnbench::run(argc, argv);
   std::printf("\nratios of medians\n");
-  ratio("numeric_to_string / native u128 to text, 38 digits", "BM_NumericToString/0",
-        "BM_BaselineToText", 2.0);
-  ratio("numeric_to_string at scale 10 / native u128 to text", "BM_NumericToString/10",
-        "BM_BaselineToText", 0);
-  ratio("string_to_numeric / native text to u128, 38 digits", "BM_StringToNumeric",
-        "BM_BaselineFromText", 2.0);
+  qnbench::ratio(medians, "numeric_to_string / native u128 to text, 38 digits",
+                 "BM_NumericToString/0", "BM_BaselineToText", 2.0);
+  qnbench::ratio(medians, "numeric_to_string at scale 10 / native u128 to text",
+                 "BM_NumericToString/10", "BM_BaselineToText", 0);
+  qnbench::ratio(medians, "string_to_numeric / native text to u128, 38 digits",
+                 "BM_StringToNumeric", "BM_BaselineFromText", 2.0);
   std::printf("\nmedians per call (ns)\n");
   for (const char *name : {"BM_AddNumeric", "BM_AddNumericRescaled", "BM_MultNumeric",
                            "BM_DivNumeric/30", "BM_DivNumeric/60", "BM_DivNumericWide"}) {
-    auto it = reporter.medians.find(name);
-    if (it != reporter.medians.end()) std::printf("%-58s %8.1f\n", name, it->second);
+    auto it = medians.find(name);
+    if (it != medians.end()) std::printf("%-58s %8.1f\n", name, it->second);
   }
   benchmark::Shutdown();
   return 0;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "qnsupp/registry.h"
+#include "ratio.h"
 
 extern "C" int SQLGetPrivateProfileString(const char *section, const char *key, const char *def,
                                           char *buffer, int size, const char *file);
@@ -115,48 +116,15 @@ BENCHMARK(BM_StoreRead);
 BENCHMARK(BM_InstallerMiss);
 BENCHMARK(BM_InstallerCached);
 
-// Collects the median time per iteration of every benchmark while the
-// console reporter prints the usual table.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run> &runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const auto &r : runs)
-      if (r.run_type == Run::RT_Aggregate && r.aggregate_name == "median")
-        medians[r.run_name.str()] = r.GetAdjustedRealTime();
-  }
-  std::map<std::string, double> medians;
-};
-
 }  // namespace
 
 int main(int argc, char **argv) {
-  std::vector<char *> args(argv, argv + argc);
-  std::string reps = "--benchmark_repetitions=5";
-  bool has_reps = false;
-  for (int i = 1; i < argc; i++)
-    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) has_reps = true;
-  if (!has_reps) args.push_back(reps.data());
-  int n = static_cast<int>(args.size());
-  benchmark::Initialize(&n, args.data());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-
-  auto ratio = [&](const char *label, const std::string &a, const std::string &b, double goal) {
-    auto ia = reporter.medians.find(a), ib = reporter.medians.find(b);
-    if (ia == reporter.medians.end() || ib == reporter.medians.end()) return;
-    double r = ia->second / ib->second;
-    if (goal > 0)
-      std::printf("ratio %-58s %6.3f (goal <= %.1f: %s)\n", label, r, goal,
-                  r <= goal ? "met" : "NOT MET");
-    else
-      std::printf("ratio %-58s %6.3f (for information)\n", label, r);
-  };
+  qnbench::Medians medians = qnbench::run(argc, argv);
   std::printf("\nratios of medians\n");
-  ratio("get_profile_string / installer read, cache missed", "BM_StoreRead", "BM_InstallerMiss",
-        1.0);
-  ratio("get_profile_string / installer read, cached answer", "BM_StoreRead", "BM_InstallerCached",
-        0);
+  qnbench::ratio(medians, "get_profile_string / installer read, cache missed", "BM_StoreRead",
+                 "BM_InstallerMiss", 1.0);
+  qnbench::ratio(medians, "get_profile_string / installer read, cached answer", "BM_StoreRead",
+                 "BM_InstallerCached", 0);
   benchmark::Shutdown();
   return 0;
 }

@@ -4,16 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "check.h"
 #include "qnsupp.h"
-
-static int failures;
-#define CHECK(cond)                                                          \
-  do {                                                                       \
-    if (!(cond)) {                                                           \
-      fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      failures++;                                                            \
-    }                                                                        \
-  } while (0)
 
 static int count_items(void *data, void *word, int last) {
   (void)data;
@@ -115,7 +107,7 @@ int main(void) {
   int32_t yy, mm, dd;
   jdnl_to_ymd(jdn + 60, &yy, &mm, &dd, 0);
   CHECK(yy == 2000 && mm == 3 && dd == 1); /* 2000 is a leap year */
-  CHECK(jdnl_to_dow(jdn) == 6);             /* a Saturday */
+  CHECK(jdnl_to_dow(jdn) == 6);            /* a Saturday */
   Value *day = NewValue(mem, 0), *later = NewValue(mem, 0);
   CHECK(day && later);
   memset(day, 0, sizeof *day);
