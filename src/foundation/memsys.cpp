@@ -121,6 +121,7 @@ inline void link_front(mem_handle *h, mem_record *r) noexcept {
   r->owner = h;
 }
 
+// Takes r out of its owner's list (its own links are left as they are).
 inline void unlink(mem_record *r) noexcept {
   mem_handle *h = r->owner;
   if (!h) return;  // outlived its handle: linked to nothing
@@ -129,8 +130,6 @@ inline void unlink(mem_record *r) noexcept {
   else
     h->records = r->next;
   if (r->next) r->next->prev = r->prev;
-  r->next = r->prev = nullptr;
-  r->owner = nullptr;
 }
 
 // A new block with its record, or null with nothing left allocated.
@@ -186,10 +185,15 @@ void release_handle(mem_handle *h) noexcept {
   // other blocks of this handle, so a saved "next" could be stale.
   while (mem_record *r = h->records) {
     unlink(r);
-    if (r->ref_count > 1)
-      r->ref_count--;  // survives, owned by no handle
-    else
+    if (r->ref_count > 1) {
+      // Survives, owned by no handle and linked to nothing, so its last
+      // qn_mem_free touches nothing of this handle.
+      r->ref_count--;
+      r->owner = nullptr;
+      r->next = r->prev = nullptr;
+    } else {
       release_record(r);
+    }
   }
   qn::sys_free(h);
 }
