@@ -21,8 +21,8 @@
  *    does not return. The records: division by zero, SQLSTATE 22012
  *    "Division by zero"; a result or a converted operand that does not fit
  *    the result type, 22003 "Numeric value out of range"; a character
- *    operand of numeric_operation that is not a number, 22018 "Invalid
- *    character value for cast specification". The subclass origin is
+ *    operand of numeric_operation that is not a number, 22018 (the
+ *    standard invalid-character-value-for-cast text). The subclass origin is
  *    "ISO 9075" for numeric_operation and "ODBC3.0" for bigint_operation.
  *  - With a null context nothing can be posted: an error instead makes the
  *    result a null value (null_indicator SQL_NULL_DATA) of the result type.

@@ -443,7 +443,7 @@ typedef struct node_table_constraint {
 /* 137 NODE_COLUMN_SPEC */
 typedef struct node_column_spec {
   int32_t kind; /* slot 0 */
-  intptr_t specification; /* slot 1: 1 null, 2 default */
+  intptr_t spec_code; /* slot 1: 1 null, 2 default */
 } node_column_spec;
 
 /* 138 NODE_QUALIFIED_JOIN */
@@ -511,7 +511,7 @@ typedef struct node_set_function {
 /* 145 NODE_TRIM_EXPRESSION */
 typedef struct node_trim_expression {
   int32_t kind; /* slot 0 */
-  intptr_t specification; /* slot 1: 1 leading, 2 trailing, 3 both, other none */
+  intptr_t trim_spec; /* slot 1: 1 leading, 2 trailing, 3 both, other none */
   node_header *trim_character; /* slot 2: optional */
   node_header *source; /* slot 3: trim source */
 } node_trim_expression;
@@ -864,7 +864,7 @@ QN_NODE_SLOT(node_table_constraint, referenced_table, 4);
 QN_NODE_SLOT(node_table_constraint, referenced_columns, 5);
 QN_NODE_SLOT(node_table_constraint, delete_action, 6);
 QN_NODE_SIZE(node_table_constraint, 7);
-QN_NODE_SLOT(node_column_spec, specification, 1);
+QN_NODE_SLOT(node_column_spec, spec_code, 1);
 QN_NODE_SIZE(node_column_spec, 2);
 QN_NODE_SLOT(node_qualified_join, left, 1);
 QN_NODE_SLOT(node_qualified_join, natural, 2);
@@ -900,7 +900,7 @@ QN_NODE_SLOT(node_set_function, distinct, 2);
 QN_NODE_SLOT(node_set_function, distinct_operand, 3);
 QN_NODE_SLOT(node_set_function, operand, 4);
 QN_NODE_SIZE(node_set_function, 5);
-QN_NODE_SLOT(node_trim_expression, specification, 1);
+QN_NODE_SLOT(node_trim_expression, trim_spec, 1);
 QN_NODE_SLOT(node_trim_expression, trim_character, 2);
 QN_NODE_SLOT(node_trim_expression, source, 3);
 QN_NODE_SIZE(node_trim_expression, 4);

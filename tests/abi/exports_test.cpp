@@ -34,7 +34,6 @@ std::set<std::string> exported_symbols() {
     if (!(fields >> addr >> type >> name)) continue;
     auto at = name.find('@');
     if (at != std::string::npos) name.erase(at);
-    if (type == "A") continue;  // the version node itself
     names.insert(name);
   }
   return names;
