@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "internal/text.h"
 #include "qnsupp/connstr.h"
 #include "qnsupp/strfunc.h"
 
@@ -15,17 +16,9 @@ namespace {
 constexpr int kBadArgument = -1;
 constexpr int kNoMemory = -2;
 
-char upper(char c) noexcept {
-  return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-}
+using qn::iequal;
 
-// Equal without regard to case.
-bool iequal(std::string_view a, std::string_view b) noexcept {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); i++)
-    if (upper(a[i]) != upper(b[i])) return false;
-  return true;
-}
+char upper(char c) noexcept { return qn::to_upper(c); }
 
 bool iprefix(std::string_view text, std::string_view prefix) noexcept {
   return text.size() >= prefix.size() && iequal(text.substr(0, prefix.size()), prefix);

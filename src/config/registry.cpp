@@ -17,6 +17,8 @@
 
 #include "internal/fileio.h"
 #include "internal/sysalloc.h"
+#include "internal/text.h"
+#include "qnsupp/strfunc.h"
 
 namespace {
 
@@ -41,11 +43,7 @@ HandleBlock *block_of(profile_handle *h) noexcept { return reinterpret_cast<Hand
 // At most size - 1 characters of src and a terminator; a null source gives
 // the empty text, a size of 0 or below writes nothing.
 void safe_strcpy(char *dst, const char *src, int size) noexcept {
-  if (!dst || size <= 0) return;
-  if (!src) src = "";
-  int i = 0;
-  for (; i + 1 < size && src[i]; i++) dst[i] = src[i];
-  dst[i] = '\0';
+  (void)copy_str_bufferl(dst, size, nullptr, src);
 }
 
 void set_error(profile_handle *h, const char *fmt, const char *a, const char *b = nullptr,
@@ -68,16 +66,7 @@ std::string_view trim_start(std::string_view s) noexcept {
   return s;
 }
 
-bool same_name(std::string_view a, const char *b) noexcept {
-  size_t i = 0;
-  for (; i < a.size(); i++) {
-    if (!b[i]) return false;
-    if (std::tolower(static_cast<unsigned char>(a[i])) !=
-        std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return b[i] == '\0';
-}
+bool same_name(std::string_view a, const char *b) noexcept { return qn::iequal(a, b); }
 
 struct Brackets {
   char open, close;
