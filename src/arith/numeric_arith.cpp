@@ -2,7 +2,7 @@
 // multiplication and division of numeric structures, all exact on the
 // 128-bit magnitudes. Division rounds its exact quotient half to even.
 #include "arith/numeric_impl.h"
-#include "internal/eval_error.h"
+#include "internal/exec_error.h"
 #include "qnsupp/numeric.h"
 
 namespace qn {

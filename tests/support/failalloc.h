@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "internal/memsys.h"
+#include "internal/memory_impl.h"
 #include "internal/sysalloc.h"
 
 namespace qntest {

@@ -1,6 +1,6 @@
 // The evaluation error exit: one record on the statement, both return codes
 // SQL_ERROR, control back at the recovery point with -1.
-#include "internal/eval_error.h"
+#include "internal/exec_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Internal view of memory handles: the record layout and test probes.
-#ifndef QN_INTERNAL_MEMSYS_H
-#define QN_INTERNAL_MEMSYS_H
+#ifndef QN_INTERNAL_MEMORY_IMPL_H
+#define QN_INTERNAL_MEMORY_IMPL_H
 
 #include "qnsupp/memory.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "arith/eval_impl.h"
-#include "internal/eval_error.h"
+#include "internal/exec_error.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/numeric.h"
 #include "qnsupp/values.h"

@@ -1,11 +1,15 @@
-// Julian day numbers: date to day count and back in the Julian, proleptic
-// Gregorian or automatic (switch in September 1752) calendar, and the day of
-// the week.
+// The calendar: Julian day numbers (date to day count and back in the Julian,
+// proleptic Gregorian or automatic calendar, switching in September 1752), the
+// day of the week, the current local date parts and the field-by-field
+// comparisons of ODBC dates, times and timestamps.
 //
-// The formulas are integer formulas whose divisions truncate toward zero.
-// They are evaluated on 64-bit intermediates: for every date whose 32-bit
+// The day-number formulas are integer formulas whose divisions truncate toward
+// zero. They are evaluated on 64-bit intermediates: for every date whose 32-bit
 // products fit, the results are the same as with 32-bit arithmetic, and for
 // the rest nothing overflows; the result is then reduced to 32 bits.
+#include <climits>
+#include <ctime>
+
 #include "qnsupp/calendar.h"
 
 namespace qn {
@@ -74,6 +78,61 @@ QN_API void jdnl_to_ymd(int32_t jdn, int32_t *year, int32_t *month, int32_t *day
 
 QN_API int jdnl_to_dow(int32_t jdn) {
   return static_cast<int>((static_cast<int64_t>(jdn) + 1) % 7);
+}
+
+}  // extern "C"
+
+namespace qn {
+namespace {
+
+// The current local time broken down; every call reads the clock again.
+// localtime_r keeps the breakdown safe to use from several threads.
+struct tm local_now() {
+  struct tm out = {};
+  const time_t now = time(nullptr);
+  if (localtime_r(&now, &out) == nullptr) out = tm{};
+  return out;
+}
+
+// A difference of two 32-bit unsigned fields, kept within int so that its
+// sign is always right.
+int clamp_diff(int64_t d) {
+  if (d > INT_MAX) return INT_MAX;
+  if (d < INT_MIN) return INT_MIN;
+  return static_cast<int>(d);
+}
+
+}  // namespace
+}  // namespace qn
+
+extern "C" {
+
+QN_API int current_year(void) { return qn::local_now().tm_year + 1900; }
+
+QN_API int current_month(void) { return qn::local_now().tm_mon + 1; }
+
+QN_API int current_day(void) { return qn::local_now().tm_mday; }
+
+QN_API int date_compare(const SQL_DATE_STRUCT *a, const SQL_DATE_STRUCT *b) {
+  if (int d = a->year - b->year) return d;
+  if (int d = a->month - b->month) return d;
+  return a->day - b->day;
+}
+
+QN_API int time_compare(const SQL_TIME_STRUCT *a, const SQL_TIME_STRUCT *b) {
+  if (int d = a->hour - b->hour) return d;
+  if (int d = a->minute - b->minute) return d;
+  return a->second - b->second;
+}
+
+QN_API int timestamp_compare(const SQL_TIMESTAMP_STRUCT *a, const SQL_TIMESTAMP_STRUCT *b) {
+  if (int d = a->year - b->year) return d;
+  if (int d = a->month - b->month) return d;
+  if (int d = a->day - b->day) return d;
+  if (int d = a->hour - b->hour) return d;
+  if (int d = a->minute - b->minute) return d;
+  if (int d = a->second - b->second) return d;
+  return qn::clamp_diff(static_cast<int64_t>(a->fraction) - static_cast<int64_t>(b->fraction));
 }
 
 }  // extern "C"

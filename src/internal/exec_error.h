@@ -9,8 +9,8 @@
 // A function from which the exit can be reached holds no object with a
 // non-trivial destructor across the call: the jump skips destructors. Keep
 // scratch memory in ctx->memory.
-#ifndef QN_INTERNAL_EVAL_ERROR_H
-#define QN_INTERNAL_EVAL_ERROR_H
+#ifndef QN_INTERNAL_EXEC_ERROR_H
+#define QN_INTERNAL_EXEC_ERROR_H
 
 #include <cstdarg>
 

@@ -1,7 +1,7 @@
 // 64-bit integer operator evaluation: arithmetic checked against the signed
 // 64-bit range, and signed comparison.
 #include "arith/eval_impl.h"
-#include "internal/eval_error.h"
+#include "internal/exec_error.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/values.h"
 

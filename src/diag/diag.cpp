@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal/eval_error.h"
+#include "internal/exec_error.h"
 #include "qnsupp/diag.h"
 #include "qnsupp/strfunc.h"
 

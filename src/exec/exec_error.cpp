@@ -1,6 +1,6 @@
 // The evaluation error exit: post on the statement, set both return codes,
 // leave through the evaluator's recovery point.
-#include "internal/eval_error.h"
+#include "internal/exec_error.h"
 
 #include <csetjmp>
 
