@@ -47,6 +47,14 @@
 #define QN_END_DECLS
 #endif
 
+/* The result codes every family shares. A family's own failure codes
+ * (negative values) are named in its header; the same negative number may
+ * mean different things in different families, and each header says which. */
+enum {
+  QN_OK = 0,       /* success */
+  QN_TRUNCATED = 1 /* success, but the result was cut to fit */
+};
+
 /* Value type codes: the value_type field of a value node (qnsupp/nodes.h).
  * Code 6 is not used. Codes 15 to 18 are keyword placeholders built by
  * literal construction and written back by the printer; no arithmetic,
