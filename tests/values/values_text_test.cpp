@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <string>
@@ -264,7 +265,7 @@ TEST(IntervalAsText, EveryTypeInBothForms) {
     const char *keyword;
     const char *plain;
   };
-  const Case cases[] = {
+  Case cases[] = {
       {interval(SQL_IS_YEAR, {5}), "INTERVAL '5' YEAR", "5"},
       {interval(SQL_IS_YEAR, {5}, 4), "INTERVAL '5' YEAR(4)", "5"},
       {interval(SQL_IS_YEAR, {5}, 0), "INTERVAL '5' YEAR", "5"},
@@ -292,8 +293,11 @@ TEST(IntervalAsText, EveryTypeInBothForms) {
        "4:05:06"},
       {interval(SQL_IS_MINUTE_TO_SECOND, {0, 0, 5, 6, 500000000}, 2, 2),
        "INTERVAL '5:06.5' MINUTE TO SECOND(2)", "5:06.5"},
-      {interval(static_cast<SQLINTERVAL>(20), {1}), "INTERVAL '", ""},
+      {interval(SQL_IS_YEAR, {1}), "INTERVAL '", ""},  // given type 20 below
   };
+  const int unknown = 20;
+  std::memcpy(&cases[std::size(cases) - 1].v.data.interval_value.interval_type, &unknown,
+              sizeof unknown);
   for (const Case &c : cases) {
     char buf[QN_TEXT_SIZE_INTERVAL];
     EXPECT_EQ(interval_as_text(&c.v, buf, 1), buf);
