@@ -7,11 +7,20 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "internal/fileio.h"
+
+// The layout drivers compile against (LP64): the 32-bit words in their
+// order, the caller's area, then the stream, the profile and the path.
+static_assert(offsetof(long_buffer, owner_word1) == 8 && offsetof(long_buffer, position) == 16 &&
+              offsetof(long_buffer, inline_area) == 24 && offsetof(long_buffer, is_null) == 1052 &&
+              offsetof(long_buffer, file) == 1056 && offsetof(long_buffer, sql_type) == 1068 &&
+              offsetof(long_buffer, profile) == 1072 && offsetof(long_buffer, path) == 1080 &&
+              sizeof(long_buffer) == 1208);
 
 namespace qn {
 namespace {
