@@ -11,8 +11,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "internal/fileio.h"
+#include "qnsupp/exec.h"
 
 // The layout drivers compile against (LP64): the 32-bit words in their
 // order, the caller's area, then the stream, the profile and the path.
@@ -21,6 +23,10 @@ static_assert(offsetof(long_buffer, owner_word1) == 8 && offsetof(long_buffer, p
               offsetof(long_buffer, file) == 1056 && offsetof(long_buffer, sql_type) == 1068 &&
               offsetof(long_buffer, profile) == 1072 && offsetof(long_buffer, path) == 1080 &&
               sizeof(long_buffer) == 1208);
+
+// The connection's long-data callbacks are these two calls.
+static_assert(std::is_same_v<decltype(&extract_from_long_buffer), qn_extract_long_fn>);
+static_assert(std::is_same_v<decltype(&rewind_long_buffer), qn_rewind_long_fn>);
 
 namespace qn {
 namespace {

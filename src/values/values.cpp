@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "internal/values_impl.h"
+#include "qnsupp/longdata.h"
 #include "qnsupp/numeric.h"
 
 namespace qn {

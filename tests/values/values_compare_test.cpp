@@ -105,6 +105,8 @@ std::vector<Case> value_cases() {
       {"binaries", binary("\x01\x02", 2), binary("\x01\x03", 2), -1},
       {"binary bytes unsigned", binary("\xff", 1), binary("\x01", 1), 1},
       {"shorter binary below a non-zero byte", binary("\x01", 1), binary("\x01\x05", 2), -1},
+      {"binary against a non-binary holds no bytes", binary("\x01", 1), int_value(1), 1},
+      {"empty binary against a non-binary", binary("", 0), double_value(3.0), 0},
       {"dates", date_value(2004, 1, 2), date_value(2004, 1, 1), 1},
       {"times", time_value(10, 0, 0), time_value(10, 0, 1), -1},
       {"timestamps by fraction", timestamp_value(2000, 5, 2), timestamp_value(2000, 5, 1), 1},

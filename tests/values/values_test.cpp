@@ -12,6 +12,7 @@
 #include <string>
 
 #include "arith/value_make.h"
+#include "qnsupp/longdata.h"
 #include "support/failalloc.h"
 
 namespace {
