@@ -133,309 +133,308 @@ enum {
 
 /* 100 NODE_ALTER_TABLE_ADD */
 typedef struct node_alter_table_add {
-  int32_t kind;              /* slot 0 */
-  node_header *table_name;   /* slot 1: table name */
+  int32_t kind; /* slot 0 */
+  node_header *table_name; /* slot 1: table name */
   struct node_list *columns; /* slot 2: column definitions */
 } node_alter_table_add;
 
 /* 101 NODE_ALTER_TABLE_DROP */
 typedef struct node_alter_table_drop {
-  int32_t kind;            /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *table_name; /* slot 1: table name */
-  node_header *column;     /* slot 2: column */
+  node_header *column; /* slot 2: column */
   intptr_t drop_behaviour; /* slot 3: 1 cascade, 2 restrict, other none */
 } node_alter_table_drop;
 
 /* 102 NODE_CREATE_INDEX */
 typedef struct node_create_index {
-  int32_t kind;              /* slot 0 */
-  intptr_t unique;           /* slot 1: unique flag */
-  node_header *index_name;   /* slot 2: index name */
-  node_header *table_name;   /* slot 3: table name */
+  int32_t kind; /* slot 0 */
+  intptr_t unique; /* slot 1: unique flag */
+  node_header *index_name; /* slot 2: index name */
+  node_header *table_name; /* slot 3: table name */
   struct node_list *columns; /* slot 4: NODE_INDEX_COLUMN_DEF elements */
 } node_create_index;
 
 /* 103 NODE_CREATE_TABLE */
 typedef struct node_create_table {
-  int32_t kind;               /* slot 0 */
-  node_header *table_name;    /* slot 1: table name */
+  int32_t kind; /* slot 0 */
+  node_header *table_name; /* slot 1: table name */
   struct node_list *elements; /* slot 2: NODE_COLUMN_ELEMENT elements */
-  node_header *as_node;       /* slot 3: written after " AS " */
-  node_header *on_node;       /* slot 4: written after " ON "; wins over as_node */
+  node_header *as_node; /* slot 3: written after " AS " */
+  node_header *on_node; /* slot 4: written after " ON "; wins over as_node */
 } node_create_table;
 
 /* 104 NODE_CREATE_VIEW */
 typedef struct node_create_view {
-  int32_t kind;              /* slot 0 */
-  node_header *view_name;    /* slot 1: view name */
+  int32_t kind; /* slot 0 */
+  node_header *view_name; /* slot 1: view name */
   struct node_list *columns; /* slot 2: column names (optional) */
-  node_header *query;        /* slot 3: query */
-  intptr_t check_option;     /* slot 4: check-option flag */
+  node_header *query; /* slot 3: query */
+  intptr_t check_option; /* slot 4: check-option flag */
 } node_create_view;
 
 /* 105 NODE_DELETE_POS */
 typedef struct node_delete_pos {
-  int32_t kind;             /* slot 0 */
-  node_header *table_name;  /* slot 1: table name */
+  int32_t kind; /* slot 0 */
+  node_header *table_name; /* slot 1: table name */
   node_header *cursor_name; /* slot 2: cursor name */
 } node_delete_pos;
 
 /* 106 NODE_DELETE_SEARCHED */
 typedef struct node_delete_searched {
-  int32_t kind;                  /* slot 0 */
-  node_header *table_name;       /* slot 1: table name */
+  int32_t kind; /* slot 0 */
+  node_header *table_name; /* slot 1: table name */
   node_header *search_condition; /* slot 2: search condition (optional) */
 } node_delete_searched;
 
 /* 107 NODE_DROP_INDEX */
 typedef struct node_drop_index {
-  int32_t kind;            /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *index_name; /* slot 1: index name */
 } node_drop_index;
 
 /* 108 NODE_DROP_TABLE */
 typedef struct node_drop_table {
-  int32_t kind;            /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *table_name; /* slot 1: table name */
   intptr_t drop_behaviour; /* slot 2: drop behaviour */
 } node_drop_table;
 
 /* 109 NODE_DROP_VIEW */
 typedef struct node_drop_view {
-  int32_t kind;            /* slot 0 */
-  node_header *view_name;  /* slot 1: view name */
+  int32_t kind; /* slot 0 */
+  node_header *view_name; /* slot 1: view name */
   intptr_t drop_behaviour; /* slot 2: drop behaviour */
 } node_drop_view;
 
 /* 110 NODE_GRANT */
 typedef struct node_grant {
-  int32_t kind;                 /* slot 0 */
+  int32_t kind; /* slot 0 */
   struct node_list *privileges; /* slot 1: privileges (null: all privileges) */
-  node_header *table_name;      /* slot 2: table name */
-  struct node_list *grantees;   /* slot 3: grantees (null: public) */
-  intptr_t grant_option;        /* slot 4: grant-option flag */
+  node_header *table_name; /* slot 2: table name */
+  struct node_list *grantees; /* slot 3: grantees (null: public) */
+  intptr_t grant_option; /* slot 4: grant-option flag */
 } node_grant;
 
 /* 111 NODE_INSERT */
 typedef struct node_insert {
-  int32_t kind;            /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *table_name; /* slot 1: table name */
-  node_header *source;     /* slot 2: NODE_INSERT_SOURCE */
+  node_header *source; /* slot 2: NODE_INSERT_SOURCE */
 } node_insert;
 
 /* 112 NODE_REVOKE */
 typedef struct node_revoke {
-  int32_t kind;                 /* slot 0 */
-  node_header *table_name;      /* slot 1: table name */
-  struct node_list *grantees;   /* slot 2: grantees (null: public) */
-  intptr_t drop_behaviour;      /* slot 3: drop behaviour */
+  int32_t kind; /* slot 0 */
+  node_header *table_name; /* slot 1: table name */
+  struct node_list *grantees; /* slot 2: grantees (null: public) */
+  intptr_t drop_behaviour; /* slot 3: drop behaviour */
   struct node_list *privileges; /* slot 4: privileges (null: all privileges) */
 } node_revoke;
 
 /* 113 NODE_SELECT_STATEMENT */
 typedef struct node_select_statement {
-  int32_t kind;                          /* slot 0 */
-  node_header *query;                    /* slot 1: query expression */
+  int32_t kind; /* slot 0 */
+  node_header *query; /* slot 1: query expression */
   struct node_list *sort_specifications; /* slot 2: sort specifications (optional) */
 } node_select_statement;
 
 /* 114 NODE_SELECT_FOR_UPDATE_STATEMENT */
 typedef struct node_select_for_update_statement {
-  int32_t kind;              /* slot 0 */
-  node_header *query;        /* slot 1: query expression */
+  int32_t kind; /* slot 0 */
+  node_header *query; /* slot 1: query expression */
   struct node_list *columns; /* slot 2: columns (optional) */
 } node_select_for_update_statement;
 
 /* 115 NODE_SELECT_PROLOG */
 typedef struct node_select_prolog {
-  int32_t kind;                       /* slot 0 */
-  intptr_t set_quantifier;            /* slot 1: 1 ALL, 2 DISTINCT, other none */
-  intptr_t reserved2;                 /* slot 2: not read by the library */
-  struct node_list *select_list;      /* slot 3: select sublists (null: all columns) */
+  int32_t kind; /* slot 0 */
+  intptr_t set_quantifier; /* slot 1: 1 ALL, 2 DISTINCT, other none */
+  intptr_t reserved2; /* slot 2: not read by the library */
+  struct node_list *select_list; /* slot 3: select sublists (null: all columns) */
   struct node_list *table_references; /* slot 4: table references */
-  node_header *search_condition;      /* slot 5: search condition (optional) */
+  node_header *search_condition; /* slot 5: search condition (optional) */
 } node_select_prolog;
 
 /* 116 NODE_UPDATE_POSITIONED */
 typedef struct node_update_positioned {
-  int32_t kind;                  /* slot 0 */
-  node_header *table_name;       /* slot 1: table name */
+  int32_t kind; /* slot 0 */
+  node_header *table_name; /* slot 1: table name */
   struct node_list *set_columns; /* slot 2: NODE_SET_COLUMN elements */
-  node_header *cursor_name;      /* slot 3: cursor name */
+  node_header *cursor_name; /* slot 3: cursor name */
 } node_update_positioned;
 
 /* 117 NODE_UPDATE_SEARCHED */
 typedef struct node_update_searched {
-  int32_t kind;                  /* slot 0 */
-  node_header *table_name;       /* slot 1: table name */
+  int32_t kind; /* slot 0 */
+  node_header *table_name; /* slot 1: table name */
   struct node_list *set_columns; /* slot 2: NODE_SET_COLUMN elements */
   node_header *search_condition; /* slot 3: search condition (optional) */
 } node_update_searched;
 
 /* 118 NODE_PROCEDURE */
 typedef struct node_procedure {
-  int32_t kind;                /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *procedure_name; /* slot 1: procedure name */
   struct node_list *arguments; /* slot 2: arguments (optional) */
-  intptr_t no_result;          /* slot 3: no-result flag */
+  intptr_t no_result; /* slot 3: no-result flag */
 } node_procedure;
 
 /* 119 NODE_TABLE_NAME */
 typedef struct node_table_name {
-  int32_t kind;                 /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *outer_qualifier; /* slot 1: identifier (optional) */
-  node_header *schema;          /* slot 2: identifier (optional) */
-  node_header *catalog;         /* slot 3: identifier (optional) */
-  node_header *table;           /* slot 4: table identifier */
+  node_header *schema; /* slot 2: identifier (optional) */
+  node_header *catalog; /* slot 3: identifier (optional) */
+  node_header *table; /* slot 4: table identifier */
 } node_table_name;
 
 /* 120 NODE_COLUMN_DEFINITION */
 typedef struct node_column_definition {
-  int32_t kind;                  /* slot 0 */
-  node_header *column_name;      /* slot 1: column name */
-  node_header *data_type;        /* slot 2: NODE_DATA_TYPE */
+  int32_t kind; /* slot 0 */
+  node_header *column_name; /* slot 1: column name */
+  node_header *data_type; /* slot 2: NODE_DATA_TYPE */
   struct node_list *constraints; /* slot 3: column constraints and specs, no separator (optional) */
 } node_column_definition;
 
 /* 121 NODE_IDENTIFIER */
 typedef struct node_identifier {
-  int32_t kind;    /* slot 0 */
-  char *text;      /* slot 1: zero-terminated text */
+  int32_t kind; /* slot 0 */
+  char *text; /* slot 1: zero-terminated text */
   intptr_t quoted; /* slot 2: quoted flag */
 } node_identifier;
 
 /* 122 NODE_QUERY_SPECIFICATION */
 typedef struct node_query_specification {
-  int32_t kind;               /* slot 0 */
-  node_header *prolog;        /* slot 1: NODE_SELECT_PROLOG */
+  int32_t kind; /* slot 0 */
+  node_header *prolog; /* slot 1: NODE_SELECT_PROLOG */
   struct node_list *group_by; /* slot 2: grouping columns (optional) */
-  node_header *having;        /* slot 3: having condition (optional) */
+  node_header *having; /* slot 3: having condition (optional) */
 } node_query_specification;
 
 /* 123 NODE_QUERY_EXPRESSION */
 typedef struct node_query_expression {
-  int32_t kind;       /* slot 0 */
-  node_header *left;  /* slot 1: left operand */
+  int32_t kind; /* slot 0 */
+  node_header *left; /* slot 1: left operand */
   node_header *right; /* slot 2: right operand */
-  intptr_t all;       /* slot 3: ALL flag */
-  node_header *term;  /* slot 4: single query term; when set, left, right and all are ignored */
+  intptr_t all; /* slot 3: ALL flag */
+  node_header *term; /* slot 4: single query term; when set, left, right and all are ignored */
 } node_query_expression;
 
 /* 124 NODE_INSERT_SOURCE */
 typedef struct node_insert_source {
-  int32_t kind;              /* slot 0 */
-  intptr_t default_values;   /* slot 1: default-values flag */
+  int32_t kind; /* slot 0 */
+  intptr_t default_values; /* slot 1: default-values flag */
   struct node_list *columns; /* slot 2: columns (optional) */
-  node_header *query;        /* slot 3: query (optional) */
-  struct node_list *values;  /* slot 4: values */
+  node_header *query; /* slot 3: query (optional) */
+  struct node_list *values; /* slot 4: values */
 } node_insert_source;
 
 /* 125 NODE_TABLE_REFERENCE */
 typedef struct node_table_reference {
-  int32_t kind;                  /* slot 0 */
-  node_header *table_name;       /* slot 1: table name */
+  int32_t kind; /* slot 0 */
+  node_header *table_name; /* slot 1: table name */
   node_header *correlation_name; /* slot 2: correlation name (optional) */
-  node_header *joined_table;     /* slot 3: NODE_QUALIFIED_JOIN */
-  node_header *derived_query;    /* slot 4: derived-table query */
+  node_header *joined_table; /* slot 3: NODE_QUALIFIED_JOIN */
+  node_header *derived_query; /* slot 4: derived-table query */
 } node_table_reference;
 
 /* 126 NODE_SET_COLUMN */
 typedef struct node_set_column {
-  int32_t kind;          /* slot 0 */
-  node_header *column;   /* slot 1: column */
-  intptr_t null_flag;    /* slot 2: null flag */
+  int32_t kind; /* slot 0 */
+  node_header *column; /* slot 1: column */
+  intptr_t null_flag; /* slot 2: null flag */
   intptr_t default_flag; /* slot 3: default flag */
-  node_header *value;    /* slot 4: value expression */
+  node_header *value; /* slot 4: value expression */
   node_header *subquery; /* slot 5: subquery */
 } node_set_column;
 
 /* 127 NODE_INDEX_COLUMN_DEF */
 typedef struct node_index_column_def {
-  int32_t kind;        /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *column; /* slot 1: column */
-  intptr_t ordering;   /* slot 2: 2 descending, other ascending */
+  intptr_t ordering; /* slot 2: 2 descending, other ascending */
 } node_index_column_def;
 
 /* 128 NODE_COLUMN_ELEMENT */
 typedef struct node_column_element {
-  int32_t kind;             /* slot 0 */
-  node_header *element;     /* slot 1: element */
+  int32_t kind; /* slot 0 */
+  node_header *element; /* slot 1: element */
   node_header *alternative; /* slot 2: used when element is null */
 } node_column_element;
 
 /* 129 NODE_PRIVILEGE */
 typedef struct node_privilege {
-  int32_t kind;              /* slot 0 */
-  intptr_t action;           /* slot 1: 1 DELETE, 2 INSERT, 3 SELECT, 4 UPDATE, 5 REFERENCES */
+  int32_t kind; /* slot 0 */
+  intptr_t action; /* slot 1: 1 DELETE, 2 INSERT, 3 SELECT, 4 UPDATE, 5 REFERENCES */
   struct node_list *columns; /* slot 2: columns (optional; UPDATE and REFERENCES only) */
 } node_privilege;
 
 /* 130 NODE_SELECT_SUBLIST */
 typedef struct node_select_sublist {
-  int32_t kind;            /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *expression; /* slot 1: value expression */
-  node_header *alias;      /* slot 2: alias (optional) */
-  node_header *qualifier;  /* slot 3: when set: qualifier.* and the other fields are ignored */
+  node_header *alias; /* slot 2: alias (optional) */
+  node_header *qualifier; /* slot 3: when set: qualifier.* and the other fields are ignored */
 } node_select_sublist;
 
 /* 132 NODE_COLUMN_NAME */
 typedef struct node_column_name {
-  int32_t kind;                 /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *outer_qualifier; /* slot 1: optional */
-  node_header *schema;          /* slot 2: optional */
-  node_header *catalog;         /* slot 3: optional */
-  node_header *table;           /* slot 4: table or correlation name (optional) */
-  node_header *column;          /* slot 5: column identifier */
-  intptr_t reserved6;           /* slot 6: not read by the library */
-  intptr_t reserved7;           /* slot 7: not read by the library */
-  intptr_t reserved8;           /* slot 8: not read by the library */
-  intptr_t reserved9;           /* slot 9: not read by the library */
-  intptr_t reserved10;          /* slot 10: not read by the library */
-  intptr_t reserved11;          /* slot 11: not read by the library */
-  intptr_t reserved12;          /* slot 12: not read by the library */
-  intptr_t reserved13;          /* slot 13: not read by the library */
-  intptr_t reserved14;          /* slot 14: not read by the library */
-  intptr_t outer_join;          /* slot 15: outer-join flag */
-  intptr_t reserved16;          /* slot 16: not read by the library */
-  intptr_t reserved17;          /* slot 17: not read by the library */
-  intptr_t outer_join_kind;     /* slot 18: outer-join kind flag */
+  node_header *schema; /* slot 2: optional */
+  node_header *catalog; /* slot 3: optional */
+  node_header *table; /* slot 4: table or correlation name (optional) */
+  node_header *column; /* slot 5: column identifier */
+  intptr_t reserved6; /* slot 6: not read by the library */
+  intptr_t reserved7; /* slot 7: not read by the library */
+  intptr_t reserved8; /* slot 8: not read by the library */
+  intptr_t reserved9; /* slot 9: not read by the library */
+  intptr_t reserved10; /* slot 10: not read by the library */
+  intptr_t reserved11; /* slot 11: not read by the library */
+  intptr_t reserved12; /* slot 12: not read by the library */
+  intptr_t reserved13; /* slot 13: not read by the library */
+  intptr_t reserved14; /* slot 14: not read by the library */
+  intptr_t outer_join; /* slot 15: outer-join flag */
+  intptr_t reserved16; /* slot 16: not read by the library */
+  intptr_t reserved17; /* slot 17: not read by the library */
+  intptr_t outer_join_kind; /* slot 18: outer-join kind flag */
 } node_column_name;
 
 /* 133 NODE_SORT_SPECIFICATION */
 typedef struct node_sort_specification {
-  int32_t kind;          /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *sort_key; /* slot 1: sort key */
-  intptr_t reserved2;    /* slot 2: not read by the library */
-  intptr_t ordering;     /* slot 3: 2 descending, other ascending */
+  intptr_t reserved2; /* slot 2: not read by the library */
+  intptr_t ordering; /* slot 3: 2 descending, other ascending */
 } node_sort_specification;
 
 /* 134 NODE_DATA_TYPE */
 typedef struct node_data_type {
-  int32_t kind;                 /* slot 0 */
-  intptr_t sql_type;            /* slot 1: ODBC SQL type code */
-  intptr_t length;              /* slot 2: length or leading precision */
-  intptr_t seconds_precision;   /* slot 3: fractional seconds precision */
-  intptr_t reserved4;           /* slot 4: not read by the library */
+  int32_t kind; /* slot 0 */
+  intptr_t sql_type; /* slot 1: ODBC SQL type code */
+  intptr_t length; /* slot 2: length or leading precision */
+  intptr_t seconds_precision; /* slot 3: fractional seconds precision */
+  intptr_t reserved4; /* slot 4: not read by the library */
   node_header *precision_scale; /* slot 5: NODE_PRECISION_SCALE (optional) */
 } node_data_type;
 
 /* 135 NODE_COLUMN_CONSTRAINT */
 typedef struct node_column_constraint {
-  int32_t kind;             /* slot 0 */
-  intptr_t constraint_type; /* slot 1: 1 unique, 2 primary key, 3 check, 5 not null, 6 references, 7
-                               default */
-  node_header *referenced_table;        /* slot 2: referenced table */
+  int32_t kind; /* slot 0 */
+  intptr_t constraint_type; /* slot 1: 1 unique, 2 primary key, 3 check, 5 not null, 6 references, 7 default */
+  node_header *referenced_table; /* slot 2: referenced table */
   struct node_list *referenced_columns; /* slot 3: referenced columns (optional) */
-  node_header *check_condition;         /* slot 4: check condition */
-  node_header *default_value;           /* slot 5: default value */
+  node_header *check_condition; /* slot 4: check condition */
+  node_header *default_value; /* slot 5: default value */
 } node_column_constraint;
 
 /* 136 NODE_TABLE_CONSTRAINT */
 typedef struct node_table_constraint {
-  int32_t kind;                  /* slot 0 */
-  intptr_t constraint_type;      /* slot 1: 1 unique, 2 primary key, 3 check, 4 foreign key */
-  struct node_list *columns;     /* slot 2: columns */
-  node_header *check_condition;  /* slot 3: check condition */
+  int32_t kind; /* slot 0 */
+  intptr_t constraint_type; /* slot 1: 1 unique, 2 primary key, 3 check, 4 foreign key */
+  struct node_list *columns; /* slot 2: columns */
+  node_header *check_condition; /* slot 3: check condition */
   node_header *referenced_table; /* slot 4: referenced table */
   struct node_list *referenced_columns; /* slot 5: referenced columns */
   intptr_t delete_action; /* slot 6: 0 no action, 1 cascade, 2 set null, 3 set default */
@@ -443,147 +442,147 @@ typedef struct node_table_constraint {
 
 /* 137 NODE_COLUMN_SPEC */
 typedef struct node_column_spec {
-  int32_t kind;       /* slot 0 */
+  int32_t kind; /* slot 0 */
   intptr_t spec_code; /* slot 1: 1 null, 2 default */
 } node_column_spec;
 
 /* 138 NODE_QUALIFIED_JOIN */
 typedef struct node_qualified_join {
-  int32_t kind;                    /* slot 0 */
-  node_header *left;               /* slot 1: left table reference */
-  intptr_t natural;                /* slot 2: natural flag (value 1) */
-  intptr_t outer_side;             /* slot 3: 4 left, 6 right, 8 full */
-  intptr_t join_type;              /* slot 4: 2 inner, other outer */
-  node_header *right;              /* slot 5: right table reference */
-  node_header *condition;          /* slot 6: join condition */
+  int32_t kind; /* slot 0 */
+  node_header *left; /* slot 1: left table reference */
+  intptr_t natural; /* slot 2: natural flag (value 1) */
+  intptr_t outer_side; /* slot 3: 4 left, 6 right, 8 full */
+  intptr_t join_type; /* slot 4: 2 inner, other outer */
+  node_header *right; /* slot 5: right table reference */
+  node_header *condition; /* slot 6: join condition */
   struct node_list *using_columns; /* slot 7: named columns (USING) */
-  node_header *select_node;        /* slot 8: node whose field 4 extract_select answers */
+  node_header *select_node; /* slot 8: node whose field 4 extract_select answers */
 } node_qualified_join;
 
 /* 139 NODE_PRECISION_SCALE */
 typedef struct node_precision_scale {
-  int32_t kind;       /* slot 0 */
+  int32_t kind; /* slot 0 */
   intptr_t precision; /* slot 1: precision */
-  intptr_t scale;     /* slot 2: scale (0: none) */
+  intptr_t scale; /* slot 2: scale (0: none) */
 } node_precision_scale;
 
 /* 140 NODE_INTERVAL_QUALIFIER */
 typedef struct node_interval_qualifier {
-  int32_t kind;              /* slot 0 */
-  node_header *start_field;  /* slot 1: start field */
-  node_header *end_field;    /* slot 2: end field */
+  int32_t kind; /* slot 0 */
+  node_header *start_field; /* slot 1: start field */
+  node_header *end_field; /* slot 2: end field */
   node_header *single_field; /* slot 3: single field; when set, start and end are ignored */
 } node_interval_qualifier;
 
 /* 141 NODE_INTERVAL_FIELD */
 typedef struct node_interval_field {
-  int32_t kind;                /* slot 0 */
-  intptr_t field;              /* slot 1: 1 YEAR .. 6 SECOND, 7 SECOND with precision node */
-  intptr_t leading_precision;  /* slot 2: 0: none */
+  int32_t kind; /* slot 0 */
+  intptr_t field; /* slot 1: 1 YEAR .. 6 SECOND, 7 SECOND with precision node */
+  intptr_t leading_precision; /* slot 2: 0: none */
   node_header *precision_node; /* slot 3: precision node for 7 */
 } node_interval_field;
 
 /* 142 NODE_CAST_EXPRESSION */
 typedef struct node_cast_expression {
-  int32_t kind;           /* slot 0 */
-  node_header *operand;   /* slot 1: operand (null: the null value) */
+  int32_t kind; /* slot 0 */
+  node_header *operand; /* slot 1: operand (null: the null value) */
   node_header *data_type; /* slot 2: target data type */
 } node_cast_expression;
 
 /* 143 NODE_SCALAR_FUNCTION */
 typedef struct node_scalar_function {
-  int32_t kind;                /* slot 0 */
-  intptr_t function_id;        /* slot 1: function id */
+  int32_t kind; /* slot 0 */
+  intptr_t function_id; /* slot 1: function id */
   struct node_list *arguments; /* slot 2: arguments (ids 0 and up) */
-  node_header *operand1;       /* slot 3: operand (negative ids) */
-  node_header *operand2;       /* slot 4: operand (negative ids) */
-  node_header *operand3;       /* slot 5: operand (negative ids) */
+  node_header *operand1; /* slot 3: operand (negative ids) */
+  node_header *operand2; /* slot 4: operand (negative ids) */
+  node_header *operand3; /* slot 5: operand (negative ids) */
 } node_scalar_function;
 
 /* 144 NODE_SET_FUNCTION */
 typedef struct node_set_function {
-  int32_t kind;                  /* slot 0 */
-  intptr_t function;             /* slot 1: 1 COUNT, 2 MAX, 3 MIN, 4 SUM, 5 AVG, 6 COUNT(*) */
-  intptr_t distinct;             /* slot 2: distinct flag */
+  int32_t kind; /* slot 0 */
+  intptr_t function; /* slot 1: 1 COUNT, 2 MAX, 3 MIN, 4 SUM, 5 AVG, 6 COUNT(*) */
+  intptr_t distinct; /* slot 2: distinct flag */
   node_header *distinct_operand; /* slot 3: operand when distinct */
-  node_header *operand;          /* slot 4: operand when not distinct */
+  node_header *operand; /* slot 4: operand when not distinct */
 } node_set_function;
 
 /* 145 NODE_TRIM_EXPRESSION */
 typedef struct node_trim_expression {
-  int32_t kind;                /* slot 0 */
-  intptr_t trim_spec;          /* slot 1: 1 leading, 2 trailing, 3 both, other none */
+  int32_t kind; /* slot 0 */
+  intptr_t trim_spec; /* slot 1: 1 leading, 2 trailing, 3 both, other none */
   node_header *trim_character; /* slot 2: optional */
-  node_header *source;         /* slot 3: trim source */
+  node_header *source; /* slot 3: trim source */
 } node_trim_expression;
 
 /* 146 NODE_EXISTS_PREDICATE */
 typedef struct node_exists_predicate {
-  int32_t kind;          /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *subquery; /* slot 1: subquery */
-  intptr_t negated;      /* slot 2: negation flag */
+  intptr_t negated; /* slot 2: negation flag */
 } node_exists_predicate;
 
 /* 147 NODE_LIKE_PREDICATE */
 typedef struct node_like_predicate {
-  int32_t kind;             /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *match_value; /* slot 1: match value */
-  intptr_t negated;         /* slot 2: negation flag */
-  node_header *pattern;     /* slot 3: pattern */
-  node_header *escape;      /* slot 4: escape (optional) */
+  intptr_t negated; /* slot 2: negation flag */
+  node_header *pattern; /* slot 3: pattern */
+  node_header *escape; /* slot 4: escape (optional) */
 } node_like_predicate;
 
 /* 148 NODE_NULL_PREDICATE */
 typedef struct node_null_predicate {
-  int32_t kind;         /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *operand; /* slot 1: operand */
-  intptr_t negated;     /* slot 2: negation flag */
+  intptr_t negated; /* slot 2: negation flag */
 } node_null_predicate;
 
 /* 150 NODE_IN_PREDICATE */
 typedef struct node_in_predicate {
-  int32_t kind;             /* slot 0 */
-  node_header *operand;     /* slot 1: operand */
-  intptr_t negated;         /* slot 2: negation flag */
-  node_header *subquery;    /* slot 3: subquery (optional) */
-  intptr_t reserved4;       /* slot 4: not read by the library */
-  intptr_t reserved5;       /* slot 5: not read by the library */
+  int32_t kind; /* slot 0 */
+  node_header *operand; /* slot 1: operand */
+  intptr_t negated; /* slot 2: negation flag */
+  node_header *subquery; /* slot 3: subquery (optional) */
+  intptr_t reserved4; /* slot 4: not read by the library */
+  intptr_t reserved5; /* slot 5: not read by the library */
   struct node_list *values; /* slot 6: values (used when subquery is null) */
 } node_in_predicate;
 
 /* 151 NODE_QUANTIFIED_PREDICATE */
 typedef struct node_quantified_predicate {
-  int32_t kind;          /* slot 0 */
-  node_header *operand;  /* slot 1: operand */
-  intptr_t op;           /* slot 2: operator code */
-  intptr_t quantifier;   /* slot 3: 1 ALL, 2 ANY, other SOME */
-  intptr_t negated;      /* slot 4: negation flag */
+  int32_t kind; /* slot 0 */
+  node_header *operand; /* slot 1: operand */
+  intptr_t op; /* slot 2: operator code */
+  intptr_t quantifier; /* slot 3: 1 ALL, 2 ANY, other SOME */
+  intptr_t negated; /* slot 4: negation flag */
   node_header *subquery; /* slot 5: subquery */
 } node_quantified_predicate;
 
 /* 152 NODE_EXPRESSION */
 typedef struct node_expression {
-  int32_t kind;              /* slot 0 */
+  int32_t kind; /* slot 0 */
   intptr_t expression_class; /* slot 1: 1 NOT, 2 AND, 3 OR, 4 operator */
-  intptr_t op;               /* slot 2: operator code (class 4) */
-  node_header *left;         /* slot 3: left operand (optional) */
-  node_header *right;        /* slot 4: right operand (optional) */
-  intptr_t reserved5;        /* slot 5: not read by the library */
-  intptr_t reserved6;        /* slot 6: not read by the library */
-  intptr_t reserved7;        /* slot 7: not read by the library */
-  intptr_t pass_through;     /* slot 8: pass-through flag */
+  intptr_t op; /* slot 2: operator code (class 4) */
+  node_header *left; /* slot 3: left operand (optional) */
+  node_header *right; /* slot 4: right operand (optional) */
+  intptr_t reserved5; /* slot 5: not read by the library */
+  intptr_t reserved6; /* slot 6: not read by the library */
+  intptr_t reserved7; /* slot 7: not read by the library */
+  intptr_t pass_through; /* slot 8: pass-through flag */
 } node_expression;
 
 /* 153 NODE_LIST */
 typedef struct node_list {
-  int32_t kind;      /* slot 0 */
+  int32_t kind; /* slot 0 */
   struct List *list; /* slot 1: the list of child nodes (qnsupp/list.h) */
 } node_list;
 
 /* 155 NODE_PARAMETER */
 typedef struct node_parameter {
-  int32_t kind;       /* slot 0 */
-  intptr_t number;    /* slot 1: parameter number */
+  int32_t kind; /* slot 0 */
+  intptr_t number; /* slot 1: parameter number */
   intptr_t reserved2; /* slot 2: not read by the library */
   intptr_t reserved3; /* slot 3: not read by the library */
   intptr_t reserved4; /* slot 4: not read by the library */
@@ -591,30 +590,30 @@ typedef struct node_parameter {
 
 /* 157 NODE_CASE_EXPRESSION */
 typedef struct node_case_expression {
-  int32_t kind;                   /* slot 0 */
-  node_header *operand;           /* slot 1: case operand (optional) */
+  int32_t kind; /* slot 0 */
+  node_header *operand; /* slot 1: case operand (optional) */
   struct node_list *when_clauses; /* slot 2: NODE_WHEN_CLAUSE elements, no separator */
-  node_header *else_result;       /* slot 3: else result (optional) */
+  node_header *else_result; /* slot 3: else result (optional) */
 } node_case_expression;
 
 /* 158 NODE_NULL_IF_EXPRESSION */
 typedef struct node_null_if_expression {
-  int32_t kind;        /* slot 0 */
-  node_header *first;  /* slot 1: first operand */
+  int32_t kind; /* slot 0 */
+  node_header *first; /* slot 1: first operand */
   node_header *second; /* slot 2: second operand */
 } node_null_if_expression;
 
 /* 159 NODE_COALESCE_EXPRESSION */
 typedef struct node_coalesce_expression {
-  int32_t kind;               /* slot 0 */
+  int32_t kind; /* slot 0 */
   struct node_list *operands; /* slot 1: operands */
 } node_coalesce_expression;
 
 /* 160 NODE_WHEN_CLAUSE */
 typedef struct node_when_clause {
-  int32_t kind;           /* slot 0 */
+  int32_t kind; /* slot 0 */
   node_header *condition; /* slot 1: condition or comparison value */
-  node_header *result;    /* slot 2: result */
+  node_header *result; /* slot 2: result */
 } node_when_clause;
 
 /* 161 NODE_COMMIT */
@@ -629,33 +628,33 @@ typedef struct node_rollback {
 
 /* The value node (kind 154): one typed SQL value. */
 typedef struct Value {
-  int32_t kind;                    /* 154 */
-  int32_t value_type;              /* VT_* code (qnsupp/common.h) */
-  int32_t length;                  /* VT_CHAR: bytes of text without the null;
-                                      VT_BINARY: bytes of data */
-  int32_t data_size;               /* VT_BINARY: byte size of the data block */
-  int32_t no_share;                /* non-zero: duplicate_value_ex copies */
-  int32_t precision;               /* VT_NUMERIC; VT_CURRENT_TIME(STAMP) */
-  int32_t scale;                   /* VT_NUMERIC */
-  int32_t leading_precision;       /* intervals */
-  int32_t seconds_precision;       /* intervals */
-  int32_t null_indicator;          /* 0 not null; SQL_NULL_DATA (-1) null */
+  int32_t kind;              /* 154 */
+  int32_t value_type;        /* VT_* code (qnsupp/common.h) */
+  int32_t length;            /* VT_CHAR: bytes of text without the null;
+                                VT_BINARY: bytes of data */
+  int32_t data_size;         /* VT_BINARY: byte size of the data block */
+  int32_t no_share;          /* non-zero: duplicate_value_ex copies */
+  int32_t precision;         /* VT_NUMERIC; VT_CURRENT_TIME(STAMP) */
+  int32_t scale;             /* VT_NUMERIC */
+  int32_t leading_precision; /* intervals */
+  int32_t seconds_precision; /* intervals */
+  int32_t null_indicator;    /* 0 not null; SQL_NULL_DATA (-1) null */
   struct long_buffer *long_buffer; /* VT_LONG_CHAR, VT_LONG_BINARY */
-  int32_t share_count;             /* extra holders: 0 when it has one */
-  mem_handle *memory;              /* the handle the node was allocated from */
-  int32_t reserved[4];             /* not read or set by the library */
-  int32_t inline_data;             /* 1: string_value points into the node */
+  int32_t share_count;       /* extra holders: 0 when it has one */
+  mem_handle *memory;        /* the handle the node was allocated from */
+  int32_t reserved[4];       /* not read or set by the library */
+  int32_t inline_data;       /* 1: string_value points into the node */
   union {
-    int32_t int_value;    /* VT_INTEGER, VT_BIT, truth values */
-    double double_value;  /* VT_DOUBLE */
-    char *string_value;   /* VT_CHAR text, VT_BINARY bytes */
-    int64_t bigint_value; /* VT_BIGINT */
+    int32_t int_value;       /* VT_INTEGER, VT_BIT, truth values */
+    double double_value;     /* VT_DOUBLE */
+    char *string_value;      /* VT_CHAR text, VT_BINARY bytes */
+    int64_t bigint_value;    /* VT_BIGINT */
     SQL_DATE_STRUCT date_value;
     SQL_TIME_STRUCT time_value;
     SQL_TIMESTAMP_STRUCT timestamp_value;
     SQL_NUMERIC_STRUCT numeric_value;
     SQL_INTERVAL_STRUCT interval_value; /* both interval types */
-    unsigned char bytes[32];            /* the payload's room */
+    unsigned char bytes[32]; /* the payload's room */
   } data;
 } Value;
 
