@@ -237,14 +237,17 @@ QN_API int32_t long_buffer_length(const long_buffer *buffer) {
 }
 
 QN_API size_t file_read(void *buffer, size_t count, FILE *stream) {
+  if (stream == nullptr || (buffer == nullptr && count > 0)) return 0;
   return qn::io_fread(buffer, count, stream);
 }
 
 QN_API size_t file_write(const void *buffer, size_t count, FILE *stream) {
+  if (stream == nullptr || (buffer == nullptr && count > 0)) return 0;
   return qn::io_fwrite(buffer, count, stream);
 }
 
 QN_API int file_seek(FILE *stream, long offset) {
+  if (stream == nullptr) return -1;
   return qn::io_fseek(stream, offset, SEEK_SET) == 0 ? 0 : -1;
 }
 
@@ -260,6 +263,9 @@ QN_API FILE *file_dup(FILE *stream) {
   return f;
 }
 
-QN_API int file_close(FILE *stream) { return qn::io_fclose(stream) == 0 ? 0 : EOF; }
+QN_API int file_close(FILE *stream) {
+  if (stream == nullptr) return EOF;
+  return qn::io_fclose(stream) == 0 ? 0 : EOF;
+}
 
 }  // extern "C"
