@@ -199,11 +199,12 @@ QN_API Value *func_concat(ExecContext *ctx, int32_t count, Value **args, int32_t
 
 /* INSERT(text1, start, length, text2), both texts trimmed: the first k
  * bytes of text1, then text2, then text1 from byte offset k + length to its
- * end, where k = 0 for a start below 2 (unsigned: 0, 1 or negative), else
- * start - 1 capped at text1's length. So INSERT('abcdef', 3, 2, 'XY') is
- * 'abXYef' and a start past the end appends text2 to text1. A negative
- * length is taken as 0: nothing of text1 is removed, and the rest of text1
- * follows text2 from offset k. */
+ * end, where k = 0 for a start of 0 or 1, else start - 1 capped at text1's
+ * length (the start compared as unsigned, so a negative start keeps all of
+ * text1). So INSERT('abcdef', 3, 2, 'XY') is 'abXYef', and a start past the
+ * end, or negative, appends text2 to text1. A negative length is taken as
+ * 0: nothing of text1 is removed, and the rest of text1 follows text2 from
+ * offset k. */
 QN_API Value *func_insert(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                           void *eval_data, const FunctionInfo *info);
 
