@@ -8,6 +8,7 @@
 #include "internal/functions_impl.h"
 #include "qnsupp/functions.h"
 #include "support/exec_fixture.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -149,6 +150,42 @@ TEST_F(PhoneticFunctions, LongArgumentThatCannotBeRead) {
   EXPECT_EQ(last_sqlstate(), "HY000");
   EXPECT_EQ(last_message(), "[" QN_DIAG_DEFAULT_ORIGIN "]Extract from LONG VARCHAR error");
   EXPECT_EQ(ctx.return_code, SQL_ERROR);
+}
+
+// A result node that cannot be allocated gives null with nothing posted; a
+// result text that cannot be allocated takes the HY001 exit.
+TEST_F(PhoneticFunctions, AllocationFailures) {
+  Value *arg = text("Robert");
+  Value **argv = &arg;
+  int no_result = 0, exits = 0;
+  bool succeeded = false;
+  for (long n = 1; n < 20 && !succeeded; n++) {
+    int32_t records = header->record_count;
+    Value *r = nullptr;
+    qn::mem_cache_drain();  // so the result node needs a system allocation
+    qn::alloc_fail_at(n);
+    int jumped = run_guarded([&] { r = func_soundex(&ctx, 1, argv, 0, nullptr, nullptr); });
+    long attempts = qn::alloc_attempts();
+    qn::alloc_fail_clear();
+    if (attempts < n) {
+      succeeded = true;
+      ASSERT_NE(r, nullptr);
+      EXPECT_STREQ(r->data.string_value, "R163");
+    } else if (jumped) {
+      exits++;
+      EXPECT_EQ(ctx.return_code, SQL_ERROR);
+      if (header->record_count > records) {
+        EXPECT_EQ(last_message(), "[" QN_DIAG_DEFAULT_ORIGIN "]Memory allocation error");
+      }
+    } else {
+      no_result++;
+      EXPECT_EQ(r, nullptr);
+      EXPECT_EQ(header->record_count, records);
+    }
+  }
+  EXPECT_TRUE(succeeded);
+  EXPECT_GT(no_result, 0);
+  EXPECT_GT(exits, 0);
 }
 
 }  // namespace

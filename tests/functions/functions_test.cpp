@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +16,17 @@
 #include "support/failalloc.h"
 
 namespace {
+
+// The descriptor's layout on LP64 hosts: fields in their published order
+// with natural alignment.
+static_assert(offsetof(FunctionInfo, name) == 0);
+static_assert(offsetof(FunctionInfo, id) == 8);
+static_assert(offsetof(FunctionInfo, arg_count) == 12);
+static_assert(offsetof(FunctionInfo, handler) == 16);
+static_assert(offsetof(FunctionInfo, result_types) == 24);
+static_assert(offsetof(FunctionInfo, arg_types) == 28);
+static_assert(offsetof(FunctionInfo, result_sql_type) == 68);
+static_assert(sizeof(FunctionInfo) == 72);
 
 template <size_t N>
 void expect_sorted(const FunctionInfo (&table)[N]) {
