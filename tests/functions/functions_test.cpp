@@ -81,10 +81,21 @@ TEST(FunctionCatalogue, LookupByName) {
     int32_t form;
     int32_t id;
   } cases[] = {
-      {"substring", 0, 60}, {"SUBSTRING", 1, -4},   {"LOWER", 0, -99},     {"LCASE", 1, -99},
-      {"LCASE", 0, 30},     {"Char_Length", 7, -1}, {"SUBSTRIN", 0, -99},  {"SUBSTRINGS", 0, -99},
-      {"", 0, -99},         {"TRIM", 1, -99},       {"log10", 0, 35},      {"ABS", 0, 0},
-      {"YEAR", 0, 68},      {"UPPER", 1, -8},       {"BIT_LENGTH", 1, -6},
+      {"substring", 0, 60},
+      {"SUBSTRING", 1, -4},
+      {"LOWER", 0, QN_FUNCTION_UNKNOWN},
+      {"LCASE", 1, QN_FUNCTION_UNKNOWN},
+      {"LCASE", 0, 30},
+      {"Char_Length", 7, -1},
+      {"SUBSTRIN", 0, QN_FUNCTION_UNKNOWN},
+      {"SUBSTRINGS", 0, QN_FUNCTION_UNKNOWN},
+      {"", 0, QN_FUNCTION_UNKNOWN},
+      {"TRIM", 1, QN_FUNCTION_UNKNOWN},
+      {"log10", 0, 35},
+      {"ABS", 0, 0},
+      {"YEAR", 0, 68},
+      {"UPPER", 1, -8},
+      {"BIT_LENGTH", 1, -6},
   };
   for (const Case &c : cases)
     EXPECT_EQ(sql92_get_function_id(c.name, c.form), c.id) << c.name << " form " << c.form;
