@@ -39,4 +39,7 @@
 /* Execution control */
 #include "qnsupp/exec.h"
 
+/* Scalar functions */
+#include "qnsupp/functions.h"
+
 #endif /* QNSUPP_H */
