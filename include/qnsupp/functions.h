@@ -281,78 +281,147 @@ QN_API Value *func_space(ExecContext *ctx, int32_t count, Value **args, int32_t 
 
 /* ------------------------------------------------------------------------
  * Numeric functions.
+ *
+ * Arguments are read as doubles (get_double_from_value) or, where a
+ * function says integer, as 32-bit integers (get_int_from_value), whatever
+ * their value type; only ABS looks at the type itself. Results are VT_DOUBLE
+ * unless a function says otherwise; overflow and infinities are what the C
+ * math library returns. The result is NULL of the function's result type
+ * when any argument is NULL. Pi is the double nearest to 3.14159 (five
+ * decimals) in PI, DEGREES and RADIANS.
+ *
+ * Integer results never wrap: one that its type cannot hold takes the exit
+ * 22003 "Numeric value out of range" (CEILING and FLOOR beyond the 32-bit
+ * range or of NaN, ABS of the most negative 32-bit or 64-bit integer).
+ * Domain errors take the exit HY000 "DOMAIN error"; every domain test fails
+ * for NaN.
  * ------------------------------------------------------------------------ */
 
-/* ABS(x): the absolute value, in x's type. */
+/* ABS(x): the absolute value in x's own value type, read from its payload:
+ * VT_INTEGER and VT_BIGINT negated when negative (the most negative value
+ * of either takes the exit 22003); VT_DOUBLE -x when x < 0, else x (so -0.0
+ * and NaN come back unchanged); VT_NUMERIC a copy with sign 1 (positive)
+ * and the precision, scale and digits of x. A non-NULL x of any other type
+ * has no result: null is returned, nothing is allocated or posted. A NULL
+ * x gives NULL of x's value type. */
 QN_API Value *func_abs(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* ACOS(x): arc cosine, double. */
+
+/* ACOS(x): arc cosine in radians. Exit HY000 "DOMAIN error" unless
+ * -1 <= x <= 1. */
 QN_API Value *func_acos(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* ASIN(x): arc sine, double. */
+
+/* ASIN(x): arc sine in radians. Exit HY000 "DOMAIN error" unless
+ * -1 <= x <= 1. */
 QN_API Value *func_asin(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* ATAN(x): arc tangent, double. */
+
+/* ATAN(x): arc tangent in radians. */
 QN_API Value *func_atan(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* ATAN2(y, x): arc tangent of y / x, double. */
+
+/* ATAN2(y, x): atan2 with the first argument as y and the second as x. */
 QN_API Value *func_atan2(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* CEILING(x): the smallest integer not below x. */
+
+/* CEILING(x): the smallest whole number not below x, VT_INTEGER. Exit
+ * 22003 "Numeric value out of range" when it lies outside the 32-bit range
+ * or x is NaN. */
 QN_API Value *func_ceiling(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* COS(x): cosine, double. */
+
+/* COS(x): cosine of x radians. */
 QN_API Value *func_cos(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* COT(x): cotangent, double. */
+
+/* COT(x): 1 / tan(x). Exit HY000 "DOMAIN error" when tan(x) is exactly
+ * 0. */
 QN_API Value *func_cot(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* DEGREES(x): radians to degrees, double. */
+
+/* DEGREES(x): (x * 180) / pi, pi being 3.14159. */
 QN_API Value *func_degrees(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* EXP(x): e to the power x, double. */
+
+/* EXP(x): e to the power x. */
 QN_API Value *func_exp(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* FLOOR(x): the largest integer not above x. */
+
+/* FLOOR(x): the largest whole number not above x, VT_INTEGER. Exit 22003
+ * "Numeric value out of range" when it lies outside the 32-bit range or x
+ * is NaN. */
 QN_API Value *func_floor(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* LOG(x): natural logarithm, double. */
+
+/* LOG(x): natural logarithm. Exit HY000 "DOMAIN error" unless x > 0. */
 QN_API Value *func_log(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* LOG10(x): decimal logarithm, double. */
+
+/* LOG10(x): decimal logarithm. Exit HY000 "DOMAIN error" unless x > 0. */
 QN_API Value *func_log10(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* MOD(a, b): the remainder of a / b, integer. */
+
+/* MOD(a, b), both integers: the remainder of the truncating division, with
+ * a's sign (MOD(-7, 3) is -1, MOD(7, -3) is 1), VT_INTEGER. A divisor of
+ * -1 gives 0 for every a, the most negative integer included. Exit 22012
+ * "Division by zero" when b is 0. */
 QN_API Value *func_mod(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* PI(): pi, double. */
+
+/* PI(): 3.14159 (the double nearest to it). Never NULL. */
 QN_API Value *func_pi(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                       void *eval_data, const FunctionInfo *info);
-/* POWER(x, n): x to the power n, double. */
+
+/* POWER(x, n): pow(x, n) with n read as an integer, so a fractional
+ * exponent loses its fraction first (POWER(2, 0.5) is 1). */
 QN_API Value *func_power(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* RADIANS(x): degrees to radians, double. */
+
+/* RADIANS(x): (x * pi) / 180, pi being 3.14159. */
 QN_API Value *func_radians(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* RAND([seed]): a pseudo-random double. */
+
+/* RAND([seed]): the C library generator's next number (rand) as a double,
+ * a whole number from 0 to RAND_MAX. When count is at least 1 the seed
+ * argument is read: NULL gives NULL (the generator is left alone),
+ * otherwise the generator is first reseeded with srand(seed as integer),
+ * so RAND(s) gives the same value for the same s. The generator's state is
+ * the process's: seeding it changes the sequence every thread sees. */
 QN_API Value *func_rand(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* ROUND(x, n): x rounded to n decimal places, double. */
+
+/* ROUND(x, n): x rounded to the nearest multiple of 10^-n (n an integer;
+ * negative n rounds to tens, hundreds ...), halves away from zero on both
+ * sides of 0: ROUND(2.5, 0) is 3, ROUND(-2.5, 0) is -3, ROUND(1250, -2) is
+ * 1300. x is scaled by the power of ten (multiplied for n >= 0, divided for
+ * n < 0), rounded, and scaled back. When x has no digit to cut at place n,
+ * or scaling by 10^n passes the double range, x comes back unchanged
+ * (ROUND(1.5, 400) is 1.5); a place left of every digit (n below -308)
+ * gives 0. A zero result is +0; NaN and infinities come back unchanged. */
 QN_API Value *func_round(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* SIGN(x): -1, 0 or 1, integer. */
+
+/* SIGN(x): -1 unless 0 <= x (so NaN gives -1), else 0 for zero (-0.0
+ * included) and 1 above, VT_INTEGER. */
 QN_API Value *func_sign(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* SIN(x): sine, double. */
+
+/* SIN(x): sine of x radians. */
 QN_API Value *func_sin(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* SQRT(x): square root, double. */
+
+/* SQRT(x): square root. Exit HY000 "DOMAIN error" unless x >= 0. */
 QN_API Value *func_sqrt(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* TAN(x): tangent, double. */
+
+/* TAN(x): tangent of x radians. */
 QN_API Value *func_tan(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* TRUNCATE(x, n): x truncated to n decimal places, double. */
+
+/* TRUNCATE(x, n): x with the digits after place n dropped, toward zero
+ * (TRUNCATE(-2.7, 0) is -2, TRUNCATE(1234.567, -2) is 1200), scaled as in
+ * ROUND and with the same rules for places beyond the double range. */
 QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                             void *eval_data, const FunctionInfo *info);
 
