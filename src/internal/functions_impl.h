@@ -99,8 +99,11 @@ inline Value *set_null(Value *result) {
   return result;
 }
 
-// True when the value is NULL: null pointer or null_indicator not 0.
-inline bool is_null(const Value *value) { return !value || value->null_indicator != 0; }
+// True when the value is NULL: a null pointer, a null_indicator other than
+// 0, or the NULL literal (VT_NULL).
+inline bool is_null(const Value *value) {
+  return !value || value->null_indicator != 0 || value->value_type == VT_NULL;
+}
 
 // True when any of the first n arguments is NULL.
 bool any_null(Value *const *args, int32_t n);
@@ -179,8 +182,14 @@ inline Value *set_double(Value *result, double v) {
   return result;
 }
 
-// Releases every block in scratch and empties it.
+// Releases every block in scratch and empties it (null allowed).
 void release_scratch(ExecContext *ctx, Scratch *scratch);
+
+// Makes the four-character code of text into code (five bytes): the
+// first byte upper-cased, then up to three digits; see functions.h.
+// Returns 0 when a code was made, 1 when the text does not begin with a
+// letter (code then holds the upper-cased first byte and "000").
+int soundex(const char *text, char code[5]);
 
 }  // namespace qn
 
