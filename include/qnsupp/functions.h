@@ -292,8 +292,10 @@ QN_API Value *func_space(ExecContext *ctx, int32_t count, Value **args, int32_t 
  * their value type; only ABS looks at the type itself. Results are VT_DOUBLE
  * unless a function says otherwise; overflow and infinities are what the C
  * math library returns. The result is NULL of the function's result type
- * when any argument is NULL. Pi is the double nearest to 3.14159 (five
- * decimals) in PI, DEGREES and RADIANS.
+ * when any argument is NULL (the NULL literal VT_NULL included). Pi is the
+ * double nearest to 3.14159 (five decimals) in PI, DEGREES and RADIANS. A
+ * call that gives fewer arguments than a handler reads returns null with
+ * nothing allocated or posted.
  *
  * Integer results never wrap: one that its type cannot hold takes the exit
  * 22003 "Numeric value out of range" (CEILING and FLOOR beyond the 32-bit
@@ -461,6 +463,10 @@ QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32
  * Counts past 32 bits: a TIMESTAMPDIFF result, or a TIMESTAMPADD count
  * converted to seconds, days or months, that a signed 32-bit integer cannot
  * hold takes the exit 22003 "Numeric value out of range"; nothing wraps.
+ *
+ * As with the other groups, the NULL literal (VT_NULL) counts as a NULL
+ * argument, and a call that gives fewer arguments than a handler reads
+ * returns null with nothing allocated or posted.
  *
  * Threads: localtime_r keeps the breakdown private to the call; the local
  * time zone is the process's.
@@ -645,9 +651,9 @@ QN_API Value *func_user(ExecContext *ctx, int32_t count, Value **args, int32_t i
  * 3. Otherwise the second is evaluated with words (0, 0, 0) and its answer
  *    (a value, NULL or not, or null) is the result.
  * IFNULL allocates nothing itself and is the one handler execute_function
- * runs when ifnull_only is non-zero. Null is returned when ctx->evaluate is
- * null. Errors of the callback (which may itself leave through the
- * recovery point) pass through unchanged. */
+ * runs when ifnull_only is non-zero. Null is returned, with nothing
+ * evaluated, when ctx->evaluate is null or count is below 2. Errors of the callback (which may
+ * itself leave through the recovery point) pass through unchanged. */
 QN_API Value *func_ifnull(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                           void *eval_data, const FunctionInfo *info);
 

@@ -175,10 +175,14 @@ Unit unit_of(const void *node) {
   return kUnknown;
 }
 
+// A call that gives fewer arguments than a handler reads has no result.
+bool too_few(int32_t count, Value **args, int32_t n) { return count < n || (n > 0 && !args); }
+
 // The result of a one-argument function of a date or timestamp: integer,
 // NULL when the argument is.
 template <typename Compute>
-Value *date_part(ExecContext *ctx, Value **args, Compute compute) {
+Value *date_part(ExecContext *ctx, int32_t count, Value **args, Compute compute) {
+  if (too_few(count, args, 1)) return nullptr;
   Value *result = new_result(ctx, VT_INTEGER);
   if (!result) return nullptr;
   if (any_null(args, 1)) return set_null(result);
@@ -186,7 +190,8 @@ Value *date_part(ExecContext *ctx, Value **args, Compute compute) {
 }
 
 template <typename Compute>
-Value *clock_part(ExecContext *ctx, Value **args, Compute compute) {
+Value *clock_part(ExecContext *ctx, int32_t count, Value **args, Compute compute) {
+  if (too_few(count, args, 1)) return nullptr;
   Value *result = new_result(ctx, VT_INTEGER);
   if (!result) return nullptr;
   if (any_null(args, 1)) return set_null(result);
@@ -440,51 +445,54 @@ QN_API Value *func_now(ExecContext *ctx, int32_t count, Value **args, int32_t if
   return func_curtstamp(ctx, count, args, ifnull_only, eval_data, info);
 }
 
-QN_API Value *func_year(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_year(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::date_part(ctx, args, [](const SQL_DATE_STRUCT &d) -> int32_t { return d.year; });
+  return qn::date_part(ctx, count, args,
+                       [](const SQL_DATE_STRUCT &d) -> int32_t { return d.year; });
 }
 
-QN_API Value *func_month(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_month(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                          const FunctionInfo *) {
-  return qn::date_part(ctx, args, [](const SQL_DATE_STRUCT &d) -> int32_t { return d.month; });
+  return qn::date_part(ctx, count, args,
+                       [](const SQL_DATE_STRUCT &d) -> int32_t { return d.month; });
 }
 
-QN_API Value *func_dayofmonth(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_dayofmonth(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                               const FunctionInfo *) {
-  return qn::date_part(ctx, args, [](const SQL_DATE_STRUCT &d) -> int32_t { return d.day; });
+  return qn::date_part(ctx, count, args, [](const SQL_DATE_STRUCT &d) -> int32_t { return d.day; });
 }
 
-QN_API Value *func_quarter(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_quarter(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
-  return qn::date_part(ctx, args,
+  return qn::date_part(ctx, count, args,
                        [](const SQL_DATE_STRUCT &d) -> int32_t { return (d.month - 1) / 3 + 1; });
 }
 
-QN_API Value *func_dayofweek(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_dayofweek(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                              const FunctionInfo *) {
-  return qn::date_part(ctx, args, [](const SQL_DATE_STRUCT &d) -> int32_t {
+  return qn::date_part(ctx, count, args, [](const SQL_DATE_STRUCT &d) -> int32_t {
     return qn::weekday(qn::day_number(d)) + 1;
   });
 }
 
-QN_API Value *func_dayofyear(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_dayofyear(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                              const FunctionInfo *) {
-  return qn::date_part(ctx, args, [](const SQL_DATE_STRUCT &d) -> int32_t {
+  return qn::date_part(ctx, count, args, [](const SQL_DATE_STRUCT &d) -> int32_t {
     return qn::day_number(d) - qn::new_year_day(d) + 1;
   });
 }
 
-QN_API Value *func_week(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_week(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::date_part(ctx, args, [](const SQL_DATE_STRUCT &d) -> int32_t {
+  return qn::date_part(ctx, count, args, [](const SQL_DATE_STRUCT &d) -> int32_t {
     const int32_t j1 = qn::new_year_day(d);
     return (qn::day_number(d) - j1 + qn::weekday(j1)) / 7 + 1;
   });
 }
 
-QN_API Value *func_dayname(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_dayname(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
+  if (qn::too_few(count, args, 1)) return nullptr;
   Value *result = qn::new_result(ctx, VT_CHAR);
   if (!result) return nullptr;
   if (qn::any_null(args, 1)) return qn::set_null(result);
@@ -492,8 +500,9 @@ QN_API Value *func_dayname(ExecContext *ctx, int32_t, Value **args, int32_t, voi
   return qn::name_result(ctx, result, qn::kDayNames[dow]);
 }
 
-QN_API Value *func_monthname(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_monthname(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                              const FunctionInfo *) {
+  if (qn::too_few(count, args, 1)) return nullptr;
   Value *result = qn::new_result(ctx, VT_CHAR);
   if (!result) return nullptr;
   if (qn::any_null(args, 1)) return qn::set_null(result);
@@ -502,23 +511,24 @@ QN_API Value *func_monthname(ExecContext *ctx, int32_t, Value **args, int32_t, v
                          month >= 1 && month <= 12 ? qn::kMonthNames[month - 1] : nullptr);
 }
 
-QN_API Value *func_hour(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_hour(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::clock_part(ctx, args, [](const qn::Clock &c) { return c.hour; });
+  return qn::clock_part(ctx, count, args, [](const qn::Clock &c) { return c.hour; });
 }
 
-QN_API Value *func_minute(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_minute(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                           const FunctionInfo *) {
-  return qn::clock_part(ctx, args, [](const qn::Clock &c) { return c.minute; });
+  return qn::clock_part(ctx, count, args, [](const qn::Clock &c) { return c.minute; });
 }
 
-QN_API Value *func_second(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_second(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                           const FunctionInfo *) {
-  return qn::clock_part(ctx, args, [](const qn::Clock &c) { return c.second; });
+  return qn::clock_part(ctx, count, args, [](const qn::Clock &c) { return c.second; });
 }
 
-QN_API Value *func_extract(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_extract(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
+  if (qn::too_few(count, args, 2)) return nullptr;
   Value *result = qn::new_result(ctx, VT_INTEGER);
   if (!result) return nullptr;
   if (qn::any_null(args, 2)) return qn::set_null(result);
@@ -532,8 +542,9 @@ QN_API Value *func_extract(ExecContext *ctx, int32_t, Value **args, int32_t, voi
   return qn::set_int(result, v);
 }
 
-QN_API Value *func_timestampadd(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_timestampadd(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                                 const FunctionInfo *info) {
+  if (qn::too_few(count, args, 3)) return nullptr;
   const int32_t sql_type = info ? info->result_sql_type : 0;
   const int32_t type = sql_type == SQL_TYPE_DATE   ? VT_DATE
                        : sql_type == SQL_TYPE_TIME ? VT_TIME
@@ -546,8 +557,9 @@ QN_API Value *func_timestampadd(ExecContext *ctx, int32_t, Value **args, int32_t
   return result;
 }
 
-QN_API Value *func_timestampdiff(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_timestampdiff(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                                  const FunctionInfo *) {
+  if (qn::too_few(count, args, 3)) return nullptr;
   Value *result = qn::new_result(ctx, VT_INTEGER);
   if (!result) return nullptr;
   if (qn::is_null(args[1]) || qn::is_null(args[2])) return qn::set_null(result);

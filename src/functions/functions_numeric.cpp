@@ -73,10 +73,14 @@ double toward_zero(double q) {
   return integral;
 }
 
+// A call that gives fewer arguments than a handler reads has no result.
+bool too_few(int32_t count, Value **args, int32_t n) { return count < n || (n > 0 && !args); }
+
 // The shape shared by every function of doubles: the result node, NULL
 // propagation over the first n arguments, then compute(ctx, args).
 template <typename Compute>
-Value *double_function(ExecContext *ctx, Value **args, int32_t n, Compute compute) {
+Value *double_function(ExecContext *ctx, int32_t count, Value **args, int32_t n, Compute compute) {
+  if (too_few(count, args, n)) return nullptr;
   Value *result = new_result(ctx, VT_DOUBLE);
   if (!result) return nullptr;
   if (any_null(args, n)) return set_null(result);
@@ -84,8 +88,8 @@ Value *double_function(ExecContext *ctx, Value **args, int32_t n, Compute comput
 }
 
 template <double (*Fn)(double)>
-Value *plain(ExecContext *ctx, Value **args) {
-  return double_function(ctx, args, 1,
+Value *plain(ExecContext *ctx, int32_t count, Value **args) {
+  return double_function(ctx, count, args, 1,
                          [](ExecContext *, Value **a) { return Fn(arg_double(a[0])); });
 }
 
@@ -97,7 +101,8 @@ double c_tan(double x) { return std::tan(x); }
 
 // An integer function of one double argument.
 template <typename Compute>
-Value *int_function(ExecContext *ctx, Value **args, Compute compute) {
+Value *int_function(ExecContext *ctx, int32_t count, Value **args, Compute compute) {
+  if (too_few(count, args, 1)) return nullptr;
   Value *result = new_result(ctx, VT_INTEGER);
   if (!result) return nullptr;
   if (any_null(args, 1)) return set_null(result);
@@ -109,8 +114,9 @@ Value *int_function(ExecContext *ctx, Value **args, Compute compute) {
 
 extern "C" {
 
-QN_API Value *func_abs(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_abs(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
+  if (qn::too_few(count, args, 1)) return nullptr;
   const Value *x = args[0];
   const int32_t type = x ? x->value_type : VT_NULL;
   if (!qn::is_null(x) && type != VT_INTEGER && type != VT_DOUBLE && type != VT_NUMERIC &&
@@ -143,94 +149,96 @@ QN_API Value *func_abs(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
   return result;
 }
 
-QN_API Value *func_acos(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_acos(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::double_function(ctx, args, 1, [](ExecContext *c, Value **a) {
+  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
     const double x = qn::arg_double(a[0]);
     if (!(x >= -1.0 && x <= 1.0)) qn::domain_error(c);
     return std::acos(x);
   });
 }
 
-QN_API Value *func_asin(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_asin(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::double_function(ctx, args, 1, [](ExecContext *c, Value **a) {
+  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
     const double x = qn::arg_double(a[0]);
     if (!(x >= -1.0 && x <= 1.0)) qn::domain_error(c);
     return std::asin(x);
   });
 }
 
-QN_API Value *func_atan(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_atan(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::plain<qn::c_atan>(ctx, args);
+  return qn::plain<qn::c_atan>(ctx, count, args);
 }
 
-QN_API Value *func_atan2(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_atan2(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                          const FunctionInfo *) {
-  return qn::double_function(ctx, args, 2, [](ExecContext *, Value **a) {
+  return qn::double_function(ctx, count, args, 2, [](ExecContext *, Value **a) {
     return std::atan2(qn::arg_double(a[0]), qn::arg_double(a[1]));
   });
 }
 
-QN_API Value *func_ceiling(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_ceiling(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
   return qn::int_function(
-      ctx, args, [](ExecContext *c, double x) { return qn::whole_to_int(c, std::ceil(x)); });
+      ctx, count, args, [](ExecContext *c, double x) { return qn::whole_to_int(c, std::ceil(x)); });
 }
 
-QN_API Value *func_cos(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_cos(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
-  return qn::plain<qn::c_cos>(ctx, args);
+  return qn::plain<qn::c_cos>(ctx, count, args);
 }
 
-QN_API Value *func_cot(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_cot(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
-  return qn::double_function(ctx, args, 1, [](ExecContext *c, Value **a) {
+  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
     const double t = std::tan(qn::arg_double(a[0]));
     if (t == 0.0) qn::domain_error(c);
     return 1.0 / t;
   });
 }
 
-QN_API Value *func_degrees(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_degrees(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
-  return qn::double_function(ctx, args, 1, [](ExecContext *, Value **a) {
+  return qn::double_function(ctx, count, args, 1, [](ExecContext *, Value **a) {
     return (qn::arg_double(a[0]) * 180.0) / qn::kPi;
   });
 }
 
-QN_API Value *func_exp(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_exp(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
-  return qn::plain<qn::c_exp>(ctx, args);
+  return qn::plain<qn::c_exp>(ctx, count, args);
 }
 
-QN_API Value *func_floor(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_floor(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                          const FunctionInfo *) {
-  return qn::int_function(
-      ctx, args, [](ExecContext *c, double x) { return qn::whole_to_int(c, std::floor(x)); });
+  return qn::int_function(ctx, count, args, [](ExecContext *c, double x) {
+    return qn::whole_to_int(c, std::floor(x));
+  });
 }
 
-QN_API Value *func_log(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_log(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
-  return qn::double_function(ctx, args, 1, [](ExecContext *c, Value **a) {
+  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
     const double x = qn::arg_double(a[0]);
     if (!(x > 0.0)) qn::domain_error(c);
     return std::log(x);
   });
 }
 
-QN_API Value *func_log10(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_log10(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                          const FunctionInfo *) {
-  return qn::double_function(ctx, args, 1, [](ExecContext *c, Value **a) {
+  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
     const double x = qn::arg_double(a[0]);
     if (!(x > 0.0)) qn::domain_error(c);
     return std::log10(x);
   });
 }
 
-QN_API Value *func_mod(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_mod(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
+  if (qn::too_few(count, args, 2)) return nullptr;
   Value *result = qn::new_result(ctx, VT_INTEGER);
   if (!result) return nullptr;
   if (qn::any_null(args, 2)) return qn::set_null(result);
@@ -248,16 +256,16 @@ QN_API Value *func_pi(ExecContext *ctx, int32_t, Value **, int32_t, void *, cons
   return qn::set_double(result, qn::kPi);
 }
 
-QN_API Value *func_power(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_power(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                          const FunctionInfo *) {
-  return qn::double_function(ctx, args, 2, [](ExecContext *, Value **a) {
+  return qn::double_function(ctx, count, args, 2, [](ExecContext *, Value **a) {
     return std::pow(qn::arg_double(a[0]), static_cast<double>(qn::arg_int(a[1])));
   });
 }
 
-QN_API Value *func_radians(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_radians(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
-  return qn::double_function(ctx, args, 1, [](ExecContext *, Value **a) {
+  return qn::double_function(ctx, count, args, 1, [](ExecContext *, Value **a) {
     return (qn::arg_double(a[0]) * qn::kPi) / 180.0;
   });
 }
@@ -266,50 +274,50 @@ QN_API Value *func_rand(ExecContext *ctx, int32_t count, Value **args, int32_t, 
                         const FunctionInfo *) {
   Value *result = qn::new_result(ctx, VT_DOUBLE);
   if (!result) return nullptr;
-  if (count >= 1) {
+  if (count >= 1 && args) {
     if (qn::is_null(args[0])) return qn::set_null(result);
     std::srand(static_cast<unsigned>(qn::arg_int(args[0])));
   }
   return qn::set_double(result, static_cast<double>(std::rand()));
 }
 
-QN_API Value *func_round(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_round(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                          const FunctionInfo *) {
-  return qn::double_function(ctx, args, 2, [](ExecContext *, Value **a) {
+  return qn::double_function(ctx, count, args, 2, [](ExecContext *, Value **a) {
     return qn::at_place(qn::arg_double(a[0]), qn::arg_int(a[1]), qn::nearest);
   });
 }
 
-QN_API Value *func_sign(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_sign(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::int_function(ctx, args, [](ExecContext *, double x) -> int32_t {
+  return qn::int_function(ctx, count, args, [](ExecContext *, double x) -> int32_t {
     if (!(x >= 0.0)) return -1;  // NaN included
     return x > 0.0 ? 1 : 0;
   });
 }
 
-QN_API Value *func_sin(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_sin(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
-  return qn::plain<qn::c_sin>(ctx, args);
+  return qn::plain<qn::c_sin>(ctx, count, args);
 }
 
-QN_API Value *func_sqrt(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_sqrt(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::double_function(ctx, args, 1, [](ExecContext *c, Value **a) {
+  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
     const double x = qn::arg_double(a[0]);
     if (!(x >= 0.0)) qn::domain_error(c);
     return std::sqrt(x);
   });
 }
 
-QN_API Value *func_tan(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_tan(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
-  return qn::plain<qn::c_tan>(ctx, args);
+  return qn::plain<qn::c_tan>(ctx, count, args);
 }
 
-QN_API Value *func_truncate(ExecContext *ctx, int32_t, Value **args, int32_t, void *,
+QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                             const FunctionInfo *) {
-  return qn::double_function(ctx, args, 2, [](ExecContext *, Value **a) {
+  return qn::double_function(ctx, count, args, 2, [](ExecContext *, Value **a) {
     return qn::at_place(qn::arg_double(a[0]), qn::arg_int(a[1]), qn::toward_zero);
   });
 }

@@ -27,9 +27,6 @@ Value *text_result(ExecContext *ctx, const char *text, const char *message) {
   return text ? result : set_null(result);
 }
 
-// The value IFNULL treats as NULL: none, a NULL value, or the NULL literal.
-bool absent_or_null(const Value *v) { return is_null(v) || v->value_type == VT_NULL; }
-
 }  // namespace
 }  // namespace qn
 
@@ -48,12 +45,12 @@ QN_API Value *func_user(ExecContext *ctx, int32_t, Value **, int32_t, void *,
   return qn::text_result(ctx, uid, qn::kMsgMemory);
 }
 
-QN_API Value *func_ifnull(ExecContext *ctx, int32_t, Value **args, int32_t ifnull_only,
+QN_API Value *func_ifnull(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                           void *eval_data, const FunctionInfo *) {
-  if (!ctx->evaluate) return nullptr;
+  if (count < 2 || !args || !ctx->evaluate) return nullptr;
   Value *first = ctx->evaluate(args[0], ctx, ifnull_only, eval_data, 0);
   if (!first) return nullptr;
-  if (!qn::absent_or_null(first)) return first;
+  if (!qn::is_null(first)) return first;  // the NULL literal counts as NULL
   return ctx->evaluate(args[1], ctx, 0, nullptr, 0);
 }
 

@@ -730,6 +730,23 @@ TEST_F(DatetimeFunctions, KeywordArgumentsOtherThanAColumnNameAreUnknown) {
   }
 }
 
+TEST_F(DatetimeFunctions, TooFewArgumentsGiveNoResult) {
+  struct Case {
+    Handler h;
+    int args;
+  } cases[] = {
+      {func_year, 1},   {func_week, 1},    {func_dayname, 1},      {func_monthname, 1},
+      {func_second, 1}, {func_extract, 2}, {func_timestampadd, 3}, {func_timestampdiff, 3},
+  };
+  for (const Case &c : cases) {
+    std::vector<Value *> args;
+    if (c.args == 3) args.push_back(keyword("SQL_TSI_DAY"));
+    while (static_cast<int>(args.size()) < c.args - 1) args.push_back(date(2000, 1, 1));
+    EXPECT_EQ(call(c.h, args), nullptr);
+  }
+  EXPECT_EQ(header->record_count, 0);
+}
+
 TEST_F(DatetimeFunctions, NoResultNodeGivesNullWithNothingPosted) {
   const std::vector<Handler> handlers = {
       func_curdate, func_curtime,    func_curtstamp,    func_now,          func_year,

@@ -393,6 +393,30 @@ TEST_F(NumericFunctions, RandFollowsTheGeneratorAndItsSeed) {
   }
 }
 
+TEST_F(NumericFunctions, TooFewArgumentsGiveNoResult) {
+  struct Case {
+    Handler h;
+    int args;
+  } cases[] = {
+      {func_abs, 1},   {func_acos, 1}, {func_atan2, 2},    {func_ceiling, 1},
+      {func_floor, 1}, {func_mod, 2},  {func_power, 2},    {func_round, 2},
+      {func_sign, 1},  {func_sqrt, 1}, {func_truncate, 2},
+  };
+  for (const Case &c : cases) {
+    std::vector<Value *> args;
+    for (int i = 1; i < c.args; i++) args.push_back(num(0));
+    EXPECT_EQ(call(c.h, args), nullptr);
+  }
+  EXPECT_EQ(header->record_count, 0);
+}
+
+TEST_F(NumericFunctions, TheNullLiteralIsNull) {
+  Value *r = call(func_mod, {num(7), make(VT_NULL)});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->null_indicator, SQL_NULL_DATA);
+  EXPECT_EQ(r->value_type, VT_INTEGER);
+}
+
 TEST_F(NumericFunctions, NoResultNodeGivesNullWithNothingPosted) {
   const std::vector<Handler> handlers = {
       func_abs,   func_acos, func_asin,    func_atan,  func_atan2,   func_ceiling,

@@ -235,6 +235,10 @@ TEST_F(SystemFunctions, IfNullWithoutAFirstValueHasNoResult) {
   EXPECT_EQ(call(func_ifnull, {expr, num(2)}), nullptr);
   EXPECT_EQ(asked.size(), 1u) << "the second argument is not evaluated";
 
+  asked.clear();
+  EXPECT_EQ(call(func_ifnull, {num(1)}), nullptr) << "too few arguments";
+  EXPECT_TRUE(asked.empty());
+
   ctx.evaluate = nullptr;
   EXPECT_EQ(call(func_ifnull, {num(1), num(2)}), nullptr);
 }
