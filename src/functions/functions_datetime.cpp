@@ -269,8 +269,8 @@ int32_t scaled(ExecContext *ctx, int32_t count, int64_t factor) {
 // statement's date for a time); a time takes the time of a time, the time
 // of day of a timestamp, 00:00:00 for a date; a timestamp takes a
 // timestamp whole, a date at 00:00:00, a time on the statement's date.
-// Sources of other types are read by their payload as the Part's first
-// three fields.
+// A source of any other type is read from its payload: as a date for a
+// date result, as a time for the others.
 void convert_source(const ExecContext *ctx, const Value *src, Value *result) {
   const int type = src->value_type;
   switch (result->value_type) {
