@@ -286,163 +286,379 @@ QN_API Value *func_space(ExecContext *ctx, int32_t count, Value **args, int32_t 
 
 /* ------------------------------------------------------------------------
  * Numeric functions.
+ *
+ * Arguments are read as doubles (get_double_from_value) or, where a
+ * function says integer, as 32-bit integers (get_int_from_value), whatever
+ * their value type; only ABS looks at the type itself. Results are VT_DOUBLE
+ * unless a function says otherwise; overflow and infinities are what the C
+ * math library returns. The result is NULL of the function's result type
+ * when any argument is NULL (the NULL literal VT_NULL included). Pi is the
+ * double nearest to 3.14159 (five decimals) in PI, DEGREES and RADIANS. A
+ * call that gives fewer arguments than a handler reads returns null with
+ * nothing allocated or posted.
+ *
+ * Integer results never wrap: one that its type cannot hold takes the exit
+ * 22003 "Numeric value out of range" (CEILING and FLOOR beyond the 32-bit
+ * range or of NaN, ABS of the most negative 32-bit or 64-bit integer).
+ * Domain errors take the exit HY000 "DOMAIN error"; every domain test fails
+ * for NaN.
  * ------------------------------------------------------------------------ */
 
-/* ABS(x): the absolute value, in x's type. */
+/* ABS(x): the absolute value in x's own value type, read from its payload:
+ * VT_INTEGER and VT_BIGINT negated when negative (the most negative value
+ * of either takes the exit 22003); VT_DOUBLE -x when x < 0, else x (so -0.0
+ * and NaN come back unchanged); VT_NUMERIC a copy with sign 1 (positive)
+ * and the precision, scale and digits of x. A non-NULL x of any other type
+ * has no result: null is returned, nothing is allocated or posted. A NULL
+ * x gives NULL of x's value type. */
 QN_API Value *func_abs(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* ACOS(x): arc cosine, double. */
+
+/* ACOS(x): arc cosine in radians. Exit HY000 "DOMAIN error" unless
+ * -1 <= x <= 1. */
 QN_API Value *func_acos(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* ASIN(x): arc sine, double. */
+
+/* ASIN(x): arc sine in radians. Exit HY000 "DOMAIN error" unless
+ * -1 <= x <= 1. */
 QN_API Value *func_asin(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* ATAN(x): arc tangent, double. */
+
+/* ATAN(x): arc tangent in radians. */
 QN_API Value *func_atan(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* ATAN2(y, x): arc tangent of y / x, double. */
+
+/* ATAN2(y, x): atan2 with the first argument as y and the second as x. */
 QN_API Value *func_atan2(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* CEILING(x): the smallest integer not below x. */
+
+/* CEILING(x): the smallest whole number not below x, VT_INTEGER. Exit
+ * 22003 "Numeric value out of range" when it lies outside the 32-bit range
+ * or x is NaN. */
 QN_API Value *func_ceiling(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* COS(x): cosine, double. */
+
+/* COS(x): cosine of x radians. */
 QN_API Value *func_cos(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* COT(x): cotangent, double. */
+
+/* COT(x): 1 / tan(x). Exit HY000 "DOMAIN error" when tan(x) is exactly
+ * 0. */
 QN_API Value *func_cot(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* DEGREES(x): radians to degrees, double. */
+
+/* DEGREES(x): (x * 180) / pi, pi being 3.14159. */
 QN_API Value *func_degrees(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* EXP(x): e to the power x, double. */
+
+/* EXP(x): e to the power x. */
 QN_API Value *func_exp(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* FLOOR(x): the largest integer not above x. */
+
+/* FLOOR(x): the largest whole number not above x, VT_INTEGER. Exit 22003
+ * "Numeric value out of range" when it lies outside the 32-bit range or x
+ * is NaN. */
 QN_API Value *func_floor(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* LOG(x): natural logarithm, double. */
+
+/* LOG(x): natural logarithm. Exit HY000 "DOMAIN error" unless x > 0. */
 QN_API Value *func_log(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* LOG10(x): decimal logarithm, double. */
+
+/* LOG10(x): decimal logarithm. Exit HY000 "DOMAIN error" unless x > 0. */
 QN_API Value *func_log10(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* MOD(a, b): the remainder of a / b, integer. */
+
+/* MOD(a, b), both integers: the remainder of the truncating division, with
+ * a's sign (MOD(-7, 3) is -1, MOD(7, -3) is 1), VT_INTEGER. A divisor of
+ * -1 gives 0 for every a, the most negative integer included. Exit 22012
+ * "Division by zero" when b is 0. */
 QN_API Value *func_mod(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* PI(): pi, double. */
+
+/* PI(): 3.14159 (the double nearest to it). Never NULL. */
 QN_API Value *func_pi(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                       void *eval_data, const FunctionInfo *info);
-/* POWER(x, n): x to the power n, double. */
+
+/* POWER(x, n): pow(x, n) with n read as an integer, so a fractional
+ * exponent loses its fraction first (POWER(2, 0.5) is 1). */
 QN_API Value *func_power(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* RADIANS(x): degrees to radians, double. */
+
+/* RADIANS(x): (x * pi) / 180, pi being 3.14159. */
 QN_API Value *func_radians(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* RAND([seed]): a pseudo-random double. */
+
+/* RAND([seed]): the C library generator's next number (rand) as a double,
+ * a whole number from 0 to RAND_MAX. When count is at least 1 the seed
+ * argument is read: NULL gives NULL (the generator is left alone),
+ * otherwise the generator is first reseeded with srand(seed as integer),
+ * so RAND(s) gives the same value for the same s. The generator's state is
+ * the process's: seeding it changes the sequence every thread sees. */
 QN_API Value *func_rand(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* ROUND(x, n): x rounded to n decimal places, double. */
+
+/* ROUND(x, n): x rounded to the nearest multiple of 10^-n (n an integer;
+ * negative n rounds to tens, hundreds ...), halves away from zero on both
+ * sides of 0: ROUND(2.5, 0) is 3, ROUND(-2.5, 0) is -3, ROUND(1250, -2) is
+ * 1300. x is scaled by the power of ten (multiplied for n >= 0, divided for
+ * n < 0), rounded, and scaled back. When x has no digit to cut at place n,
+ * or scaling by 10^n passes the double range, x comes back unchanged
+ * (ROUND(1.5, 400) is 1.5); a place left of every digit (n below -308)
+ * gives 0. A zero result is +0; NaN and infinities come back unchanged. */
 QN_API Value *func_round(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* SIGN(x): -1, 0 or 1, integer. */
+
+/* SIGN(x): -1 unless 0 <= x (so NaN gives -1), else 0 for zero (-0.0
+ * included) and 1 above, VT_INTEGER. */
 QN_API Value *func_sign(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* SIN(x): sine, double. */
+
+/* SIN(x): sine of x radians. */
 QN_API Value *func_sin(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* SQRT(x): square root, double. */
+
+/* SQRT(x): square root. Exit HY000 "DOMAIN error" unless x >= 0. */
 QN_API Value *func_sqrt(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* TAN(x): tangent, double. */
+
+/* TAN(x): tangent of x radians. */
 QN_API Value *func_tan(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* TRUNCATE(x, n): x truncated to n decimal places, double. */
+
+/* TRUNCATE(x, n): x with the digits after place n dropped, toward zero
+ * (TRUNCATE(-2.7, 0) is -2, TRUNCATE(1234.567, -2) is 1200), scaled as in
+ * ROUND and with the same rules for places beyond the double range. */
 QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                             void *eval_data, const FunctionInfo *info);
 
 /* ------------------------------------------------------------------------
  * Date and time functions.
+ *
+ * Dates, times and timestamps are VT_DATE, VT_TIME and VT_TIMESTAMP values
+ * holding SQL_DATE_STRUCT, SQL_TIME_STRUCT and SQL_TIMESTAMP_STRUCT; a date
+ * and a timestamp begin with the same year, month and day, so the functions
+ * of a date read both alike (and read any other type's payload the same
+ * way). Day numbers are Julian day numbers in automatic calendar mode
+ * (qnsupp/calendar.h: Julian calendar up to 1752-09-02, then 1752-09-14 and
+ * the Gregorian calendar). Days of the week count 0 = Sunday .. 6 =
+ * Saturday for every day number, including those before 4713 BC.
+ *
+ * The statement's clock: every current value, and the date a time is given
+ * when it must become a timestamp, comes from ctx->statement->clock broken
+ * down into local time with localtime_r (the TZ rules of the process). All
+ * calls of one statement therefore see one instant; the system clock is
+ * never read here. A clock the C library cannot break down reads as
+ * 1970-01-01 00:00:00 UTC.
+ *
+ * Interval keywords of TIMESTAMPADD and TIMESTAMPDIFF: the first argument
+ * is the parse-tree node the driver's parser made of the keyword, a
+ * NODE_COLUMN_NAME whose column is a NODE_IDENTIFIER holding the text
+ * (args[0] points at it; it is not a value node and its NULL state is not
+ * looked at). The texts, compared exactly (case matters): SQL_TSI_FRAC_SECOND
+ * (billionths of a second), SQL_TSI_SECOND, SQL_TSI_MINUTE, SQL_TSI_HOUR,
+ * SQL_TSI_DAY, SQL_TSI_WEEK, SQL_TSI_MONTH, SQL_TSI_QUARTER, SQL_TSI_YEAR.
+ * Any other node or text is an unknown keyword.
+ *
+ * Counts past 32 bits: a TIMESTAMPDIFF result, or a TIMESTAMPADD count
+ * converted to seconds, days or months, that a signed 32-bit integer cannot
+ * hold takes the exit 22003 "Numeric value out of range"; nothing wraps.
+ *
+ * As with the other groups, the NULL literal (VT_NULL) counts as a NULL
+ * argument, and a call that gives fewer arguments than a handler reads
+ * returns null with nothing allocated or posted.
+ *
+ * Threads: localtime_r keeps the breakdown private to the call; the local
+ * time zone is the process's.
  * ------------------------------------------------------------------------ */
 
-/* CURDATE, CURRENT_DATE(): the statement's clock as a local date. */
+/* CURDATE, CURRENT_DATE(): the statement's clock as a local date, VT_DATE.
+ * Never NULL. */
 QN_API Value *func_curdate(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* CURTIME, CURRENT_TIME([precision]): the statement's clock as a local
- * time. */
+
+/* CURTIME, CURRENT_TIME([precision]): the statement's clock as a local time
+ * of day (hour, minute, second), VT_TIME. The precision is not read. Never
+ * NULL. */
 QN_API Value *func_curtime(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
+
 /* CURRENT_TIMESTAMP([precision]): the statement's clock as a local
- * timestamp. */
+ * timestamp with fraction 0, VT_TIMESTAMP, whatever the precision (it is
+ * not read). Never NULL. */
 QN_API Value *func_curtstamp(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                              void *eval_data, const FunctionInfo *info);
-/* NOW(): the statement's clock as a local timestamp. */
+
+/* NOW(): as CURRENT_TIMESTAMP. */
 QN_API Value *func_now(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);
-/* YEAR(date or timestamp): the year, integer. */
+
+/* YEAR(date or timestamp): the year, signed (1 BC is -1), VT_INTEGER. */
 QN_API Value *func_year(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* MONTH(date or timestamp): the month 1-12, integer. */
+
+/* MONTH(date or timestamp): the month field, VT_INTEGER. */
 QN_API Value *func_month(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
-/* DAYOFMONTH(date or timestamp): the day of the month, integer. */
+
+/* DAYOFMONTH(date or timestamp): the day field, VT_INTEGER. */
 QN_API Value *func_dayofmonth(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                               void *eval_data, const FunctionInfo *info);
-/* QUARTER(date or timestamp): the quarter 1-4, integer. */
+
+/* QUARTER(date or timestamp): (month - 1) / 3 + 1, VT_INTEGER: 1 for
+ * January to March ... 4 for October to December. */
 QN_API Value *func_quarter(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* DAYOFWEEK(date or timestamp): the day of the week, integer. */
+
+/* DAYOFWEEK(date or timestamp): 1 = Sunday .. 7 = Saturday, VT_INTEGER. */
 QN_API Value *func_dayofweek(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                              void *eval_data, const FunctionInfo *info);
-/* DAYOFYEAR(date or timestamp): the day of the year, integer. */
+
+/* DAYOFYEAR(date or timestamp): the day number less that of 1 January of
+ * the same year, plus 1 (2000-12-31 is 366; 1752 has 355 days), VT_INTEGER. */
 QN_API Value *func_dayofyear(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                              void *eval_data, const FunctionInfo *info);
-/* WEEK(date or timestamp): the week of the year, integer. */
+
+/* WEEK(date or timestamp): the week of the year, VT_INTEGER. Weeks begin on
+ * Sunday and week 1 is the one holding 1 January (possibly short): with J
+ * the date's day number and J1 that of 1 January, (J - J1 + day of the week
+ * of J1) / 7 + 1. 1 January is always week 1; the largest value is 54. */
 QN_API Value *func_week(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* DAYNAME(date or timestamp): the day's name, character. */
+
+/* DAYNAME(date or timestamp): "Sunday" .. "Saturday", VT_CHAR, a new text
+ * with its byte count in length. A text that cannot be allocated takes the
+ * exit HY001 "Memory allocation error". */
 QN_API Value *func_dayname(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* MONTHNAME(date or timestamp): the month's name, character. */
+
+/* MONTHNAME(date or timestamp): "January" .. "December", VT_CHAR, as
+ * DAYNAME. A month outside 1..12 has no name: the result is NULL. */
 QN_API Value *func_monthname(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                              void *eval_data, const FunctionInfo *info);
-/* HOUR(time or timestamp): the hour, integer. */
+
+/* HOUR(time or timestamp): the hour of a VT_TIME, else of the timestamp
+ * payload, VT_INTEGER. */
 QN_API Value *func_hour(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* MINUTE(time or timestamp): the minute, integer. */
+
+/* MINUTE(time or timestamp): the minute, as HOUR. */
 QN_API Value *func_minute(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                           void *eval_data, const FunctionInfo *info);
-/* SECOND(time or timestamp): the second, integer. */
+
+/* SECOND(time or timestamp): the whole second (the fraction is dropped),
+ * as HOUR. */
 QN_API Value *func_second(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                           void *eval_data, const FunctionInfo *info);
-/* EXTRACT(field FROM source): one field of a datetime or interval,
- * integer. */
+
+/* EXTRACT(field FROM source): VT_INTEGER; NULL when either is NULL.
+ * field: an integer value: 0 YEAR, 1 MONTH, 2 DAY, 3 HOUR, 4 MINUTE,
+ * 5 SECOND. By the source's value type:
+ *  - VT_DATE: year, month, day; 0 for the time fields.
+ *  - VT_TIME: hour, minute, second; 0 for the date fields.
+ *  - VT_TIMESTAMP: each field.
+ *  - VT_INTERVAL_YM: with M the interval in months (get_base_value,
+ *    negative for a negative interval): YEAR M / 12, MONTH M, truncated
+ *    toward zero (the whole interval in that unit). DAY, HOUR, MINUTE and
+ *    SECOND take the exit HY000 "Cannot extract DAY from INTERVAL
+ *    YEAR/MONTH" (HOUR, MINUTE, SECOND likewise).
+ *  - VT_INTERVAL_DS: with S the interval in whole seconds: DAY S / 86400,
+ *    HOUR S / 3600, MINUTE S / 60, SECOND S, truncated toward zero. YEAR and
+ *    MONTH take the exit HY000 "Cannot extract YEAR/MONTH from INTERVAL
+ *    DAY".
+ * A field outside 0..5, or a source of any other type, gives 0. */
 QN_API Value *func_extract(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
-/* TIMESTAMPADD(interval keyword, count, source): source moved by count
- * units; reads info->result_sql_type. */
+
+/* TIMESTAMPADD(keyword, count, source): source moved by count units.
+ * The result type comes from info->result_sql_type (info null reads as 0):
+ * SQL_TYPE_DATE (91) a VT_DATE, SQL_TYPE_TIME (92) a VT_TIME, anything else
+ * a VT_TIMESTAMP. NULL of that type when count or source is NULL.
+ * The source is first converted to the result type: to a date, a date or
+ * the date of a timestamp (a time takes the statement's date); to a time,
+ * a time or the time of day of a timestamp (a date is 00:00:00); to a
+ * timestamp, a timestamp whole, a date at 00:00:00, a time on the
+ * statement's date with fraction 0. count is read as an integer. Then, by
+ * keyword, with the datetime additions of qnsupp/interval.h on the
+ * converted value (month steps keep the day or move it to the month's last
+ * day: 2024-01-31 plus a month is 2024-02-29):
+ *  - SQL_TSI_FRAC_SECOND: count billionths of a second (a time result
+ *    keeps only their whole seconds);
+ *  - SQL_TSI_SECOND, _MINUTE, _HOUR: count x 1, 60, 3600 seconds (a time
+ *    result wraps at midnight);
+ *  - SQL_TSI_DAY, _WEEK: count x 1 or 7 days (count x 86400 or 604800
+ *    seconds for time and timestamp results; a time is unchanged);
+ *  - SQL_TSI_MONTH, _QUARTER, _YEAR: count x 1, 3, 12 months (a time is
+ *    unchanged).
+ * An unknown keyword leaves the converted source as the result. A product
+ * outside the 32-bit range takes the exit 22003 "Numeric value out of
+ * range". Years of 0 or less are left as they are by the additions. */
 QN_API Value *func_timestampadd(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                                 void *eval_data, const FunctionInfo *info);
-/* TIMESTAMPDIFF(interval keyword, start, end): the number of units from
- * start to end, integer. */
+
+/* TIMESTAMPDIFF(keyword, start, end): the number of whole units from
+ * start to end, VT_INTEGER; NULL when start or end is NULL.
+ * Both are made timestamps first (a date at 00:00:00, a time on the
+ * statement's date). The elapsed time is exact: day numbers, seconds of the
+ * day and fractions. The sign is -1 when start is later than end, else +1,
+ * and the count is that of the magnitude, truncated:
+ *  - SQL_TSI_FRAC_SECOND billionths; _SECOND seconds; _MINUTE minutes;
+ *    _HOUR hours; _DAY whole days of 86400 seconds (12:00 to 11:59:59 the
+ *    next day is 0); _WEEK whole days / 7;
+ *  - SQL_TSI_MONTH: counting from the earlier of the two, the largest n
+ *    such that earlier + n months (the month-end rule of TIMESTAMPADD) is
+ *    not later than the later one, time of day included: 2024-01-31 to
+ *    2024-02-29 is 1, to 2024-02-28 is 0, and 2024-03-31 to 2024-02-29 is
+ *    -1. SQL_TSI_QUARTER is that n / 3 and SQL_TSI_YEAR n / 12 (2024-02-29
+ *    to 2025-02-28 is 1 year).
+ * Equal operands give 0; an unknown keyword gives 0. A count past the
+ * 32-bit range (SQL_TSI_FRAC_SECOND beyond about 2.1 seconds, _SECOND
+ * beyond about 68 years) takes the exit 22003 "Numeric value out of
+ * range". */
 QN_API Value *func_timestampdiff(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                                  void *eval_data, const FunctionInfo *info);
 
 /* ------------------------------------------------------------------------
  * System and conversion functions.
+ *
+ * DATABASE and USER read ctx->statement->connection (a missing statement
+ * or connection reads as one without a database or UID). Their results are
+ * VT_CHAR texts copied into ctx->memory; a NULL result still carries a
+ * one-byte empty text with length 0.
  * ------------------------------------------------------------------------ */
 
-/* DATABASE(): the connection's current database, character. */
+/* DATABASE(): a copy of the connection's database_name with its byte
+ * count in length; NULL when database_name is null. A copy that cannot be
+ * allocated takes the exit HY001 "Memory allocation error zimp". */
 QN_API Value *func_database(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                             void *eval_data, const FunctionInfo *info);
-/* USER(): the UID of the connection string, character. */
+
+/* USER(): a copy of the value of the keyword UID (any letter case) in the
+ * connection's connect_attributes (get_attribute_value); the empty text for
+ * UID= with no value; NULL when the keyword is absent. A copy that cannot
+ * be allocated takes the exit HY001 "Memory allocation error". */
 QN_API Value *func_user(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
-/* IFNULL(expression, replacement): evaluates its argument nodes through
- * ctx->evaluate and gives the first value unless it is NULL. */
+
+/* IFNULL(expression, replacement): the two arguments are the driver's
+ * nodes, evaluated through ctx->evaluate, so the replacement is evaluated
+ * only when needed.
+ * 1. The first is evaluated with words (ifnull_only, eval_data, 0). A null
+ *    answer gives null (no result) and nothing more is evaluated.
+ * 2. When that value is not NULL (null_indicator 0 and not the NULL
+ *    literal VT_NULL), it is the result: the very node the callback
+ *    returned.
+ * 3. Otherwise the second is evaluated with words (0, 0, 0) and its answer
+ *    (a value, NULL or not, or null) is the result.
+ * IFNULL allocates nothing itself and is the one handler execute_function
+ * runs when ifnull_only is non-zero. Null is returned, with nothing
+ * evaluated, when ctx->evaluate is null or count is below 2. Errors of the callback (which may
+ * itself leave through the recovery point) pass through unchanged. */
 QN_API Value *func_ifnull(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                           void *eval_data, const FunctionInfo *info);
-/* CONVERT(value, type): no result here (null); the caller converts. */
+
+/* CONVERT(value, type): no result: returns null at once, allocating and
+ * posting nothing, so that the caller converts. */
 QN_API Value *func_convert(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
 
