@@ -15,6 +15,7 @@
 #include "qnsupp/list.h"
 #include "qnsupp/memory.h"
 #include "qnsupp/strfunc.h"
+#include "qnsupp/version.h"
 
 /* Nodes and values */
 #include "qnsupp/nodes.h"
