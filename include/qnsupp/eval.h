@@ -32,10 +32,13 @@
 #define QNSUPP_EVAL_H
 
 #include "qnsupp/common.h"
-#include "qnsupp/exec.h"
 #include "qnsupp/nodes.h"
 
 QN_BEGIN_DECLS
+
+/* The execution context of an evaluation (qnsupp/exec.h); these calls only
+ * pass its address on to the error exit. */
+typedef struct ExecContext ExecContext;
 
 /* Evaluates left op right where at least one operand is VT_NUMERIC.
  * The other operand is first brought into a numeric structure: a VT_DOUBLE

@@ -53,10 +53,13 @@
 #define QNSUPP_INTERVAL_H
 
 #include "qnsupp/common.h"
-#include "qnsupp/exec.h"
 #include "qnsupp/nodes.h"
 
 QN_BEGIN_DECLS
+
+/* The execution context of an evaluation (qnsupp/exec.h); these calls only
+ * pass its address on to the error exit. */
+typedef struct ExecContext ExecContext;
 
 /* Reduces an interval to its base value: months for the year-month class,
  * seconds for the day-time class, from the fields its type uses (table

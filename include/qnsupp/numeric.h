@@ -36,9 +36,12 @@
 #define QNSUPP_NUMERIC_H
 
 #include "qnsupp/common.h"
-#include "qnsupp/exec.h"
 
 QN_BEGIN_DECLS
+
+/* The execution context of an evaluation (qnsupp/exec.h); these calls only
+ * pass its address on to the error exit. */
+typedef struct ExecContext ExecContext;
 
 /* Fills num with value at the given scale: the magnitude is |value| x
  * 10^scale, truncated toward zero at a negative scale (12345 at scale -2 has

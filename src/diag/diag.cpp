@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "internal/exec_error.h"
+#include "internal/diag_impl.h"
 #include "qnsupp/diag.h"
 #include "qnsupp/strfunc.h"
 

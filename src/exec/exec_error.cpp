@@ -4,6 +4,8 @@
 
 #include <csetjmp>
 
+#include "internal/diag_impl.h"
+
 namespace {
 
 void record_failure(ExecContext *ctx, const char *subclass_origin, const char *sqlstate,

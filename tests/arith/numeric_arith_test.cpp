@@ -3,7 +3,7 @@
 // arbitrary-precision reference.
 #include <gtest/gtest.h>
 
-#include "arith/exec_env.h"
+#include "support/exec_fixture.h"
 #include "arith/numeric_ref.h"
 #include "qnsupp/numeric.h"
 
@@ -234,11 +234,11 @@ TEST(DivNumeric, ByZeroWithoutContextGivesZero) {
 }
 
 TEST(DivNumeric, ByZeroWithContextTakesTheErrorExit) {
-  arithtest::ExecEnv env;
+  qntest::ExecEnv env;
   SQL_NUMERIC_STRUCT a = make("12345", 2, 0, 9), before = a;
   SQL_NUMERIC_STRUCT zero = make("0", 0);
   bool returned = false;
-  EXPECT_EQ(env.run([&] {
+  EXPECT_EQ(env.run_guarded([&] {
     div_numeric(&a, &zero, &env.ctx);
     returned = true;
   }),
@@ -248,7 +248,7 @@ TEST(DivNumeric, ByZeroWithContextTakesTheErrorExit) {
   env.expect_error("22012", "Division by zero", "ISO 9075");
   // A non-zero divisor with a context returns normally and posts nothing.
   SQL_NUMERIC_STRUCT two = make("2", 0);
-  EXPECT_EQ(env.run([&] { EXPECT_EQ(div_numeric(&a, &two, &env.ctx), 0); }), 0);
+  EXPECT_EQ(env.run_guarded([&] { EXPECT_EQ(div_numeric(&a, &two, &env.ctx), 0); }), 0);
   EXPECT_EQ(text(a), "-61.72");  // -61.725 to even
   EXPECT_EQ(env.records(), 1);
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "arith/exec_env.h"
+#include "support/exec_fixture.h"
 #include "arith/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/numeric.h"
@@ -14,6 +14,7 @@
 namespace {
 
 using namespace arithtest;
+using qntest::ExecEnv;
 
 std::string text(const SQL_NUMERIC_STRUCT &n) {
   char buf[200];
@@ -68,7 +69,7 @@ TEST(NumericOperation, ArithmeticOnMixedOperands) {
     Value result = blank(0);
     result.share_count = 3;
     result.memory = env.memory;
-    ASSERT_EQ(env.run([&] { numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
+    ASSERT_EQ(env.run_guarded([&] { numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
     EXPECT_EQ(env.records(), 0);
     EXPECT_EQ(result.value_type, VT_NUMERIC);
     EXPECT_EQ(result.null_indicator, 0);
@@ -204,7 +205,7 @@ TEST(NumericOperation, ErrorsTakeTheExit) {
     ExecEnv env;
     Value result = blank(0);
     bool returned = false;
-    EXPECT_EQ(env.run([&] {
+    EXPECT_EQ(env.run_guarded([&] {
       numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op);
       returned = true;
     }),
@@ -225,7 +226,7 @@ TEST(NumericOperation, DivisionByZeroLeavesTheCopiedOperand) {
   Value right = numeric_value("0.00", 7);
   Value result = blank(0);
   result.share_count = 2;
-  EXPECT_EQ(env.run([&] { numeric_operation(&left, &right, &result, &env.ctx, QN_OP_DIVIDE); }),
+  EXPECT_EQ(env.run_guarded([&] { numeric_operation(&left, &right, &result, &env.ctx, QN_OP_DIVIDE); }),
             -1);
   EXPECT_EQ(result.value_type, VT_NUMERIC);
   EXPECT_EQ(result.precision, 7);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <thread>
 
 #include "support/exec_fixture.h"
 
@@ -124,6 +125,39 @@ TEST_F(TimeoutTest, StatementWithoutHeaderStillStops) {
   EXPECT_EQ(check_timeout(&statement), -1);
   EXPECT_EQ(statement.cancel_requested, 0);
   EXPECT_EQ(check_timeout(nullptr), -1);
+}
+
+// The application cancels from its own thread while the statement's loop
+// keeps checking: every request is reported exactly once, none is lost in
+// the moment between reading and clearing the flag.
+class TimeoutConcurrency : public qntest::ExecFixture {};
+
+TEST_F(TimeoutConcurrency, EveryCancelFromAnotherThreadIsReportedOnce) {
+  constexpr int kRequests = 500;
+  statement.state = 2;
+  int32_t *flag = &statement.cancel_requested;
+  std::thread canceller([flag] {
+    for (int i = 0; i < kRequests; i++) {
+      __atomic_store_n(flag, 1, __ATOMIC_RELEASE);
+      // The next request waits until this one was taken, so each is a
+      // request of its own.
+      while (__atomic_load_n(flag, __ATOMIC_ACQUIRE) != 0) std::this_thread::yield();
+    }
+  });
+  int reported = 0;
+  int other = 0;
+  while (reported < kRequests) {
+    int rc = check_timeout(&statement);
+    if (rc == SQL_ERROR)
+      reported++;
+    else if (rc != 0)
+      other++;
+  }
+  canceller.join();
+  EXPECT_EQ(check_timeout(&statement), 0);  // nothing left pending
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(header->record_count, kRequests);
+  EXPECT_EQ(last_sqlstate(), "HY008");
 }
 
 }  // namespace
