@@ -2,10 +2,10 @@
 // error exits for division by zero and results beyond the 64-bit range.
 #include <gtest/gtest.h>
 
-#include "support/exec_fixture.h"
 #include "arith/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/values.h"
+#include "support/exec_fixture.h"
 
 namespace {
 
@@ -37,7 +37,8 @@ TEST(BigintOperation, ArithmeticOnAnyReadableOperands) {
     SCOPED_TRACE(c.what);
     ExecEnv env;
     Value result = null_value(VT_CHAR);
-    ASSERT_EQ(env.run_guarded([&] { bigint_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
+    ASSERT_EQ(
+        env.run_guarded([&] { bigint_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
     EXPECT_EQ(result.value_type, VT_BIGINT);
     EXPECT_EQ(result.null_indicator, 0);
     EXPECT_EQ(result.data.bigint_value, c.expect);

@@ -3,13 +3,13 @@
 // here, plus the switch of September 1752, year 0 and the negative years.
 // The current local date parts and the field-by-field date, time and
 // timestamp comparisons.
+#include "qnsupp/calendar.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
 #include <ctime>
-
-#include "qnsupp/calendar.h"
 
 namespace {
 

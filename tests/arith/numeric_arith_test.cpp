@@ -3,9 +3,9 @@
 // arbitrary-precision reference.
 #include <gtest/gtest.h>
 
-#include "support/exec_fixture.h"
 #include "arith/numeric_ref.h"
 #include "qnsupp/numeric.h"
+#include "support/exec_fixture.h"
 
 namespace {
 

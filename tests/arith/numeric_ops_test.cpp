@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "support/exec_fixture.h"
 #include "arith/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/numeric.h"
 #include "qnsupp/values.h"
+#include "support/exec_fixture.h"
 
 namespace {
 
@@ -69,7 +69,8 @@ TEST(NumericOperation, ArithmeticOnMixedOperands) {
     Value result = blank(0);
     result.share_count = 3;
     result.memory = env.memory;
-    ASSERT_EQ(env.run_guarded([&] { numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
+    ASSERT_EQ(
+        env.run_guarded([&] { numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
     EXPECT_EQ(env.records(), 0);
     EXPECT_EQ(result.value_type, VT_NUMERIC);
     EXPECT_EQ(result.null_indicator, 0);
@@ -226,8 +227,9 @@ TEST(NumericOperation, DivisionByZeroLeavesTheCopiedOperand) {
   Value right = numeric_value("0.00", 7);
   Value result = blank(0);
   result.share_count = 2;
-  EXPECT_EQ(env.run_guarded([&] { numeric_operation(&left, &right, &result, &env.ctx, QN_OP_DIVIDE); }),
-            -1);
+  EXPECT_EQ(
+      env.run_guarded([&] { numeric_operation(&left, &right, &result, &env.ctx, QN_OP_DIVIDE); }),
+      -1);
   EXPECT_EQ(result.value_type, VT_NUMERIC);
   EXPECT_EQ(result.precision, 7);
   EXPECT_TRUE(numeric_is_zero(&result.data.numeric_value));
