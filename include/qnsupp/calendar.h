@@ -42,6 +42,14 @@
 
 QN_BEGIN_DECLS
 
+/* The calendar flag of the day-number conversions (any positive value reads
+ * as Julian, any negative one as automatic). */
+enum {
+  QN_CALENDAR_GREGORIAN = 0, /* proleptic Gregorian */
+  QN_CALENDAR_JULIAN = 1,    /* Julian */
+  QN_CALENDAR_AUTO = -1      /* Julian up to 1752-09-02, Gregorian from 1752-09-14 */
+};
+
 /* Converts a date to its Julian day number.
  * year, month, day: in; a negative year is BC (-1 is the year before 1).
  * Year 0, which this numbering lacks, gives the same day as year -1.

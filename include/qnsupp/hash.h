@@ -31,6 +31,10 @@ QN_BEGIN_DECLS
 /* Bucket count of a table made with 0 buckets. */
 #define QN_HASH_DEFAULT_SIZE 53
 
+/* qn_hash_string's answer for a null table (a bucket index is never
+ * negative). */
+enum { QN_HASH_NO_TABLE = -1 };
+
 typedef struct hash_item {
   struct hash_item *next; /* next item of the same bucket, null at the end */
   char *key;              /* the caller's key, not copied */

@@ -57,6 +57,10 @@
 
 QN_BEGIN_DECLS
 
+/* What get_base_value and promote_type give for a code or a pair that
+ * has none (0 is no SQL_IS_* code). */
+enum { QN_INTERVAL_NONE = 0 };
+
 /* The execution context of an evaluation (qnsupp/exec.h); these calls only
  * pass its address on to the error exit. */
 typedef struct ExecContext ExecContext;

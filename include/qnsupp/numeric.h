@@ -39,6 +39,17 @@
 
 QN_BEGIN_DECLS
 
+/* Results of this family besides QN_OK (0) and QN_TRUNCATED (1, the text of
+ * numeric_to_string was cut). The same numbers mean other things elsewhere:
+ * -1 is SQL_ERROR where an ODBC return code is answered and
+ * QN_CURSOR_TOO_LONG for cursor names; only this header's meaning holds
+ * for its calls. */
+enum {
+  QN_NUMERIC_INEXACT = 1,    /* double_to_numeric: not representable at a negative scale */
+  QN_NUMERIC_MALFORMED = -1, /* bad input: malformed text, a field argument out of range */
+  QN_NUMERIC_OVERFLOW = -2   /* the magnitude (or scale) does not fit the structure */
+};
+
 /* The execution context of an evaluation (qnsupp/exec.h); these calls only
  * pass its address on to the error exit. */
 typedef struct ExecContext ExecContext;

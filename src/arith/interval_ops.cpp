@@ -10,9 +10,6 @@
 namespace qn {
 namespace {
 
-constexpr int64_t kNanos = 1000000000;
-constexpr int kAutomatic = -1;
-
 constexpr int64_t floor_div(int64_t a, int64_t b) {
   const int64_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -61,10 +58,10 @@ int64_t month_length(int64_t year, int64_t month) {
 void add_days_months(Stamp &s, int64_t days, int64_t months) {
   if (s.year <= 0) return;
   const int64_t jdn = ymd_to_jdnl(static_cast<int>(s.year), static_cast<int>(s.month),
-                                  static_cast<int>(s.day), kAutomatic) +
+                                  static_cast<int>(s.day), QN_CALENDAR_AUTO) +
                       days;
   int32_t y = 0, m = 0, d = 0;
-  jdnl_to_ymd(static_cast<int32_t>(jdn), &y, &m, &d, kAutomatic);
+  jdnl_to_ymd(static_cast<int32_t>(jdn), &y, &m, &d, QN_CALENDAR_AUTO);
   // Month steps on astronomical years (which have a year 0), then back.
   const int64_t astro = y < 0 ? int64_t{y} + 1 : y;
   const int64_t m0 = int64_t{m} - 1 + months;

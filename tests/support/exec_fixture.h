@@ -74,8 +74,8 @@ class ExecEnv {
       case 0:
         body();
         return 0;
-      case -1:
-        return -1;
+      case QN_EVAL_ERROR_JUMP:
+        return QN_EVAL_ERROR_JUMP;
       default:
         return 1;
     }
