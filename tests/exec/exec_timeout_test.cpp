@@ -10,6 +10,8 @@ namespace {
 
 class TimeoutTest : public qntest::ExecFixture {};
 
+constexpr int32_t kFirst = QN_STMT_TIMEOUT_FIRST_STATE;  // 2
+constexpr int32_t kLast = QN_STMT_TIMEOUT_LAST_STATE;    // 3
 constexpr time_t kNone = 0;
 constexpr time_t kPast = -3600;   // relative to now
 constexpr time_t kFuture = 3600;  // relative to now
@@ -31,14 +33,14 @@ TEST_F(TimeoutTest, StopsOnAPassedDeadlineOrACancellation) {
       {"state 1 ignores the deadline", 1, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
       {"state 0 ignores the deadline", 0, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
       {"state 4 ignores the deadline", 4, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
-      {"state 2 past deadline", 2, kPast, 0, {-1, "HYT00"}, {-1, "HYT00"}, 0},
-      {"state 3 past deadline", 3, kPast, 0, {-1, "HYT00"}, {-1, "HYT00"}, 0},
-      {"state 2 future deadline", 2, kFuture, 0, {0, nullptr}, {0, nullptr}, 0},
-      {"state 2 no deadline", 2, kNone, 0, {0, nullptr}, {0, nullptr}, 0},
-      {"timeout before cancel", 3, kPast, 1, {-1, "HYT00"}, {-1, "HYT00"}, 1},
-      {"cancel without deadline", 2, kNone, 1, {-1, "HY008"}, {0, nullptr}, 0},
+      {"state 2 past deadline", kFirst, kPast, 0, {-1, "HYT00"}, {-1, "HYT00"}, 0},
+      {"state 3 past deadline", kLast, kPast, 0, {-1, "HYT00"}, {-1, "HYT00"}, 0},
+      {"state 2 future deadline", kFirst, kFuture, 0, {0, nullptr}, {0, nullptr}, 0},
+      {"state 2 no deadline", kFirst, kNone, 0, {0, nullptr}, {0, nullptr}, 0},
+      {"timeout before cancel", kLast, kPast, 1, {-1, "HYT00"}, {-1, "HYT00"}, 1},
+      {"cancel without deadline", kFirst, kNone, 1, {-1, "HY008"}, {0, nullptr}, 0},
       {"cancel in state 1", 1, kPast, 7, {-1, "HY008"}, {0, nullptr}, 0},
-      {"cancel with future deadline", 2, kFuture, 1, {-1, "HY008"}, {0, nullptr}, 0},
+      {"cancel with future deadline", kFirst, kFuture, 1, {-1, "HY008"}, {0, nullptr}, 0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -67,7 +69,7 @@ TEST_F(TimeoutTest, StopsOnAPassedDeadlineOrACancellation) {
 }
 
 TEST_F(TimeoutTest, DeadlineMustBeStrictlyEarlier) {
-  statement.state = 2;
+  statement.state = QN_STMT_TIMEOUT_FIRST_STATE;
   // Retry in the rare case the clock ticks over between setting and checking.
   for (int attempt = 0; attempt < 5; attempt++) {
     const time_t now = std::time(nullptr);
@@ -85,7 +87,7 @@ TEST_F(TimeoutTest, DeadlineMustBeStrictlyEarlier) {
 }
 
 TEST_F(TimeoutTest, RecordsCarryTheirOriginsAndTranslateForOdbc2) {
-  statement.state = 2;
+  statement.state = QN_STMT_TIMEOUT_FIRST_STATE;
   statement.deadline = std::time(nullptr) + kPast;
   ASSERT_EQ(check_timeout(&statement), -1);
   statement.deadline = 0;
@@ -134,7 +136,7 @@ class TimeoutConcurrency : public qntest::ExecFixture {};
 
 TEST_F(TimeoutConcurrency, EveryCancelFromAnotherThreadIsReportedOnce) {
   constexpr int kRequests = 500;
-  statement.state = 2;
+  statement.state = QN_STMT_TIMEOUT_FIRST_STATE;
   int32_t *flag = &statement.cancel_requested;
   std::thread canceller([flag] {
     for (int i = 0; i < kRequests; i++) {

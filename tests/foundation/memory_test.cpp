@@ -1,5 +1,7 @@
 // Memory handles: tree and release order, sharing, the free caches, and
 // allocation failure.
+#include "qnsupp/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "qnsupp/memory.h"
 #include "support/failalloc.h"
 
 namespace {
