@@ -49,7 +49,9 @@ typedef struct ExecContext ExecContext;
  * read with get_bigint_from_value at precision 20.
  * Arithmetic: the result becomes a copy of one operand's node (the right
  * operand for + and x when both are numeric or only the right one is, else
- * the left), keeping its own share_count and memory, and then holds the
+ * the left), keeping what belongs to the node itself (the rule of
+ * qnsupp/nodes.h: kind, memory, share_count, long_buffer and reserved), and
+ * then holds the
  * exact result: + and - at the larger scale, x at the sum of the scales
  * (precision 0), / at the scale of the dividend (rounded half to even); its
  * precision and scale fields are set to those of the numeric result.

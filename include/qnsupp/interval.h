@@ -153,7 +153,8 @@ QN_API int compare_interval(const Value *a, const Value *b);
  * above 0, the days are added through the Julian day number and then the
  * months (the day of the month kept or moved to the month's last day, see
  * above); a year of 0 or less leaves the date as it is. The result receives
- * src's value: every field of src except the result's own kind, memory,
+ * src's value (the rule of qnsupp/nodes.h): every field of src except the
+ * result's own kind, memory,
  * share_count, long_buffer and reserved words; then the fields of src's
  * type: a date its year, month and day; a time its hour, minute and second
  * (the day carry is lost); otherwise all seven fields. */

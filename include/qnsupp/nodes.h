@@ -22,6 +22,12 @@
  * The value node keeps its field order with natural C alignment (pointers
  * are pointers); it is 120 bytes on LP64 hosts.
  *
+ * A value node that takes the value of another (an operator's result, a
+ * datetime addition) keeps what belongs to the node rather than to its
+ * value: kind, memory, share_count, long_buffer and the reserved words stay
+ * its own; everything else is copied. Taking the operand's handle, holders
+ * or long buffer would let two nodes release the same thing.
+ *
  * Ownership: nodes belong to the memory handle they were made from and go
  * with it, or are released with qn_mem_free (value nodes with release_value,
  * which also releases their texts and long data).

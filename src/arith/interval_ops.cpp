@@ -3,6 +3,7 @@
 // through the calendar month by month, days through Julian day numbers,
 // and times carry second by second with floor division so that negative
 // amounts borrow.
+#include "arith/eval_impl.h"
 #include "arith/interval_impl.h"
 #include "qnsupp/calendar.h"
 #include "qnsupp/values.h"
@@ -95,20 +96,6 @@ Stamp add_to_stamp(const Value &src, int64_t months, int64_t seconds, int64_t fr
   return s;
 }
 
-// Gives result the value of src while the result keeps what belongs to the
-// node itself rather than to its value: its kind, its handle, its holders,
-// its long buffer and the words reserved for the driver.
-void copy_value(Value &result, const Value &src) {
-  if (&result == &src) return;
-  const Value keep = result;
-  result = src;
-  result.kind = keep.kind;
-  result.memory = keep.memory;
-  result.share_count = keep.share_count;
-  result.long_buffer = keep.long_buffer;
-  for (int i = 0; i < 4; ++i) result.reserved[i] = keep.reserved[i];
-}
-
 void store_date(SQL_DATE_STRUCT &d, const Stamp &s) {
   d.year = static_cast<SQLSMALLINT>(s.year);
   d.month = static_cast<SQLUSMALLINT>(s.month);
@@ -135,7 +122,7 @@ void add_timestamp(Value &result, const Value &src, int64_t months, int64_t seco
                    int64_t fraction) {
   const int type = src.value_type;
   const Stamp s = add_to_stamp(src, months, seconds, fraction);
-  copy_value(result, src);
+  take_value(result, src);
   if (type == VT_DATE)
     store_date(result.data.date_value, s);
   else if (type == VT_TIME)
@@ -258,7 +245,7 @@ QN_API void timestamp_add(Value *result, const Value *src, int32_t months, int32
 QN_API void timestamp_add_noconvert(Value *result, const Value *src, int32_t months,
                                     int32_t seconds, int32_t fraction) {
   const qn::Stamp s = qn::add_to_stamp(*src, months, seconds, fraction);
-  qn::copy_value(*result, *src);
+  qn::take_value(*result, *src);
   result->value_type = VT_TIMESTAMP;
   qn::store_timestamp(result->data.timestamp_value, s);
 }

@@ -2,7 +2,6 @@
 // numeric structure, then the exact arithmetic or comparison is applied and
 // the outcome written into the result value node.
 #include <cmath>
-#include <cstring>
 
 #include "arith/eval_impl.h"
 #include "internal/exec_error.h"
@@ -140,13 +139,8 @@ QN_API void numeric_operation(const Value *left, const Value *right, Value *resu
     }
   }
 
-  // The result starts as a copy of the source node; it keeps its own share
-  // count and memory handle (the node still belongs to its own handle).
-  int32_t share_count = result->share_count;
-  mem_handle *memory = result->memory;
-  std::memmove(result, source, sizeof *result);
-  result->share_count = share_count;
-  result->memory = memory;
+  // The result starts as a copy of the source node's value.
+  qn::take_value(*result, *source);
 
   int rc;
   switch (op) {

@@ -84,6 +84,31 @@ TEST(NumericOperation, ArithmeticOnMixedOperands) {
   }
 }
 
+// The result takes the operand's value, not what belongs to the operand's
+// node: a long buffer, reserved words or kind copied from the operand would
+// be released twice.
+TEST(NumericOperation, ResultKeepsItsOwnNodeFields) {
+  auto *own = reinterpret_cast<struct long_buffer *>(static_cast<uintptr_t>(0x1000));
+  auto *theirs = reinterpret_cast<struct long_buffer *>(static_cast<uintptr_t>(0x2000));
+  Value left = numeric_value("1.5", 5);
+  Value right = int_value(2);
+  left.long_buffer = right.long_buffer = theirs;
+  left.reserved[0] = right.reserved[0] = 9;
+  left.kind = right.kind = 999;
+  for (int op : {QN_OP_PLUS, QN_OP_MINUS, QN_OP_TIMES, QN_OP_DIVIDE}) {
+    SCOPED_TRACE(op);
+    ExecEnv env;
+    Value result = blank(0);
+    result.long_buffer = own;
+    result.reserved[0] = 4;
+    ASSERT_EQ(env.run_guarded([&] { numeric_operation(&left, &right, &result, &env.ctx, op); }), 0);
+    EXPECT_EQ(result.value_type, VT_NUMERIC);
+    EXPECT_EQ(result.long_buffer, own);
+    EXPECT_EQ(result.reserved[0], 4);
+    EXPECT_EQ(result.kind, NODE_VALUE);
+  }
+}
+
 TEST(NumericOperation, ResultMayBeAnOperand) {
   Value a = numeric_value("10.5"), b = numeric_value("0.5");
   numeric_operation(&a, &b, &a, nullptr, QN_OP_MINUS);
