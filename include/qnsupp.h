@@ -1,5 +1,6 @@
 /*
  * qnsupp.h - umbrella header of libqnsupp: includes every family header.
+ * Sources: those of each family header (README.md, the family table).
  *
  * Each family header opens with what the family is for, who owns what its
  * functions return, and the rules shared by its calls; common.h states the

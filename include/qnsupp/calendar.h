@@ -2,6 +2,7 @@
  * qnsupp/calendar.h - Julian day numbers, days of the week, the current
  * local date, and field-by-field comparison of ODBC dates, times and
  * timestamps.
+ * Sources: src/arith/calendar.cpp.
  *
  * Date arithmetic in the library turns a date into a day count, adds or
  * subtracts days and turns the count back into a date. A Julian day number

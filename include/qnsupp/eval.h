@@ -2,6 +2,7 @@
  * qnsupp/eval.h - operator evaluation on value nodes: exact numeric and
  * 64-bit integer operands. (Interval and datetime operands are evaluated by
  * interval_operation, qnsupp/interval.h.)
+ * Sources: src/arith/numeric_ops.cpp, src/arith/bigint_ops.cpp.
  *
  * A driver's expression evaluator calls these for a binary operator once it
  * has both operand values. Operator codes are the QN_OP_* codes of

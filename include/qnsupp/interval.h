@@ -4,6 +4,7 @@
  * a combined interval, the evaluator entry point for interval operators on
  * value nodes, interval comparison, and the datetime additions behind
  * TIMESTAMPADD and the date and time functions.
+ * Sources: src/arith/interval.cpp, src/arith/interval_ops.cpp.
  *
  * Interval structure: SQL_INTERVAL_STRUCT (sqltypes.h). interval_type is the
  * ODBC interval code 1..13; interval_sign is 1 for a negative interval and 0

@@ -2,6 +2,7 @@
  * qnsupp/numeric.h - exact numerics: the ODBC numeric structure, its
  * conversions to and from integers, doubles and decimal text, and exact
  * arithmetic on it.
+ * Sources: src/arith/numeric.cpp, src/arith/numeric_arith.cpp.
  *
  * A SQL_NUMERIC_STRUCT (sqltypes.h) holds an unsigned 128-bit magnitude
  * (val, least significant byte first), a sign (1 positive, 0 negative; any
