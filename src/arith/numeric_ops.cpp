@@ -23,17 +23,17 @@ Conversion to_numeric(const Value *x, const SQL_NUMERIC_STRUCT *n, SQL_NUMERIC_S
   switch (x->value_type) {
     case VT_DOUBLE: {
       int rc = double_to_numeric(x->data.double_value, t, n->precision, n->scale);
-      if (rc == 1)  // a fraction at a negative scale: take it whole
+      if (rc == QN_NUMERIC_INEXACT)  // a fraction at a negative scale: take it whole
         rc = double_to_numeric(x->data.double_value, t, n->precision, 0);
-      return rc == 0 ? Conversion::ok : Conversion::double_unrepresentable;
+      return rc == QN_OK ? Conversion::ok : Conversion::double_unrepresentable;
     }
     case VT_INTEGER:
       int_to_numeric_noscale(x->data.int_value, t, 15);
       return Conversion::ok;
     case VT_CHAR: {
       int rc = string_to_numeric(x->data.string_value, t, 20, 0);
-      if (rc == 0) return Conversion::ok;
-      return rc == -2 ? Conversion::out_of_range : Conversion::not_a_number_text;
+      if (rc == QN_OK) return Conversion::ok;
+      return rc == QN_NUMERIC_OVERFLOW ? Conversion::out_of_range : Conversion::not_a_number_text;
     }
     default:
       bigint_to_numeric_noscale(get_bigint_from_value(x), t, 20);
@@ -161,7 +161,7 @@ QN_API void numeric_operation(const Value *left, const Value *right, Value *resu
       rc = div_numeric(&first, &second, context);
       break;
   }
-  if (rc != 0) {
+  if (rc != QN_OK) {
     fail(result, context, kOutOfRange, kOutOfRangeText);
     return;
   }
