@@ -294,7 +294,9 @@ QN_API int mult_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b) {
 
 QN_API int div_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b, ExecContext *context) {
   if (numeric_is_zero(b)) {
-    if (context != nullptr) qn::eval_error_exit(context, "ISO 9075", "22012", "Division by zero");
+    if (context != nullptr)
+      qn::eval_error_exit(context, "ISO 9075", qn::kDivisionByZero.sqlstate, "%s",
+                          qn::kDivisionByZero.message);
     qn::set_numeric(a, a->precision, a->scale, false, 0);
     return 0;
   }

@@ -12,8 +12,6 @@
 namespace {
 
 constexpr const char *kOrigin = "ISO 9075";
-constexpr const char *kOutOfRange = "22003";
-constexpr const char *kOutOfRangeText = "Numeric value out of range";
 
 enum class Conversion { ok, out_of_range, not_a_number_text, double_unrepresentable };
 
@@ -43,17 +41,17 @@ Conversion to_numeric(const Value *x, const SQL_NUMERIC_STRUCT *n, SQL_NUMERIC_S
 
 // Reports an evaluation error through the context's exit (does not return),
 // or without a context by making the result a null numeric.
-void fail(Value *result, ExecContext *ctx, const char *sqlstate, const char *message) {
-  if (ctx != nullptr) qn::eval_error_exit(ctx, kOrigin, sqlstate, "%s", message);
+void fail(Value *result, ExecContext *ctx, const qn::EvalError &error) {
+  if (ctx != nullptr) qn::eval_error_exit(ctx, kOrigin, error.sqlstate, "%s", error.message);
   result->value_type = VT_NUMERIC;
   result->null_indicator = SQL_NULL_DATA;
 }
 
 void fail_conversion(Value *result, ExecContext *ctx, Conversion c) {
   if (c == Conversion::not_a_number_text)
-    fail(result, ctx, "22018", "Invalid character value for cast specification");
+    fail(result, ctx, qn::kInvalidCast);
   else
-    fail(result, ctx, kOutOfRange, kOutOfRangeText);
+    fail(result, ctx, qn::kOutOfRange);
 }
 
 // The outcome of comparing left with right: -1, 0 or 1, or kUnordered (a
@@ -105,7 +103,7 @@ QN_API void numeric_operation(const Value *left, const Value *right, Value *resu
     if (c == kUnordered) {
       set_trivalue_in_value(result, QN_UNKNOWN);
     } else if (c == kNotANumber) {
-      fail(result, context, "22018", "Invalid character value for cast specification");
+      fail(result, context, qn::kInvalidCast);
     } else {
       set_trivalue_in_value(result, qn::comparison_truth(op, c));
     }
@@ -155,14 +153,14 @@ QN_API void numeric_operation(const Value *left, const Value *right, Value *resu
       break;
     default:  // QN_OP_DIVIDE
       if (numeric_is_zero(&second)) {
-        fail(result, context, "22012", "Division by zero");
+        fail(result, context, qn::kDivisionByZero);
         return;
       }
       rc = div_numeric(&first, &second, context);
       break;
   }
   if (rc != QN_OK) {
-    fail(result, context, kOutOfRange, kOutOfRangeText);
+    fail(result, context, qn::kOutOfRange);
     return;
   }
   result->value_type = VT_NUMERIC;

@@ -18,6 +18,16 @@
 
 namespace qn {
 
+// An evaluation error several operations raise: its SQLSTATE and message,
+// said once. The subclass origin is the raising family's own.
+struct EvalError {
+  const char *sqlstate;
+  const char *message;
+};
+inline constexpr EvalError kDivisionByZero{"22012", "Division by zero"};
+inline constexpr EvalError kOutOfRange{"22003", "Numeric value out of range"};
+inline constexpr EvalError kInvalidCast{"22018", "Invalid character value for cast specification"};
+
 // Sets the return code of ctx->statement->error_header to -1, posts one
 // record there (class origin "ODBC 3.0", column 0, default origin, native
 // error 0, row 0, the given subclass origin and SQLSTATE, the message
