@@ -42,6 +42,12 @@ inline int comparison_truth(int op, int c) {
   return t ? QN_TRUE : QN_FALSE;
 }
 
+// An operand that is NULL to an operator: a missing operand, a null value
+// and the NULL literal alike.
+inline bool is_null_operand(const Value *v) {
+  return v == nullptr || v->null_indicator != 0 || v->value_type == VT_NULL;
+}
+
 // Gives result the value of src. What belongs to the node rather than to
 // its value stays the result's own: its kind, the handle it was allocated
 // from, its count of extra holders, its long buffer and the words reserved

@@ -131,10 +131,6 @@ void add_timestamp(Value &result, const Value &src, int64_t months, int64_t seco
     store_timestamp(result.data.timestamp_value, s);
 }
 
-// A missing operand, a null value and the NULL literal are all NULL.
-bool is_null(const Value *v) {
-  return v == nullptr || v->null_indicator != 0 || v->value_type == VT_NULL;
-}
 
 bool is_datetime(int type) { return type == VT_DATE || type == VT_TIME || type == VT_TIMESTAMP; }
 
@@ -188,7 +184,7 @@ QN_API void interval_operation(const Value *a, const Value *b, Value *result, Ex
                                int op) {
   (void)ctx;
   if (result == nullptr) return;
-  if (qn::is_null(a) || qn::is_null(b)) {
+  if (qn::is_null_operand(a) || qn::is_null_operand(b)) {
     qn::set_null(*result);
     return;
   }
