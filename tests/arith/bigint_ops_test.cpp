@@ -101,7 +101,7 @@ TEST(BigintOperation, ErrorsTakeTheExit) {
       bigint_operation(&l, &r, &result, &env.ctx, c.op);
       returned = true;
     }),
-              -1);
+              QN_EVAL_ERROR_JUMP);
     EXPECT_FALSE(returned);
     env.expect_error(c.sqlstate, c.message, "ODBC3.0");
     EXPECT_EQ(result.value_type, VT_BIGINT);  // set before the exit

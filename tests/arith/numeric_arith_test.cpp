@@ -242,7 +242,7 @@ TEST(DivNumeric, ByZeroWithContextTakesTheErrorExit) {
     div_numeric(&a, &zero, &env.ctx);
     returned = true;
   }),
-            -1);
+            QN_EVAL_ERROR_JUMP);
   EXPECT_FALSE(returned);
   EXPECT_TRUE(same(a, before));
   env.expect_error("22012", "Division by zero", "ISO 9075");

@@ -235,7 +235,7 @@ TEST(NumericOperation, ErrorsTakeTheExit) {
       numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op);
       returned = true;
     }),
-              -1);
+              QN_EVAL_ERROR_JUMP);
     EXPECT_FALSE(returned);
     env.expect_error(c.sqlstate, c.message, "ISO 9075");
 
@@ -254,7 +254,7 @@ TEST(NumericOperation, DivisionByZeroLeavesTheCopiedOperand) {
   result.share_count = 2;
   EXPECT_EQ(
       env.run_guarded([&] { numeric_operation(&left, &right, &result, &env.ctx, QN_OP_DIVIDE); }),
-      -1);
+      QN_EVAL_ERROR_JUMP);
   EXPECT_EQ(result.value_type, VT_NUMERIC);
   EXPECT_EQ(result.precision, 7);
   EXPECT_TRUE(numeric_is_zero(&result.data.numeric_value));
