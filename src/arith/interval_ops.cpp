@@ -131,7 +131,6 @@ void add_timestamp(Value &result, const Value &src, int64_t months, int64_t seco
     store_timestamp(result.data.timestamp_value, s);
 }
 
-
 bool is_datetime(int type) { return type == VT_DATE || type == VT_TIME || type == VT_TIMESTAMP; }
 
 // The interval class of a value: VT_INTERVAL_YM or VT_INTERVAL_DS when the
