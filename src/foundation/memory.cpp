@@ -12,10 +12,11 @@
 // thread and released on another simply joins the releasing thread's cache.
 // Each thread also keeps up to 256 spare records, so an ordinary block costs
 // one system allocation once the thread is warm.
+#include "internal/memory_impl.h"
+
 #include <cstring>
 #include <new>
 
-#include "internal/memory_impl.h"
 #include "internal/sysalloc.h"
 
 namespace {

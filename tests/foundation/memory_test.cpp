@@ -1,7 +1,5 @@
 // Memory handles: tree and release order, sharing, the free caches, and
 // allocation failure.
-#include "qnsupp/memory.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -10,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "qnsupp/memory.h"
 #include "support/failalloc.h"
 
 namespace {
