@@ -174,6 +174,14 @@ bool any_null(Value *const *args, int32_t n) {
   return false;
 }
 
+Value *begin_result(ExecContext *ctx, int32_t count, Value *const *args, int32_t n,
+                    int32_t value_type) {
+  if (too_few(count, args, n)) return nullptr;
+  Value *result = new_result(ctx, value_type);
+  if (result && any_null(args, n)) set_null(result);
+  return result;
+}
+
 int32_t arg_int(const Value *value) { return get_int_from_value(value); }
 
 double arg_double(const Value *value) { return get_double_from_value(value); }
@@ -188,6 +196,14 @@ char *alloc_text(ExecContext *ctx, Scratch *scratch, size_t length, const char *
   if (length <= kMaxResultLength) text = static_cast<char *>(qn_mem_alloc(ctx->memory, length + 1));
   if (!text) fail(ctx, scratch, kStateMemory, message);
   return text;
+}
+
+Value *set_text_copy(ExecContext *ctx, Scratch *scratch, Value *result, const char *text,
+                     size_t length, const char *message) {
+  char *out = alloc_text(ctx, scratch, length, message);
+  if (length) std::memcpy(out, text, length);
+  out[length] = 0;
+  return set_text(result, out, length);
 }
 
 namespace {

@@ -27,9 +27,6 @@ constexpr int kAutomatic = -1;
 constexpr int64_t kNanos = 1000000000;
 constexpr int64_t kDay = 86400;
 
-constexpr const char *kStateRange = "22003";
-constexpr const char *kMsgRange = "Numeric value out of range";
-
 constexpr const char *kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                       "Thursday", "Friday", "Saturday"};
 constexpr const char *kMonthNames[12] = {"January",   "February", "March",    "April",
@@ -57,10 +54,6 @@ constexpr const char *kUnitKeywords[kUnknown] = {
     "SQL_TSI_FRAC_SECOND", "SQL_TSI_SECOND", "SQL_TSI_MINUTE",  "SQL_TSI_HOUR", "SQL_TSI_DAY",
     "SQL_TSI_WEEK",        "SQL_TSI_MONTH",  "SQL_TSI_QUARTER", "SQL_TSI_YEAR"};
 
-[[noreturn]] void out_of_range(ExecContext *ctx) {
-  exec_distinct_error(ctx, kStateRange, kMsgRange);
-}
-
 int32_t to_int32(ExecContext *ctx, int64_t v) {
   if (v < INT32_MIN || v > INT32_MAX) out_of_range(ctx);
   return static_cast<int32_t>(v);
@@ -85,15 +78,6 @@ struct tm statement_time(const ExecContext *ctx) {
   return out;
 }
 
-SQL_DATE_STRUCT statement_date(const ExecContext *ctx) {
-  const struct tm t = statement_time(ctx);
-  SQL_DATE_STRUCT d{};
-  d.year = static_cast<SQLSMALLINT>(t.tm_year + 1900);
-  d.month = static_cast<SQLUSMALLINT>(t.tm_mon + 1);
-  d.day = static_cast<SQLUSMALLINT>(t.tm_mday);
-  return d;
-}
-
 SQL_TIMESTAMP_STRUCT statement_timestamp(const ExecContext *ctx) {
   const struct tm t = statement_time(ctx);
   SQL_TIMESTAMP_STRUCT ts{};
@@ -104,6 +88,11 @@ SQL_TIMESTAMP_STRUCT statement_timestamp(const ExecContext *ctx) {
   ts.minute = static_cast<SQLUSMALLINT>(t.tm_min);
   ts.second = static_cast<SQLUSMALLINT>(t.tm_sec);
   return ts;
+}
+
+SQL_DATE_STRUCT statement_date(const ExecContext *ctx) {
+  const SQL_TIMESTAMP_STRUCT now = statement_timestamp(ctx);
+  return SQL_DATE_STRUCT{now.year, now.month, now.day};
 }
 
 // The date fields of a date or a timestamp: both begin with year, month
@@ -175,36 +164,27 @@ Unit unit_of(const void *node) {
   return kUnknown;
 }
 
-// A call that gives fewer arguments than a handler reads has no result.
-bool too_few(int32_t count, Value **args, int32_t n) { return count < n || (n > 0 && !args); }
-
 // The result of a one-argument function of a date or timestamp: integer,
 // NULL when the argument is.
 template <typename Compute>
 Value *date_part(ExecContext *ctx, int32_t count, Value **args, Compute compute) {
-  if (too_few(count, args, 1)) return nullptr;
-  Value *result = new_result(ctx, VT_INTEGER);
-  if (!result) return nullptr;
-  if (any_null(args, 1)) return set_null(result);
+  Value *result = begin_result(ctx, count, args, 1, VT_INTEGER);
+  if (!result || is_null(result)) return result;
   return set_int(result, compute(date_of(args[0])));
 }
 
+// The same for a time or the time of day of a timestamp.
 template <typename Compute>
 Value *clock_part(ExecContext *ctx, int32_t count, Value **args, Compute compute) {
-  if (too_few(count, args, 1)) return nullptr;
-  Value *result = new_result(ctx, VT_INTEGER);
-  if (!result) return nullptr;
-  if (any_null(args, 1)) return set_null(result);
+  Value *result = begin_result(ctx, count, args, 1, VT_INTEGER);
+  if (!result || is_null(result)) return result;
   return set_int(result, compute(clock_of(args[0])));
 }
 
 // A name result: a copy of name, or NULL when there is no name.
 Value *name_result(ExecContext *ctx, Value *result, const char *name) {
   if (!name) return set_null(result);
-  const size_t length = std::strlen(name);
-  char *text = alloc_text(ctx, nullptr, length, kMsgMemory);
-  std::memcpy(text, name, length + 1);
-  return set_text(result, text, length);
+  return set_text_copy(ctx, nullptr, result, name, std::strlen(name), kMsgMemory);
 }
 
 int32_t extract_interval(ExecContext *ctx, const Value *source, int32_t field) {
@@ -492,20 +472,16 @@ QN_API Value *func_week(ExecContext *ctx, int32_t count, Value **args, int32_t, 
 
 QN_API Value *func_dayname(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
-  if (qn::too_few(count, args, 1)) return nullptr;
-  Value *result = qn::new_result(ctx, VT_CHAR);
-  if (!result) return nullptr;
-  if (qn::any_null(args, 1)) return qn::set_null(result);
+  Value *result = qn::begin_result(ctx, count, args, 1, VT_CHAR);
+  if (!result || qn::is_null(result)) return result;
   const int dow = qn::weekday(qn::day_number(qn::date_of(args[0])));
   return qn::name_result(ctx, result, qn::kDayNames[dow]);
 }
 
 QN_API Value *func_monthname(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                              const FunctionInfo *) {
-  if (qn::too_few(count, args, 1)) return nullptr;
-  Value *result = qn::new_result(ctx, VT_CHAR);
-  if (!result) return nullptr;
-  if (qn::any_null(args, 1)) return qn::set_null(result);
+  Value *result = qn::begin_result(ctx, count, args, 1, VT_CHAR);
+  if (!result || qn::is_null(result)) return result;
   const int month = qn::date_of(args[0]).month;
   return qn::name_result(ctx, result,
                          month >= 1 && month <= 12 ? qn::kMonthNames[month - 1] : nullptr);
@@ -528,10 +504,8 @@ QN_API Value *func_second(ExecContext *ctx, int32_t count, Value **args, int32_t
 
 QN_API Value *func_extract(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
-  if (qn::too_few(count, args, 2)) return nullptr;
-  Value *result = qn::new_result(ctx, VT_INTEGER);
-  if (!result) return nullptr;
-  if (qn::any_null(args, 2)) return qn::set_null(result);
+  Value *result = qn::begin_result(ctx, count, args, 2, VT_INTEGER);
+  if (!result || qn::is_null(result)) return result;
   const int32_t field = qn::arg_int(args[0]);
   const Value *source = args[1];
   int32_t v = 0;

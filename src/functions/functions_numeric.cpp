@@ -19,13 +19,6 @@ namespace {
 // The pi of PI, DEGREES and RADIANS: the double nearest to 3.14159.
 constexpr double kPi = 3.14159;
 
-constexpr const char *kStateRange = "22003";
-constexpr const char *kMsgRange = "Numeric value out of range";
-
-[[noreturn]] void out_of_range(ExecContext *ctx) {
-  exec_distinct_error(ctx, kStateRange, kMsgRange);
-}
-
 [[noreturn]] void domain_error(ExecContext *ctx) {
   exec_distinct_error(ctx, kStateGeneral, kMsgDomain);
 }
@@ -73,17 +66,12 @@ double toward_zero(double q) {
   return integral;
 }
 
-// A call that gives fewer arguments than a handler reads has no result.
-bool too_few(int32_t count, Value **args, int32_t n) { return count < n || (n > 0 && !args); }
-
 // The shape shared by every function of doubles: the result node, NULL
 // propagation over the first n arguments, then compute(ctx, args).
 template <typename Compute>
 Value *double_function(ExecContext *ctx, int32_t count, Value **args, int32_t n, Compute compute) {
-  if (too_few(count, args, n)) return nullptr;
-  Value *result = new_result(ctx, VT_DOUBLE);
-  if (!result) return nullptr;
-  if (any_null(args, n)) return set_null(result);
+  Value *result = begin_result(ctx, count, args, n, VT_DOUBLE);
+  if (!result || is_null(result)) return result;
   return set_double(result, compute(ctx, args));
 }
 
@@ -102,10 +90,8 @@ double c_tan(double x) { return std::tan(x); }
 // An integer function of one double argument.
 template <typename Compute>
 Value *int_function(ExecContext *ctx, int32_t count, Value **args, Compute compute) {
-  if (too_few(count, args, 1)) return nullptr;
-  Value *result = new_result(ctx, VT_INTEGER);
-  if (!result) return nullptr;
-  if (any_null(args, 1)) return set_null(result);
+  Value *result = begin_result(ctx, count, args, 1, VT_INTEGER);
+  if (!result || is_null(result)) return result;
   return set_int(result, compute(ctx, arg_double(args[0])));
 }
 
@@ -238,10 +224,8 @@ QN_API Value *func_log10(ExecContext *ctx, int32_t count, Value **args, int32_t,
 
 QN_API Value *func_mod(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
-  if (qn::too_few(count, args, 2)) return nullptr;
-  Value *result = qn::new_result(ctx, VT_INTEGER);
-  if (!result) return nullptr;
-  if (qn::any_null(args, 2)) return qn::set_null(result);
+  Value *result = qn::begin_result(ctx, count, args, 2, VT_INTEGER);
+  if (!result || qn::is_null(result)) return result;
   const int32_t a = qn::arg_int(args[0]);
   const int32_t b = qn::arg_int(args[1]);
   if (b == 0) qn::exec_distinct_error(ctx, qn::kStateDivision, qn::kMsgDivision);

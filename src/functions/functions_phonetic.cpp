@@ -56,10 +56,8 @@ extern "C" {
 
 QN_API Value *func_soundex(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                            const FunctionInfo *) {
-  if (count < 1 || !args) return nullptr;
-  Value *result = qn::new_result(ctx, VT_CHAR);
-  if (!result) return nullptr;
-  if (qn::is_null(args[0])) return qn::set_null(result);
+  Value *result = qn::begin_result(ctx, count, args, 1, VT_CHAR);
+  if (!result || qn::is_null(result)) return result;
   qn::Scratch scratch{};
   char *out = qn::alloc_text(ctx, &scratch, 4, qn::kMsgMemory);
   qn::set_text(result, out, 4);
@@ -71,10 +69,8 @@ QN_API Value *func_soundex(ExecContext *ctx, int32_t count, Value **args, int32_
 
 QN_API Value *func_difference(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                               const FunctionInfo *) {
-  if (count < 2 || !args) return nullptr;
-  Value *result = qn::new_result(ctx, VT_INTEGER);
-  if (!result) return nullptr;
-  if (qn::any_null(args, 2)) return qn::set_null(result);
+  Value *result = qn::begin_result(ctx, count, args, 2, VT_INTEGER);
+  if (!result || qn::is_null(result)) return result;
   qn::Scratch scratch{};
   Coded a = code_of(ctx, &scratch, args[0]);
   Coded b = code_of(ctx, &scratch, args[1]);

@@ -20,10 +20,7 @@ const driver_connection *connection_of(const ExecContext *ctx) {
 Value *text_result(ExecContext *ctx, const char *text, const char *message) {
   Value *result = new_result(ctx, VT_CHAR);
   if (!result) return nullptr;
-  const size_t length = text ? std::strlen(text) : 0;
-  char *copy = alloc_text(ctx, nullptr, length, message);
-  std::memcpy(copy, text ? text : "", length + 1);
-  set_text(result, copy, length);
+  set_text_copy(ctx, nullptr, result, text, text ? std::strlen(text) : 0, message);
   return text ? result : set_null(result);
 }
 

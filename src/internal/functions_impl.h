@@ -56,6 +56,8 @@ inline constexpr const char *kMsgMemory = "Memory allocation error";
 inline constexpr const char *kMsgMemoryZimp = "Memory allocation error zimp";
 inline constexpr const char *kMsgDomain = "DOMAIN error";
 inline constexpr const char *kMsgDivision = "Division by zero";
+inline constexpr const char *kStateRange = "22003";
+inline constexpr const char *kMsgRange = "Numeric value out of range";
 
 // Most scratch copies one handler holds at a time.
 inline constexpr int kMaxScratch = 4;
@@ -82,6 +84,12 @@ struct TextArg {
 // recovery point with -1. Does not return.
 [[noreturn]] void exec_distinct_error(ExecContext *ctx, const char *sqlstate, const char *message);
 
+// The error exit for an integer result its type cannot hold: 22003
+// "Numeric value out of range". Does not return.
+[[noreturn]] inline void out_of_range(ExecContext *ctx) {
+  exec_distinct_error(ctx, kStateRange, kMsgRange);
+}
+
 // As exec_distinct_error, after releasing every block in scratch (null
 // allowed).
 [[noreturn]] void fail(ExecContext *ctx, Scratch *scratch, const char *sqlstate,
@@ -107,6 +115,20 @@ inline bool is_null(const Value *value) {
 
 // True when any of the first n arguments is NULL.
 bool any_null(Value *const *args, int32_t n);
+
+// True when a call gives fewer than the n arguments a handler reads (or no
+// argument array while n > 0): such a call has no result.
+inline bool too_few(int32_t count, Value *const *args, int32_t n) {
+  return count < n || (n > 0 && !args);
+}
+
+// The start of a handler that reads n arguments: null when the call gives
+// too few of them or the result node cannot be allocated (nothing is read
+// or posted either way); otherwise the result node of value_type, made NULL
+// when any of the first n arguments is NULL. The caller tells the two
+// apart with is_null(result).
+Value *begin_result(ExecContext *ctx, int32_t count, Value *const *args, int32_t n,
+                    int32_t value_type);
 
 // Integer and double readers (get_int_from_value, get_double_from_value).
 int32_t arg_int(const Value *value);
@@ -167,6 +189,13 @@ inline Value *set_text(Value *result, char *text, size_t length) {
   result->length = static_cast<int32_t>(length);
   return result;
 }
+
+// Makes result a character value holding a copy of the first length bytes
+// at text (null allowed when length is 0), zero-terminated, in a block from
+// alloc_text (which takes the error exit with message, after releasing
+// scratch, when it cannot be had). Returns result.
+Value *set_text_copy(ExecContext *ctx, Scratch *scratch, Value *result, const char *text,
+                     size_t length, const char *message);
 
 // Makes result an integer value holding v and returns it.
 inline Value *set_int(Value *result, int32_t v) {
