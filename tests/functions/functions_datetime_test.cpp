@@ -14,12 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "functions/functions_fixture.h"
 #include "internal/memory_impl.h"
 #include "qnsupp/calendar.h"
 #include "qnsupp/functions.h"
 #include "qnsupp/interval.h"
-#include "support/exec_fixture.h"
-#include "support/failalloc.h"
 
 namespace {
 
@@ -28,7 +27,7 @@ using Handler = qn_function_handler;
 // 2024-02-29 20:00:00 UTC, which is 2024-03-01 01:30:00 at UTC+5:30.
 constexpr time_t kClock = 1709236800;
 
-class DatetimeFunctions : public qntest::ExecFixture {
+class DatetimeFunctions : public qntest::FunctionFixture {
  protected:
   static void SetUpTestSuite() {
     setenv("TZ", "XST-5:30", 1);  // a fixed zone without daylight saving
@@ -36,16 +35,10 @@ class DatetimeFunctions : public qntest::ExecFixture {
   }
 
   void SetUp() override {
-    ExecFixture::SetUp();
+    FunctionFixture::SetUp();
     statement.clock = kClock;
   }
 
-  Value *make(int32_t type) {
-    Value *v = static_cast<Value *>(newNode(sizeof(Value), NODE_VALUE, memory));
-    EXPECT_NE(v, nullptr);
-    v->value_type = type;
-    return v;
-  }
   Value *date(int y, int m, int d) {
     Value *v = make(VT_DATE);
     v->data.date_value = {static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(m),
@@ -68,16 +61,6 @@ class DatetimeFunctions : public qntest::ExecFixture {
                                       static_cast<SQLUSMALLINT>(d), static_cast<SQLUSMALLINT>(h),
                                       static_cast<SQLUSMALLINT>(mi), static_cast<SQLUSMALLINT>(s),
                                       f});
-  }
-  Value *num(int32_t n) {
-    Value *v = make(VT_INTEGER);
-    v->data.int_value = n;
-    return v;
-  }
-  Value *null_of(int32_t type) {
-    Value *v = make(type);
-    v->null_indicator = SQL_NULL_DATA;
-    return v;
   }
   // An interval value of the given class, code, sign and fields.
   Value *interval(int32_t type, SQLINTERVAL code, bool negative, unsigned a, unsigned b = 0,
@@ -108,31 +91,6 @@ class DatetimeFunctions : public qntest::ExecFixture {
     return reinterpret_cast<Value *>(col);
   }
 
-  Value *call(Handler h, std::vector<Value *> args, const FunctionInfo *info = nullptr,
-              int *jumped = nullptr) {
-    args_ = std::move(args);
-    Value *volatile out = nullptr;
-    const int rc = run_guarded(
-        [&] { out = h(&ctx, static_cast<int32_t>(args_.size()), args_.data(), 0, nullptr, info); });
-    if (jumped) {
-      *jumped = rc;
-    } else {
-      EXPECT_EQ(rc, 0) << "unexpected error " << last_sqlstate() << " " << last_message();
-    }
-    return out;
-  }
-
-  int32_t call_int(Handler h, std::vector<Value *> args) {
-    Value *r = call(h, std::move(args));
-    if (!r) {
-      ADD_FAILURE() << "no result";
-      return INT32_MIN;
-    }
-    EXPECT_EQ(r->value_type, VT_INTEGER);
-    EXPECT_EQ(r->null_indicator, 0);
-    return r->data.int_value;
-  }
-
   std::string call_text(Handler h, std::vector<Value *> args) {
     Value *r = call(h, std::move(args));
     if (!r || r->null_indicator != 0 || r->value_type != VT_CHAR) {
@@ -143,18 +101,6 @@ class DatetimeFunctions : public qntest::ExecFixture {
     return r->data.string_value;
   }
 
-  void expect_error(Handler h, std::vector<Value *> args, const char *sqlstate, const char *message,
-                    const FunctionInfo *info = nullptr) {
-    const int before = header->record_count;
-    int jumped = 0;
-    call(h, std::move(args), info, &jumped);
-    EXPECT_EQ(jumped, -1);
-    EXPECT_EQ(header->record_count, before + 1);
-    EXPECT_EQ(last_sqlstate(), sqlstate);
-    EXPECT_NE(last_message().find(message), std::string::npos) << last_message();
-    EXPECT_EQ(ctx.return_code, SQL_ERROR);
-  }
-
   // TIMESTAMPADD's descriptor with the given result type.
   const FunctionInfo *add_info(int32_t sql_type) {
     info_ = *sql92_get_function_info(62);
@@ -163,7 +109,6 @@ class DatetimeFunctions : public qntest::ExecFixture {
   }
 
  private:
-  std::vector<Value *> args_;
   FunctionInfo info_{};
 };
 
@@ -761,13 +706,7 @@ TEST_F(DatetimeFunctions, NoResultNodeGivesNullWithNothingPosted) {
       args = {keyword("SQL_TSI_FRAC_SECOND"), ts(1900, 1, 1), ts(2000, 1, 1)};
     else
       args = {date(2000, 1, 1)};
-    qn::mem_cache_drain();
-    Value *r;
-    {
-      qntest::FailAllocAt fail(1);
-      r = call(h, args);
-    }
-    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(call_without_memory(h, args), nullptr);
   }
   EXPECT_EQ(header->record_count, 0);
 }

@@ -10,11 +10,9 @@
 #include <limits>
 #include <vector>
 
-#include "internal/memory_impl.h"
+#include "functions/functions_fixture.h"
 #include "qnsupp/functions.h"
 #include "qnsupp/numeric.h"
-#include "support/exec_fixture.h"
-#include "support/failalloc.h"
 
 namespace {
 
@@ -23,95 +21,14 @@ using Handler = qn_function_handler;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159;
 
-class NumericFunctions : public qntest::ExecFixture {
+class NumericFunctions : public qntest::FunctionFixture {
  protected:
-  Value *make(int32_t type) {
-    Value *v = static_cast<Value *>(newNode(sizeof(Value), NODE_VALUE, memory));
-    EXPECT_NE(v, nullptr);
-    v->value_type = type;
-    return v;
-  }
-  Value *dbl(double x) {
-    Value *v = make(VT_DOUBLE);
-    v->data.double_value = x;
-    return v;
-  }
-  Value *num(int32_t n) {
-    Value *v = make(VT_INTEGER);
-    v->data.int_value = n;
-    return v;
-  }
-  Value *big(int64_t n) {
-    Value *v = make(VT_BIGINT);
-    v->data.bigint_value = n;
-    return v;
-  }
-  Value *text(const char *s) {
-    Value *v = make(VT_CHAR);
-    v->data.string_value = const_cast<char *>(s);
-    v->length = static_cast<int32_t>(std::strlen(s));
-    return v;
-  }
-  Value *null_of(int32_t type) {
-    Value *v = make(type);
-    v->null_indicator = SQL_NULL_DATA;
-    return v;
-  }
-
-  // Calls h on args with the recovery point set; *jumped tells whether the
-  // error exit was taken.
-  Value *call(Handler h, std::vector<Value *> args, int *jumped = nullptr) {
-    args_ = std::move(args);
-    Value *volatile out = nullptr;
-    const int rc = run_guarded([&] {
-      out = h(&ctx, static_cast<int32_t>(args_.size()), args_.data(), 0, nullptr, nullptr);
-    });
-    if (jumped) {
-      *jumped = rc;
-    } else {
-      EXPECT_EQ(rc, 0) << "unexpected error " << last_sqlstate() << " " << last_message();
-    }
-    return out;
-  }
-
-  double call_double(Handler h, std::vector<Value *> args) {
-    Value *r = call(h, std::move(args));
-    if (!r) {
-      ADD_FAILURE() << "no result";
-      return kNaN;
-    }
-    EXPECT_EQ(r->value_type, VT_DOUBLE);
-    EXPECT_EQ(r->null_indicator, 0);
-    return r->data.double_value;
-  }
-
-  int32_t call_int(Handler h, std::vector<Value *> args) {
-    Value *r = call(h, std::move(args));
-    if (!r) {
-      ADD_FAILURE() << "no result";
-      return INT32_MIN;
-    }
-    EXPECT_EQ(r->value_type, VT_INTEGER);
-    EXPECT_EQ(r->null_indicator, 0);
-    return r->data.int_value;
-  }
-
-  // Expects h(args) to take the error exit with sqlstate and message.
+  // The shared check, and the statement's header left SQL_ERROR as well.
   void expect_error(Handler h, std::vector<Value *> args, const char *sqlstate,
                     const char *message) {
-    const int before = header->record_count;
-    int jumped = 0;
-    call(h, std::move(args), &jumped);
-    EXPECT_EQ(jumped, -1);
-    EXPECT_EQ(header->record_count, before + 1);
-    EXPECT_EQ(last_sqlstate(), sqlstate);
-    EXPECT_NE(last_message().find(message), std::string::npos) << last_message();
+    FunctionFixture::expect_error(h, std::move(args), sqlstate, message);
     EXPECT_EQ(header->return_code, SQL_ERROR);
-    EXPECT_EQ(ctx.return_code, SQL_ERROR);
   }
-
- private:
-  std::vector<Value *> args_;
 };
 
 TEST_F(NumericFunctions, DoubleResults) {
@@ -426,13 +343,7 @@ TEST_F(NumericFunctions, NoResultNodeGivesNullWithNothingPosted) {
   Value *x = num(-1);
   Value *y = num(0);
   for (Handler h : handlers) {
-    qn::mem_cache_drain();
-    Value *r;
-    {
-      qntest::FailAllocAt fail(1);
-      r = call(h, {x, y});
-    }
-    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(call_without_memory(h, {x, y}), nullptr);
   }
   EXPECT_EQ(header->record_count, 0);
 }

@@ -8,13 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "functions/functions_fixture.h"
 #include "internal/exec_error.h"
 #include "internal/memory_impl.h"
 #include "internal/sysalloc.h"
 #include "qnsupp/connstr.h"
 #include "qnsupp/functions.h"
-#include "support/exec_fixture.h"
-#include "support/failalloc.h"
 
 namespace {
 
@@ -28,48 +27,17 @@ struct Evaluation {
   intptr_t word3;
 };
 
-class SystemFunctions : public qntest::ExecFixture {
+class SystemFunctions : public qntest::FunctionFixture {
  protected:
   void SetUp() override {
-    ExecFixture::SetUp();
+    FunctionFixture::SetUp();
     init_con_str(&connection.connect_attributes);
     ctx.evaluate = &SystemFunctions::evaluate;
     current = this;
   }
   void TearDown() override {
     current = nullptr;
-    ExecFixture::TearDown();
-  }
-
-  Value *make(int32_t type) {
-    Value *v = static_cast<Value *>(newNode(sizeof(Value), NODE_VALUE, memory));
-    EXPECT_NE(v, nullptr);
-    v->value_type = type;
-    return v;
-  }
-  Value *num(int32_t n) {
-    Value *v = make(VT_INTEGER);
-    v->data.int_value = n;
-    return v;
-  }
-  Value *null_of(int32_t type) {
-    Value *v = make(type);
-    v->null_indicator = SQL_NULL_DATA;
-    return v;
-  }
-
-  Value *call(Handler h, std::vector<Value *> args, int *jumped = nullptr) {
-    args_ = std::move(args);
-    Value *volatile out = nullptr;
-    const int rc = run_guarded([&] {
-      out = h(&ctx, static_cast<int32_t>(args_.size()), args_.data(), 0, nullptr, nullptr);
-    });
-    if (jumped) {
-      *jumped = rc;
-    } else {
-      EXPECT_EQ(rc, 0) << "unexpected error " << last_sqlstate() << " " << last_message();
-    }
-    return out;
+    FunctionFixture::TearDown();
   }
 
   void expect_text(Value *r, const char *text) {
@@ -107,7 +75,6 @@ class SystemFunctions : public qntest::ExecFixture {
 
  private:
   static SystemFunctions *current;
-  std::vector<Value *> args_;
 };
 
 SystemFunctions *SystemFunctions::current = nullptr;
@@ -290,13 +257,7 @@ TEST_F(SystemFunctions, NoResultNodeGivesNullWithNothingPosted) {
   connection.database_name = name;
   parse_connection_string(&connection.connect_attributes, memory, "UID=u", SQL_NTS, 0);
   for (Handler h : {func_database, func_user}) {
-    qn::mem_cache_drain();
-    Value *r;
-    {
-      qntest::FailAllocAt fail(1);
-      r = call(h, {});
-    }
-    EXPECT_EQ(r, nullptr);
+    EXPECT_EQ(call_without_memory(h, {}), nullptr);
   }
   EXPECT_EQ(header->record_count, 0);
 }
