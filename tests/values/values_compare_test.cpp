@@ -7,40 +7,19 @@
 #include <limits>
 #include <vector>
 
-#include "arith/value_make.h"
 #include "qnsupp/values.h"
+#include "values/values_make.h"
 
 namespace {
 
 using namespace arithtest;
+using namespace valuestest;
 
 int sign(int r) { return (r > 0) - (r < 0); }
-
-Value binary(const char *bytes, int32_t size) {
-  Value v = blank(VT_BINARY);
-  v.data.string_value = const_cast<char *>(bytes);
-  v.length = size;
-  v.data_size = size;
-  return v;
-}
 
 Value text_of_length(const char *text, int32_t length) {
   Value v = char_value(text);
   v.length = length;
-  return v;
-}
-
-Value date_value(int y, int m, int d) {
-  Value v = blank(VT_DATE);
-  v.data.date_value = {static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(m),
-                       static_cast<SQLUSMALLINT>(d)};
-  return v;
-}
-
-Value time_value(int h, int m, int s) {
-  Value v = blank(VT_TIME);
-  v.data.time_value = {static_cast<SQLUSMALLINT>(h), static_cast<SQLUSMALLINT>(m),
-                       static_cast<SQLUSMALLINT>(s)};
   return v;
 }
 

@@ -14,10 +14,12 @@
 #include "arith/value_make.h"
 #include "qnsupp/longdata.h"
 #include "support/failalloc.h"
+#include "values/values_make.h"
 
 namespace {
 
 using namespace arithtest;
+using namespace valuestest;
 
 Value numeric_at(const char *text, int scale) {
   Value v = blank(VT_NUMERIC);
@@ -279,10 +281,8 @@ struct DmSlot {
 };
 
 TEST(DmRecords, EveryTypeRoundTrips) {
-  Value date = blank(VT_DATE);
-  date.data.date_value = {2004, 2, 29};
-  Value time = blank(VT_TIME);
-  time.data.time_value = {23, 59, 58};
+  Value date = date_value(2004, 2, 29);
+  Value time = time_value(23, 59, 58);
   Value ts = blank(VT_TIMESTAMP);
   ts.data.timestamp_value = {1999, 12, 31, 23, 59, 59, 123456789};
   Value ym = blank(VT_INTERVAL_YM);
@@ -295,10 +295,7 @@ TEST(DmRecords, EveryTypeRoundTrips) {
   Value bit = blank(VT_BIT);
   bit.data.int_value = 1;
   char bin_bytes[] = "\x00\xff\x10";
-  Value bin = blank(VT_BINARY);
-  bin.data.string_value = bin_bytes;
-  bin.length = 3;
-  bin.data_size = 3;
+  Value bin = binary(bin_bytes, 3);
 
   struct Case {
     const char *what;

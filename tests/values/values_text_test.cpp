@@ -13,12 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "arith/value_make.h"
 #include "qnsupp/values.h"
+#include "values/values_make.h"
 
 namespace {
 
 using namespace arithtest;
+using namespace valuestest;
 
 // A buffer of exactly size bytes followed by a guard that must stay intact.
 class Sized {
@@ -43,13 +44,6 @@ std::string as_text(const Value &v, size_t size = QN_TEXT_SIZE_FIXED) {
   return text;
 }
 
-Value date_value(int y, int m, int d) {
-  Value v = blank(VT_DATE);
-  v.data.date_value = {static_cast<SQLSMALLINT>(y), static_cast<SQLUSMALLINT>(m),
-                       static_cast<SQLUSMALLINT>(d)};
-  return v;
-}
-
 Value timestamp_value(int y, int mo, int d, int h, int mi, int s) {
   Value v = blank(VT_TIMESTAMP);
   v.data.timestamp_value = {static_cast<SQLSMALLINT>(y),
@@ -59,14 +53,6 @@ Value timestamp_value(int y, int mo, int d, int h, int mi, int s) {
                             static_cast<SQLUSMALLINT>(mi),
                             static_cast<SQLUSMALLINT>(s),
                             999999999};
-  return v;
-}
-
-Value binary(const char *bytes, int32_t size) {
-  Value v = blank(VT_BINARY);
-  v.data.string_value = const_cast<char *>(bytes);
-  v.length = size;
-  v.data_size = size;
   return v;
 }
 
@@ -92,8 +78,7 @@ TEST(ValueAsText, EveryType) {
   bit.data.int_value = 1;
   Value num = blank(VT_NUMERIC);
   create_numeric("-12.5", &num.data.numeric_value, 10, 3);
-  Value time = blank(VT_TIME);
-  time.data.time_value = {1, 2, 3};
+  Value time = time_value(1, 2, 3);
   struct Case {
     const char *what;
     Value v;
@@ -183,8 +168,7 @@ TEST(ValueAsText, PublishedSizesHoldTheLongestTexts) {
   std::string bytes(40, '\xff');
   EXPECT_EQ(as_text(binary(bytes.data(), 40), QN_TEXT_SIZE_BINARY(40)).size(), 83u);
 
-  Value time = blank(VT_TIME);
-  time.data.time_value = {65535, 65535, 65535};
+  Value time = time_value(65535, 65535, 65535);
   Value ds = interval(SQL_IS_DAY_TO_SECOND,
                       {4294967295u, 4294967295u, 4294967295u, 4294967295u, 4294967295u}, INT32_MIN,
                       INT32_MIN, true);
@@ -223,8 +207,7 @@ const char *ex(const Value &v, char *buf, int mode = 0) {
 }
 
 TEST(ValueAsTextEx, CallersDialect) {
-  Value time = blank(VT_TIME);
-  time.data.time_value = {23, 5, 0};
+  Value time = time_value(23, 5, 0);
   struct Case {
     const char *what;
     Value v;
