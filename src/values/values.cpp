@@ -38,6 +38,81 @@ long long leading_integer(const char *text) {
   return r;
 }
 
+// The shape the number readers share: 0 for a NULL (or absent) value and
+// for a type without a number, an integer or bit as it is, and a double,
+// text, numeric or bigint converted by the target's Rules.
+template <typename Rules>
+typename Rules::Number read_number(const Value *value) {
+  using Number = typename Rules::Number;
+  if (is_null(value)) return 0;
+  switch (value->value_type) {
+    case VT_INTEGER:
+    case VT_BIT:
+      return static_cast<Number>(value->data.int_value);
+    case VT_DOUBLE:
+      return Rules::of_double(value->data.double_value);
+    case VT_CHAR:
+      return Rules::of_text(text_of(value));
+    case VT_NUMERIC:
+      return Rules::of_numeric(value->data.numeric_value);
+    case VT_BIGINT:
+      return Rules::of_bigint(value->data.bigint_value);
+    default:
+      return 0;
+  }
+}
+
+// get_int_from_value: doubles truncated and clamped, a text's leading
+// integer clamped, a bigint's low 32 bits.
+struct IntRules {
+  using Number = int32_t;
+  static int32_t of_double(double d) { return truncate_double<int32_t>(d, INT32_MIN, INT32_MAX); }
+  static int32_t of_text(const char *text) {
+    long long r = leading_integer(text);
+    if (r < INT32_MIN) return INT32_MIN;
+    if (r > INT32_MAX) return INT32_MAX;
+    return static_cast<int32_t>(r);
+  }
+  static int32_t of_numeric(const SQL_NUMERIC_STRUCT &n) {
+    int32_t r;
+    numeric_to_int(&n, &r);
+    return r;
+  }
+  static int32_t of_bigint(int64_t b) { return static_cast<int32_t>(static_cast<uint32_t>(b)); }
+};
+
+// get_double_from_value: a text read by strtod, leaving errno as it was.
+struct DoubleRules {
+  using Number = double;
+  static double of_double(double d) { return d; }
+  static double of_text(const char *text) {
+    int saved = errno;
+    double r = std::strtod(text, nullptr);
+    errno = saved;
+    return r;
+  }
+  static double of_numeric(const SQL_NUMERIC_STRUCT &n) {
+    double r;
+    numeric_to_double(&n, &r);
+    return r;
+  }
+  static double of_bigint(int64_t b) { return static_cast<double>(b); }
+};
+
+// get_bigint_from_value: doubles truncated and clamped, a text's leading
+// integer.
+struct BigintRules {
+  using Number = int64_t;
+  static int64_t of_double(double d) { return truncate_double<int64_t>(d, INT64_MIN, INT64_MAX); }
+  static int64_t of_text(const char *text) { return leading_integer(text); }
+  static int64_t of_numeric(const SQL_NUMERIC_STRUCT &n) {
+    int64_t r;
+    numeric_to_bigint(&n, &r);
+    return r;
+  }
+  static int64_t of_bigint(int64_t b) { return b; }
+};
+
 }  // namespace
 
 int32_t dm_payload_size(int32_t value_type) {
@@ -78,6 +153,24 @@ bool is_text_or_binary(int32_t type) { return type == VT_CHAR || type == VT_BINA
 bool is_long(int32_t type) { return type == VT_LONG_CHAR || type == VT_LONG_BINARY; }
 
 int32_t column_bytes(int32_t column_size) { return column_size > 0 ? column_size : 0; }
+
+// The bytes of a date, time, timestamp or interval by its SQL type code,
+// as get_dm_length and get_buffer_length both count them; 0 for any other
+// code.
+int32_t datetime_bytes(int32_t sql_type) {
+  switch (sql_type) {
+    case SQL_DATE:
+    case SQL_TIME:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+      return 6;
+    case SQL_TIMESTAMP:
+    case SQL_TYPE_TIMESTAMP:
+      return 16;
+    default:
+      return sql_type >= SQL_INTERVAL_YEAR && sql_type <= SQL_INTERVAL_MINUTE_TO_SECOND ? 28 : 0;
+  }
+}
 
 void put_word(unsigned char *dm, int offset, int32_t word) {
   std::memcpy(dm + offset, &word, sizeof word);
@@ -163,16 +256,8 @@ QN_API int32_t get_dm_length(int32_t sql_type, int32_t column_size) {
     case SQL_NUMERIC:
     case SQL_DECIMAL:
       return 19;
-    case SQL_DATE:
-    case SQL_TIME:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-      return 6;
-    case SQL_TIMESTAMP:
-    case SQL_TYPE_TIMESTAMP:
-      return 16;
     default:
-      return sql_type >= SQL_INTERVAL_YEAR && sql_type <= SQL_INTERVAL_MINUTE_TO_SECOND ? 28 : 0;
+      return qn::datetime_bytes(sql_type);
   }
 }
 
@@ -201,14 +286,6 @@ QN_API int32_t get_buffer_length(int32_t column_size, int32_t type) {
     case SQL_C_NUMERIC:
     case SQL_DECIMAL:
       return 19;
-    case SQL_DATE:
-    case SQL_TIME:
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-      return 6;
-    case SQL_TIMESTAMP:
-    case SQL_TYPE_TIMESTAMP:
-      return 16;
     case SQL_VARBINARY:
     case SQL_BINARY:
     case SQL_C_CHAR:
@@ -216,7 +293,7 @@ QN_API int32_t get_buffer_length(int32_t column_size, int32_t type) {
     case SQL_C_DEFAULT:
       return qn::column_bytes(column_size);
     default:
-      return type >= SQL_INTERVAL_YEAR && type <= SQL_INTERVAL_MINUTE_TO_SECOND ? 28 : 0;
+      return qn::datetime_bytes(type);
   }
 }
 
@@ -282,77 +359,15 @@ QN_API int32_t get_length_from_dm(const void *dm, const Value *value) {
 }
 
 QN_API int32_t get_int_from_value(const Value *value) {
-  if (qn::is_null(value)) return 0;
-  switch (value->value_type) {
-    case VT_INTEGER:
-    case VT_BIT:
-      return value->data.int_value;
-    case VT_DOUBLE:
-      return qn::truncate_double<int32_t>(value->data.double_value, INT32_MIN, INT32_MAX);
-    case VT_CHAR: {
-      long long r = qn::leading_integer(qn::text_of(value));
-      if (r < INT32_MIN) return INT32_MIN;
-      if (r > INT32_MAX) return INT32_MAX;
-      return static_cast<int32_t>(r);
-    }
-    case VT_NUMERIC: {
-      int32_t r;
-      numeric_to_int(&value->data.numeric_value, &r);
-      return r;
-    }
-    case VT_BIGINT:
-      return static_cast<int32_t>(static_cast<uint32_t>(value->data.bigint_value));
-    default:
-      return 0;
-  }
+  return qn::read_number<qn::IntRules>(value);
 }
 
 QN_API double get_double_from_value(const Value *value) {
-  if (qn::is_null(value)) return 0.0;
-  switch (value->value_type) {
-    case VT_INTEGER:
-    case VT_BIT:
-      return value->data.int_value;
-    case VT_DOUBLE:
-      return value->data.double_value;
-    case VT_CHAR: {
-      int saved = errno;
-      double r = std::strtod(qn::text_of(value), nullptr);
-      errno = saved;
-      return r;
-    }
-    case VT_NUMERIC: {
-      double r;
-      numeric_to_double(&value->data.numeric_value, &r);
-      return r;
-    }
-    case VT_BIGINT:
-      return static_cast<double>(value->data.bigint_value);
-    default:
-      return 0.0;
-  }
+  return qn::read_number<qn::DoubleRules>(value);
 }
 
 QN_API int64_t get_bigint_from_value(const Value *value) {
-  if (qn::is_null(value)) return 0;
-  switch (value->value_type) {
-    case VT_INTEGER:
-    case VT_BIT:
-      return value->data.int_value;
-    case VT_DOUBLE:
-      return qn::truncate_double<int64_t>(value->data.double_value, INT64_MIN, INT64_MAX);
-    case VT_CHAR:
-      return qn::leading_integer(qn::text_of(value));
-    case VT_NUMERIC: {
-      int64_t r;
-      numeric_to_bigint(&value->data.numeric_value, &r);
-      return r;
-    }
-    case VT_BIGINT:
-      return value->data.bigint_value;
-    default:
-      return 0;
-  }
+  return qn::read_number<qn::BigintRules>(value);
 }
 
 QN_API const char *get_string_from_value(const Value *value) {
