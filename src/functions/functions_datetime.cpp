@@ -275,24 +275,26 @@ void convert_source(const ExecContext *ctx, const Value *src, Value *result) {
   }
 }
 
+// Moves a time, or a timestamp for any other type, by seconds and
+// fraction (nanoseconds).
+void add_to_clock(Value *r, int32_t seconds, int32_t fraction) {
+  if (r->value_type == VT_TIME)
+    time_add(r, r, seconds, fraction);
+  else
+    timestamp_add(r, r, 0, seconds, fraction);
+}
+
 void add_units(ExecContext *ctx, Value *r, Unit unit, int32_t count) {
   const int type = r->value_type;
   switch (unit) {
     case kFracSecond:
-      if (type == VT_TIME)
-        time_add(r, r, 0, count);
-      else
-        timestamp_add(r, r, 0, 0, count);
+      add_to_clock(r, 0, count);
       return;
     case kSecondUnit:
     case kMinuteUnit:
     case kHourUnit: {
       const int64_t factor = unit == kSecondUnit ? 1 : unit == kMinuteUnit ? 60 : 3600;
-      const int32_t seconds = scaled(ctx, count, factor);
-      if (type == VT_TIME)
-        time_add(r, r, seconds, 0);
-      else
-        timestamp_add(r, r, 0, seconds, 0);
+      add_to_clock(r, scaled(ctx, count, factor), 0);
       return;
     }
     case kDayUnit:

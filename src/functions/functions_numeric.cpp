@@ -81,10 +81,30 @@ Value *plain(ExecContext *ctx, int32_t count, Value **args) {
                          [](ExecContext *, Value **a) { return Fn(arg_double(a[0])); });
 }
 
+// A function of one double defined only where Defined(x) holds; elsewhere
+// (NaN included) the call takes the DOMAIN error exit.
+template <double (*Fn)(double), bool (*Defined)(double)>
+Value *partial(ExecContext *ctx, int32_t count, Value **args) {
+  return double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
+    const double x = arg_double(a[0]);
+    if (!Defined(x)) domain_error(c);
+    return Fn(x);
+  });
+}
+
+bool in_unit_range(double x) { return x >= -1.0 && x <= 1.0; }
+bool above_zero(double x) { return x > 0.0; }
+bool not_below_zero(double x) { return x >= 0.0; }
+
+double c_acos(double x) { return std::acos(x); }
+double c_asin(double x) { return std::asin(x); }
 double c_atan(double x) { return std::atan(x); }
 double c_cos(double x) { return std::cos(x); }
 double c_exp(double x) { return std::exp(x); }
+double c_log(double x) { return std::log(x); }
+double c_log10(double x) { return std::log10(x); }
 double c_sin(double x) { return std::sin(x); }
+double c_sqrt(double x) { return std::sqrt(x); }
 double c_tan(double x) { return std::tan(x); }
 
 // An integer function of one double argument.
@@ -137,20 +157,12 @@ QN_API Value *func_abs(ExecContext *ctx, int32_t count, Value **args, int32_t, v
 
 QN_API Value *func_acos(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
-    const double x = qn::arg_double(a[0]);
-    if (!(x >= -1.0 && x <= 1.0)) qn::domain_error(c);
-    return std::acos(x);
-  });
+  return qn::partial<qn::c_acos, qn::in_unit_range>(ctx, count, args);
 }
 
 QN_API Value *func_asin(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
-    const double x = qn::arg_double(a[0]);
-    if (!(x >= -1.0 && x <= 1.0)) qn::domain_error(c);
-    return std::asin(x);
-  });
+  return qn::partial<qn::c_asin, qn::in_unit_range>(ctx, count, args);
 }
 
 QN_API Value *func_atan(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
@@ -206,20 +218,12 @@ QN_API Value *func_floor(ExecContext *ctx, int32_t count, Value **args, int32_t,
 
 QN_API Value *func_log(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                        const FunctionInfo *) {
-  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
-    const double x = qn::arg_double(a[0]);
-    if (!(x > 0.0)) qn::domain_error(c);
-    return std::log(x);
-  });
+  return qn::partial<qn::c_log, qn::above_zero>(ctx, count, args);
 }
 
 QN_API Value *func_log10(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                          const FunctionInfo *) {
-  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
-    const double x = qn::arg_double(a[0]);
-    if (!(x > 0.0)) qn::domain_error(c);
-    return std::log10(x);
-  });
+  return qn::partial<qn::c_log10, qn::above_zero>(ctx, count, args);
 }
 
 QN_API Value *func_mod(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
@@ -287,11 +291,7 @@ QN_API Value *func_sin(ExecContext *ctx, int32_t count, Value **args, int32_t, v
 
 QN_API Value *func_sqrt(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                         const FunctionInfo *) {
-  return qn::double_function(ctx, count, args, 1, [](ExecContext *c, Value **a) {
-    const double x = qn::arg_double(a[0]);
-    if (!(x >= 0.0)) qn::domain_error(c);
-    return std::sqrt(x);
-  });
+  return qn::partial<qn::c_sqrt, qn::not_below_zero>(ctx, count, args);
 }
 
 QN_API Value *func_tan(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
