@@ -268,6 +268,74 @@ TEST_F(FunctionDispatch, ErrorExitPostsAndJumps) {
   }
 }
 
+// ---- the start of a handler and its text result ---------------------------
+
+class HandlerMachinery : public qntest::ExecFixture {};
+
+TEST_F(HandlerMachinery, BeginResultLooksAtTheCountThenTheFirstNArguments) {
+  Value given{}, missing{};
+  given.value_type = VT_INTEGER;
+  missing.value_type = VT_INTEGER;
+  missing.null_indicator = SQL_NULL_DATA;
+  Value *args[] = {&given, &missing};
+  struct Case {
+    const char *what;
+    int32_t count;
+    Value **args;
+    int32_t n;
+    bool has_result, is_null;
+  } cases[] = {
+      {"NULL past the first n is not looked at", 2, args, 1, true, false},
+      {"a NULL among the first n", 2, args, 2, true, true},
+      {"fewer than n arguments", 1, args, 2, false, false},
+      {"no array though n > 0", 2, nullptr, 1, false, false},
+      {"no arguments read", 0, nullptr, 0, true, false},
+  };
+  for (const Case &c : cases) {
+    Value *r = qn::begin_result(&ctx, c.count, c.args, c.n, VT_DOUBLE);
+    if (!c.has_result) {
+      EXPECT_EQ(r, nullptr) << c.what;
+      continue;
+    }
+    ASSERT_NE(r, nullptr) << c.what;
+    EXPECT_EQ(r->kind, NODE_VALUE) << c.what;
+    EXPECT_EQ(r->value_type, VT_DOUBLE) << c.what;
+    EXPECT_EQ(qn::is_null(r), c.is_null) << c.what;
+  }
+  EXPECT_EQ(header->record_count, 0);
+
+  qn::mem_cache_drain();  // so the node needs a system allocation
+  {
+    qntest::FailAllocAt fail(1);
+    EXPECT_EQ(qn::begin_result(&ctx, 2, args, 2, VT_DOUBLE), nullptr);
+  }
+  EXPECT_EQ(header->record_count, 0);
+}
+
+TEST_F(HandlerMachinery, SetTextCopyHoldsItsOwnTerminatedPrefix) {
+  const char source[] = "abcdef";
+  Value *r = qn::new_result(&ctx, VT_INTEGER);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(run_guarded([&] { qn::set_text_copy(&ctx, nullptr, r, source, 3, qn::kMsgMemory); }),
+            0);
+  EXPECT_EQ(r->value_type, VT_CHAR);
+  EXPECT_EQ(r->length, 3);
+  EXPECT_NE(r->data.string_value, source);
+  EXPECT_STREQ(r->data.string_value, "abc");
+  ASSERT_EQ(run_guarded([&] { qn::set_text_copy(&ctx, nullptr, r, nullptr, 0, qn::kMsgMemory); }),
+            0);
+  EXPECT_EQ(r->length, 0);
+  EXPECT_STREQ(r->data.string_value, "");
+
+  // A length no result can hold is refused before anything is read.
+  EXPECT_EQ(run_guarded([&] {
+              qn::set_text_copy(&ctx, nullptr, r, source, qn::kMaxResultLength + 1,
+                                qn::kMsgMemoryZimp);
+            }),
+            -1);
+  expect_error("HY001", "Memory allocation error zimp", "ODBC3.0");
+}
+
 // ---- reading long arguments -------------------------------------------------
 
 // A long value played by a script: the total it reports and the bytes it
