@@ -3,9 +3,8 @@
 // A handler follows one shape:
 //
 //   Value *func_x(ExecContext *ctx, int32_t count, Value **args, ...) {
-//     Value *result = qn::new_result(ctx, VT_CHAR);
-//     if (!result) return nullptr;                 // nothing posted
-//     if (qn::any_null(args, 2)) return qn::set_null(result);
+//     Value *result = qn::begin_result(ctx, count, args, 2, VT_CHAR);
+//     if (!result || qn::is_null(result)) return result;  // none, or NULL
 //     qn::Scratch scratch{};
 //     qn::TextArg a = qn::read_text(ctx, &scratch, args[0]);
 //     ...
