@@ -48,7 +48,7 @@ enum {
 };
 
 /* Deepest tree the printer follows (levels of nodes, the root being 1). */
-#define QN_PRINT_MAX_DEPTH 10000
+#define QN_PRINT_MAX_DEPTH 20000
 /* Stack the printer may need for a tree QN_PRINT_MAX_DEPTH levels deep, in
  * bytes, on an optimised build (a sanitizer build needs several times more). */
 #define QN_PRINT_STACK_NEED (4L * 1024 * 1024)
