@@ -141,9 +141,7 @@ class Tree {
     return h(spec);
   }
 
-  static node_header *h(const void *n) {
-    return static_cast<node_header *>(const_cast<void *>(n));
-  }
+  static node_header *h(const void *n) { return static_cast<node_header *>(const_cast<void *>(n)); }
 
  private:
   mem_handle *memory_;

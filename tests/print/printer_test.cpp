@@ -5,9 +5,9 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "support/failalloc.h"
 #include "internal/printer_impl.h"
 #include "print_support.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -74,12 +74,8 @@ TEST(PrinterDispatch, IdentifiersQuoteAndDoubleInnerQuotes) {
     bool quoted;
     const char *piece;
   } cases[] = {
-      {"ab", false, "ab"},
-      {"ab", true, "\"ab\""},
-      {"a\"b", true, "\"a\"\"b\""},
-      {"\"", true, "\"\"\"\""},
-      {"", true, "\"\""},
-      {"a%sb%n", true, "\"a%sb%n\""},
+      {"ab", false, "ab"},      {"ab", true, "\"ab\""}, {"a\"b", true, "\"a\"\"b\""},
+      {"\"", true, "\"\"\"\""}, {"", true, "\"\""},     {"a%sb%n", true, "\"a%sb%n\""},
       {"it's", false, "it's"},
   };
   for (const Case &c : cases)
