@@ -18,6 +18,7 @@
 
 /* Nodes and values */
 #include "qnsupp/nodes.h"
+#include "qnsupp/longdata.h"
 #include "qnsupp/values.h"
 
 /* Diagnostics and tracing */

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 namespace qn {
 namespace {
@@ -31,7 +32,9 @@ Verdict check(IoOp op) noexcept {
   bool hit = n == nth || (n > nth && g_sticky.load(std::memory_order_relaxed));
   if (!hit) return Verdict::Pass;
   g_hit.store(true, std::memory_order_relaxed);
-  if (op == IoOp::Write && g_short.load(std::memory_order_relaxed) >= 0) return Verdict::Short;
+  if ((op == IoOp::Write || op == IoOp::StreamWrite) &&
+      g_short.load(std::memory_order_relaxed) >= 0)
+    return Verdict::Short;
   errno = g_error.load(std::memory_order_relaxed);
   return Verdict::Fail;
 }
@@ -123,6 +126,47 @@ int io_fstat(int fd, struct stat *st) noexcept {
 int io_fchmod(int fd, mode_t mode) noexcept {
   if (check(IoOp::Fchmod) == Verdict::Fail) return -1;
   return ::fchmod(fd, mode);
+}
+
+int io_dup(int fd) noexcept {
+  if (check(IoOp::Dup) == Verdict::Fail) return -1;
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+FILE *io_fdopen(int fd, const char *mode) noexcept {
+  if (check(IoOp::StreamOpen) == Verdict::Fail) return nullptr;
+  return ::fdopen(fd, mode);
+}
+
+size_t io_fread(void *buf, size_t n, FILE *stream) noexcept {
+  if (check(IoOp::StreamRead) == Verdict::Fail) return 0;
+  return std::fread(buf, 1, n, stream);
+}
+
+size_t io_fwrite(const void *buf, size_t n, FILE *stream) noexcept {
+  Verdict v = check(IoOp::StreamWrite);
+  if (v == Verdict::Fail) return 0;
+  if (v == Verdict::Short) {
+    size_t s = static_cast<size_t>(g_short.load(std::memory_order_relaxed));
+    if (s < n) n = s;
+    if (n == 0) return 0;
+  }
+  return std::fwrite(buf, 1, n, stream);
+}
+
+int io_fseek(FILE *stream, long offset, int whence) noexcept {
+  if (check(IoOp::StreamSeek) == Verdict::Fail) return -1;
+  return std::fseek(stream, offset, whence);
+}
+
+int io_fclose(FILE *stream) noexcept {
+  if (check(IoOp::StreamClose) == Verdict::Fail) {
+    int e = errno;
+    std::fclose(stream);  // the stream is gone whatever close reports
+    errno = e;
+    return -1;
+  }
+  return std::fclose(stream);
 }
 
 void io_fault_arm(const IoFault &fault) noexcept {

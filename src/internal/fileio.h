@@ -13,10 +13,28 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 
 namespace qn {
 
-enum class IoOp : int { Open, Read, Write, Fsync, Rename, Unlink, Close, Fstat, Fchmod, Any };
+enum class IoOp : int {
+  Open,
+  Read,
+  Write,
+  Fsync,
+  Rename,
+  Unlink,
+  Close,
+  Fstat,
+  Fchmod,
+  Dup,
+  StreamOpen,
+  StreamRead,
+  StreamWrite,
+  StreamSeek,
+  StreamClose,  // spill-file streams
+  Any
+};
 
 [[nodiscard]] int io_open(const char *path, int flags, mode_t mode = 0) noexcept;
 [[nodiscard]] ssize_t io_read(int fd, void *buf, size_t n) noexcept;
@@ -32,6 +50,19 @@ int io_unlink(const char *path) noexcept;
 int io_close(int fd) noexcept;
 [[nodiscard]] int io_fstat(int fd, struct stat *st) noexcept;
 int io_fchmod(int fd, mode_t mode) noexcept;
+
+// Buffered streams of the spill files. io_dup gives a close-on-exec
+// duplicate of fd (fcntl F_DUPFD_CLOEXEC); io_fdopen, io_fread, io_fwrite,
+// io_fseek (offset and whence as fseek) and io_fclose behave as the stdio
+// calls. A faulted io_fread returns 0; a short io_fwrite (short_bytes >= 0)
+// writes min(short_bytes, n) bytes and returns that count; a faulted
+// io_fclose still closes the stream.
+[[nodiscard]] int io_dup(int fd) noexcept;
+[[nodiscard]] FILE *io_fdopen(int fd, const char *mode) noexcept;
+[[nodiscard]] size_t io_fread(void *buf, size_t n, FILE *stream) noexcept;
+[[nodiscard]] size_t io_fwrite(const void *buf, size_t n, FILE *stream) noexcept;
+[[nodiscard]] int io_fseek(FILE *stream, long offset, int whence) noexcept;
+int io_fclose(FILE *stream) noexcept;
 
 // Test hook. After io_fault_arm, calls of `op` (every wrapped call when op
 // is IoOp::Any) are counted from 1; call number `nth` - and, when `sticky`,
