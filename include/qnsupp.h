@@ -43,4 +43,7 @@
 /* Execution control */
 #include "qnsupp/exec.h"
 
+/* Scalar functions */
+#include "qnsupp/functions.h"
+
 #endif /* QNSUPP_H */
