@@ -122,13 +122,6 @@ QN_PRINTER(print_parameter);
 // its quoted flag is set, as one piece.
 void print_identifier(const node_identifier *id, PrintCallback callback, const PrintContext *ctx);
 
-// Formats a double the way the printer and value_as_text write it: the
-// "%f" text with trailing fraction zeros (and a bare point) removed when that
-// reads back as the same double, else the shortest text that does. buffer
-// must hold QN_DOUBLE_TEXT_SIZE bytes. Returns the text's length.
-inline constexpr int QN_DOUBLE_TEXT_SIZE = 328;
-int format_double(double d, char *buffer);
-
 }  // namespace qn
 
 #endif

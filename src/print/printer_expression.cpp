@@ -4,7 +4,7 @@
 // Every operator expression and connective is fully parenthesised, so the
 // text never depends on the reader's operator precedence.
 #include "internal/printer_impl.h"
-#include "internal/printer_pending.h"
+#include "qnsupp/functions.h"
 
 namespace qn {
 

@@ -1,12 +1,6 @@
 // Leaf printers: data types, precision and scale, interval qualifiers and
 // fields, literal values and parameter markers.
-#include <charconv>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "internal/printer_impl.h"
-#include "internal/printer_pending.h"
 #include "qnsupp/values.h"
 
 namespace qn {
@@ -15,10 +9,6 @@ namespace qn {
 #define TEXT(s) emit_text(callback, ctx, (s))
 
 namespace {
-
-// Room for the text of a numeric or interval value (value_as_text and
-// interval_as_text write no more than this for those types).
-constexpr size_t kValueText = 1024;
 
 // "( %d ) " when the number is positive; nothing otherwise.
 void positive_precision(intptr_t v, const char *format, PrintCallback callback,
@@ -73,29 +63,17 @@ void print_binary_value(const Value *v, PrintCallback callback, const PrintConte
   TEXT("'");
 }
 
-void print_double_value(double d, PrintCallback callback, const PrintContext *ctx) {
-  char text[QN_DOUBLE_TEXT_SIZE];
-  format_double(d, text);
-  TEXT(text);
+// A double is written as value_as_text writes it (the "%f" text trimmed of
+// trailing fraction zeros when that reads back as the same double, else the
+// shortest text that does), whatever its null indicator says.
+void print_double_value(const Value *v, PrintCallback callback, const PrintContext *ctx) {
+  Value copy = *v;
+  copy.null_indicator = 0;
+  char text[QN_TEXT_SIZE_DOUBLE];
+  TEXT(value_as_text(&copy, text));
 }
 
 }  // namespace
-
-int format_double(double d, char *buffer) {
-  int n = std::snprintf(buffer, QN_DOUBLE_TEXT_SIZE, "%f", d);
-  if (n < 0 || n >= QN_DOUBLE_TEXT_SIZE) n = 0;  // cannot happen: "%f" of a double fits
-  buffer[n] = '\0';
-  if (std::strchr(buffer, '.') != nullptr) {
-    while (n > 0 && buffer[n - 1] == '0') buffer[--n] = '\0';
-    if (n > 0 && buffer[n - 1] == '.') buffer[--n] = '\0';
-  }
-  // The six-decimal text loses digits of small and long fractions; when it
-  // does not read back as the same double, write the shortest text that does.
-  if (std::strtod(buffer, nullptr) == d) return n;
-  auto r = std::to_chars(buffer, buffer + QN_DOUBLE_TEXT_SIZE - 1, d);
-  *r.ptr = '\0';
-  return static_cast<int>(r.ptr - buffer);
-}
 
 void print_data_type(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_data_type *>(node);
@@ -259,7 +237,7 @@ void print_value(const void *node, PrintCallback callback, const PrintContext *c
       emit(callback, ctx, "%d ", static_cast<int>(v->data.int_value));
       return;
     case VT_DOUBLE:
-      print_double_value(v->data.double_value, callback, ctx);
+      print_double_value(v, callback, ctx);
       return;
     case VT_CHAR:
       print_char_value(v, callback, ctx);
@@ -290,7 +268,7 @@ void print_value(const void *node, PrintCallback callback, const PrintContext *c
       return;
     }
     case VT_NUMERIC: {
-      char text[kValueText];
+      char text[QN_TEXT_SIZE_NUMERIC];
       TEXT(value_as_text(v, text));
       return;
     }
@@ -299,8 +277,7 @@ void print_value(const void *node, PrintCallback callback, const PrintContext *c
       return;
     case VT_INTERVAL_YM:
     case VT_INTERVAL_DS: {
-      char text[kValueText];
-      text[0] = '\0';
+      char text[QN_TEXT_SIZE_INTERVAL];
       TEXT(interval_as_text(v, text, 1));
       return;
     }

@@ -237,6 +237,10 @@ TEST(PrinterExpression, ScalarFunctions) {
       {"id -7 has no form", fn(-7, nullptr, s), {}},
       {"id -8 has no form", fn(-8, nullptr, s), {}},
       {"id -100 has no form", fn(-100, nullptr, s), {}},
+      {"named function",
+       fn(10, t.list({s, t.text("x")})),
+       {"CONCAT", "( ", "s", ", ", "'", "x", "' ", " ) "}},
+      {"named function without arguments", fn(0, nullptr), {"ABS", "( ", " ) "}},
       {"unknown id writes no name", fn(100000, t.list({s})), {"( ", "s", " ) "}},
   });
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "internal/printer_impl.h"
 #include "print_support.h"
 
 namespace {
@@ -223,21 +222,20 @@ TEST(PrinterLeaf, DoublesKeepEveryDigit) {
     EXPECT_EQ(std::strtod(pieces[0].c_str(), nullptr), c.d) << pieces[0];
     EXPECT_EQ(pieces[0].find(' '), std::string::npos);
   }
-  // The largest doubles take over 300 characters in "%f" form.
-  char buffer[qn::QN_DOUBLE_TEXT_SIZE];
-  double max = std::numeric_limits<double>::max();
-  int n = qn::format_double(-max, buffer);
-  EXPECT_EQ(n, static_cast<int>(std::strlen(buffer)));
-  EXPECT_EQ(std::strtod(buffer, nullptr), -max);
-  // Random doubles of every magnitude read back exactly.
+  // Random doubles of every magnitude read back exactly, null or not.
   unsigned seed = 20261224;
   std::srand(seed);
+  Value *v = t.value(VT_DOUBLE);
   for (int i = 0; i < 2000; i++) {
-    double d =
+    v->data.double_value =
         std::ldexp(static_cast<double>(std::rand()) / RAND_MAX - 0.5, std::rand() % 200 - 100);
-    qn::format_double(d, buffer);
-    ASSERT_EQ(std::strtod(buffer, nullptr), d) << "seed " << seed << " text " << buffer;
+    v->null_indicator = i % 2 ? SQL_NULL_DATA : 0;
+    std::string text = print_text(v);
+    ASSERT_EQ(std::strtod(text.c_str(), nullptr), v->data.double_value)
+        << "seed " << seed << " text " << text;
   }
+  v->data.double_value = -std::numeric_limits<double>::max();
+  EXPECT_EQ(std::strtod(print_text(v).c_str(), nullptr), v->data.double_value);
 }
 
 TEST(PrinterLeaf, NumericValuesThroughTheValueText) {
@@ -252,6 +250,29 @@ TEST(PrinterLeaf, NumericValuesThroughTheValueText) {
   num->null_indicator = SQL_NULL_DATA;
   EXPECT_EQ(print_pieces(num), (PieceList{"NULL"}));
   EXPECT_EQ(print_text(num), "NULL");
+}
+
+TEST(PrinterLeaf, IntervalValuesInTheirKeywordForm) {
+  Tree t;
+  auto interval = [&](int32_t vt, SQLINTERVAL type, int32_t lp, int32_t sp) {
+    Value *v = t.value(vt);
+    v->data.interval_value.interval_type = type;
+    v->leading_precision = lp;
+    v->seconds_precision = sp;
+    return v;
+  };
+  Value *ym = interval(VT_INTERVAL_YM, SQL_IS_YEAR_TO_MONTH, 4, 6);
+  ym->data.interval_value.intval.year_month = {1, 2};
+  ym->data.interval_value.interval_sign = SQL_TRUE;
+  Value *ds = interval(VT_INTERVAL_DS, SQL_IS_DAY_TO_SECOND, 2, 6);
+  ds->data.interval_value.intval.day_second = {3, 4, 5, 6, 250000000};
+  Value *sec = interval(VT_INTERVAL_DS, SQL_IS_SECOND, 3, 6);
+  sec->data.interval_value.intval.day_second.second = 7;
+  check({
+      {"year to month", ym, {"INTERVAL -'1-02' YEAR(4) TO MONTH"}},
+      {"day to second", ds, {"INTERVAL '3 04:05:06.25' DAY TO SECOND"}},
+      {"second", sec, {"INTERVAL '7' SECOND(3,6)"}},
+  });
 }
 
 }  // namespace
