@@ -92,14 +92,9 @@ Value *make_hex(const char *text, mem_handle *memory) {
     int high = digit_at(i);
     if (high < 0) break;
     int low = i + 1 < total ? digit_at(i + 1) : -1;
-    if (low < 0) {
-      out[converted++] = static_cast<unsigned char>(high);
-      i += 1;
-    } else {
-      out[converted++] = static_cast<unsigned char>(high << 4 | low);
-      i += 2;
-    }
-    if (converted == bytes) break;
+    // A pair whose second character is no digit is the first digit alone.
+    out[converted++] = static_cast<unsigned char>(low < 0 ? high : high << 4 | low);
+    i += 2;
   }
   v->data.string_value = reinterpret_cast<char *>(out);
   v->data_size = static_cast<int32_t>(bytes);
@@ -115,17 +110,20 @@ const char *after_quote(const char *text) {
 
 // Reads the number at p as atoi does (white space, a sign, digits), but
 // saturating at the range of int where atoi is undefined. end, when not
-// null, receives the text after what was read.
+// null, receives the text after the number, or p itself when there is no
+// number (so a sign alone is not taken for one).
 int read_int(const char *p, const char **end) {
+  const char *start = p;
   while (*p == ' ' || (*p >= '\t' && *p <= '\r')) p++;
   bool negative = *p == '-';
   if (*p == '-' || *p == '+') p++;
+  const char *digits = p;
   long long v = 0;  // stays within INT_MAX + 1 by the saturation below
   for (; *p >= '0' && *p <= '9'; p++) {
     v = v * 10 + (*p - '0');
     if (v > static_cast<long long>(INT_MAX) + 1) v = static_cast<long long>(INT_MAX) + 1;
   }
-  if (end != nullptr) *end = p;
+  if (end != nullptr) *end = p == digits ? start : p;  // no number: nothing read
   if (negative) return static_cast<int>(-v < INT_MIN ? INT_MIN : -v);
   return static_cast<int>(v > INT_MAX ? INT_MAX : v);
 }
