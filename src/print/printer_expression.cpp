@@ -121,7 +121,12 @@ void print_like_predicate(const void *node, PrintCallback callback, const PrintC
   if (n->negated) TEXT(" NOT ");
   TEXT(" LIKE ");
   CHILD(n->pattern);
-  CHILD(n->escape);
+  // The escape character is introduced by its keyword, so any node (a
+  // character value, a parameter) can carry it.
+  if (n->escape != nullptr) {
+    TEXT(" ESCAPE ");
+    CHILD(n->escape);
+  }
 }
 
 void print_null_predicate(const void *node, PrintCallback callback, const PrintContext *ctx) {

@@ -77,7 +77,7 @@ TEST(PrinterExpression, Predicates) {
     p->match_value = a;
     p->negated = neg;
     p->pattern = t.text("x%");
-    if (escape) p->escape = t.id(" ESCAPE '!'");
+    if (escape) p->escape = t.text("!");
     return p;
   };
   auto null_pred = [&](intptr_t neg) {
@@ -106,7 +106,7 @@ TEST(PrinterExpression, Predicates) {
       {"like", like(0, false), {"a", " LIKE ", "'", "x", "%", "' "}},
       {"not like with escape",
        like(1, true),
-       {"a", " NOT ", " LIKE ", "'", "x", "%", "' ", " ESCAPE '!'"}},
+       {"a", " NOT ", " LIKE ", "'", "x", "%", "' ", " ESCAPE ", "'", "!", "' "}},
       {"is null", null_pred(0), {"a", " IS NULL"}},
       {"is not null", null_pred(1), {"a", " IS NOT NULL"}},
       {"in list", in(0, false, true), {"a", " IN ", " ( ", "1 ", ", ", "2 ", ")"}},
