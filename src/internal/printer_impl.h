@@ -12,11 +12,12 @@
 namespace qn {
 
 // Lives for one call of an exported entry point. depth counts the nodes
-// being printed on the way from the root to the current one.
+// being printed on the way from the root to the current one; the dispatch
+// raises it around each node, so it is the one word that changes.
 struct PrintContext {
   void *user_data;
   int mode;
-  int depth;
+  mutable int depth;
 };
 
 // Hands a constant piece to the callback as it stands.
@@ -32,17 +33,16 @@ void emit(PrintCallback callback, const PrintContext *ctx, const char *format, .
 void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx);
 
 // The elements of a NODE_LIST (null prints nothing), with sep between two of
-// them (null: nothing between).
+// them (null: nothing between). A NODE_LIST node prints as this with ", ".
 void print_list_with(const node_list *list, const char *sep, PrintCallback callback,
                      const PrintContext *ctx);
 
-// The ListEnumerate callbacks: each prints the element, then, unless it is
-// the last, ", " or "; ".
+// The state handed to the ListEnumerate callbacks.
 struct PrintState {
   PrintCallback callback;
   const PrintContext *ctx;
 };
-int print_parse_list(void *element, void *state, int last);
+// Prints one statement of a statement list, then "; " unless it is the last.
 int print_stmt_list(void *element, void *state, int last);
 
 // Number of elements of a NODE_LIST (0 for null).

@@ -165,47 +165,35 @@ void print_identifier(const node_identifier *id, PrintCallback callback, const P
 
 void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx) {
   if (node == nullptr) return;
-  int32_t kind = static_cast<const node_header *>(node)->kind;
   if (ctx->depth >= QN_PRINT_MAX_DEPTH) {
     emit_text(callback, ctx, "<nesting too deep>");
     return;
   }
-  PrintContext inner = *ctx;
-  inner.depth++;
-  switch (kind) {
-    case NODE_IDENTIFIER:
-      print_identifier(static_cast<const node_identifier *>(node), callback, &inner);
-      return;
-    case NODE_LIST: {
-      List *list = static_cast<const node_list *>(node)->list;
-      PrintState state{callback, &inner};
-      if (list != nullptr) ListEnumerate(list, print_parse_list, &state);
-      return;
-    }
-    case NODE_COMMIT:
-      emit_text(callback, &inner, "COMMIT WORK ");
-      return;
-    case NODE_ROLLBACK:
-      emit_text(callback, &inner, "ROLLBACK WORK ");
-      return;
-    default:
-      break;
-  }
-  if (kind >= NODE_ALTER_TABLE_ADD && kind <= NODE_ROLLBACK) {
-    Printer p = kPrinters[kind - NODE_ALTER_TABLE_ADD];
-    if (p != nullptr) {
-      p(node, callback, &inner);
-      return;
+  int32_t kind = static_cast<const node_header *>(node)->kind;
+  ctx->depth++;
+  if (kind >= NODE_ALTER_TABLE_ADD && kind <= NODE_ROLLBACK &&
+      kPrinters[kind - NODE_ALTER_TABLE_ADD] != nullptr) {
+    kPrinters[kind - NODE_ALTER_TABLE_ADD](node, callback, ctx);
+  } else {
+    switch (kind) {
+      case NODE_IDENTIFIER:
+        print_identifier(static_cast<const node_identifier *>(node), callback, ctx);
+        break;
+      case NODE_LIST:
+        print_list_with(static_cast<const node_list *>(node), ", ", callback, ctx);
+        break;
+      case NODE_COMMIT:
+        emit_text(callback, ctx, "COMMIT WORK ");
+        break;
+      case NODE_ROLLBACK:
+        emit_text(callback, ctx, "ROLLBACK WORK ");
+        break;
+      default:
+        print_unexpected(node, kind, callback, ctx);
+        break;
     }
   }
-  print_unexpected(node, kind, callback, &inner);
-}
-
-int print_parse_list(void *element, void *state, int last) {
-  auto *s = static_cast<const PrintState *>(state);
-  print_parse_tree(element, s->callback, s->ctx);
-  if (!last) emit_text(s->callback, s->ctx, ", ");
-  return 0;
+  ctx->depth--;
 }
 
 int print_stmt_list(void *element, void *state, int last) {
@@ -217,10 +205,12 @@ int print_stmt_list(void *element, void *state, int last) {
 
 void print_list_with(const node_list *list, const char *sep, PrintCallback callback,
                      const PrintContext *ctx) {
-  if (list == nullptr) return;
-  for (const ListNode *e = ListFirst(list->list); e != nullptr; e = ListNext(e)) {
-    print_parse_tree(ListData(e), callback, ctx);
-    if (sep != nullptr && ListNext(e) != nullptr) emit_text(callback, ctx, sep);
+  if (list == nullptr || list->list == nullptr) return;
+  // The list's links are read directly: this loop runs once per element of
+  // every list in the tree.
+  for (const ListNode *e = list->list->first; e != nullptr; e = e->next) {
+    print_parse_tree(e->data, callback, ctx);
+    if (sep != nullptr && e->next != nullptr) emit_text(callback, ctx, sep);
   }
 }
 

@@ -1,5 +1,7 @@
 // Leaf printers: data types, precision and scale, interval qualifiers and
 // fields, literal values and parameter markers.
+#include <charconv>
+
 #include "internal/printer_impl.h"
 #include "qnsupp/values.h"
 
@@ -233,9 +235,15 @@ void print_interval_field(const void *node, PrintCallback callback, const PrintC
 void print_value(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *v = static_cast<const Value *>(node);
   switch (v->value_type) {
-    case VT_INTEGER:
-      emit(callback, ctx, "%d ", static_cast<int>(v->data.int_value));
+    case VT_INTEGER: {
+      // The most common literal, written without the formatter: "%d ".
+      char text[16];
+      auto r = std::to_chars(text, text + sizeof text - 2, v->data.int_value);
+      r.ptr[0] = ' ';
+      r.ptr[1] = '\0';
+      TEXT(text);
       return;
+    }
     case VT_DOUBLE:
       print_double_value(v, callback, ctx);
       return;
