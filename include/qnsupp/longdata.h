@@ -150,12 +150,12 @@ QN_API int32_t long_buffer_length(const long_buffer *buffer);
 QN_API FILE *open_buffer(profile_handle *profile, char *path);
 
 /* Reads or writes count bytes at the stream position (one-byte items).
- * Returns the number of bytes transferred. */
+ * Returns the number of bytes transferred (0 for a null stream or buffer). */
 QN_API size_t file_read(void *buffer, size_t count, FILE *stream);
 QN_API size_t file_write(const void *buffer, size_t count, FILE *stream);
 
 /* Moves the stream to offset bytes from the start of the file.
- * Returns 0, or -1 when the stream cannot be moved there. */
+ * Returns 0, or -1 when the stream cannot be moved there or is null. */
 QN_API int file_seek(FILE *stream, long offset);
 
 /* A second stream, open for reading and writing ("r+"), on a close-on-exec
@@ -165,7 +165,7 @@ QN_API int file_seek(FILE *stream, long offset);
 QN_API FILE *file_dup(FILE *stream);
 
 /* Closes the stream; returns 0, or EOF when the close reported an error
- * (the stream is gone in either case). */
+ * (the stream is gone in either case) or the stream is null. */
 QN_API int file_close(FILE *stream);
 
 QN_END_DECLS

@@ -47,7 +47,6 @@
 #define QNSUPP_VALUES_H
 
 #include "qnsupp/common.h"
-#include "qnsupp/longdata.h"
 #include "qnsupp/memory.h"
 #include "qnsupp/nodes.h"
 
@@ -238,7 +237,8 @@ QN_API void release_value(mem_handle *memory, Value *value);
  *     text);
  *   VT_BINARY: the right value is binary too; equal data sizes compare
  *     their bytes, otherwise both are extended with zero bytes to the length
- *     of the one with the larger data_size (unsigned bytes, as memcmp);
+ *     of the one with the larger data_size (unsigned bytes, as memcmp); a
+ *     right value of another type reads as no bytes;
  *   VT_INTEGER, VT_BIT, VT_BIGINT: both read with get_int_from_value or
  *     get_bigint_from_value, ordered without overflow;
  *   VT_DOUBLE: both read as doubles x and y: 1 when x <= y does not hold

@@ -23,6 +23,15 @@ inline int32_t dm_word(const unsigned char *rec, int offset) {
   return w;
 }
 
+// The interval type code as the caller stored it. Read as a plain integer:
+// a code outside the enumeration's range is not a value of SQLINTERVAL.
+inline int interval_type_of(const SQL_INTERVAL_STRUCT &iv) {
+  static_assert(sizeof iv.interval_type == sizeof(int));
+  int type;
+  std::memcpy(&type, &iv.interval_type, sizeof type);
+  return type;
+}
+
 }  // namespace qn
 
 #endif

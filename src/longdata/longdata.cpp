@@ -7,11 +7,26 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 #include "internal/fileio.h"
+#include "qnsupp/exec.h"
+
+// The layout drivers compile against (LP64): the 32-bit words in their
+// order, the caller's area, then the stream, the profile and the path.
+static_assert(offsetof(long_buffer, owner_word1) == 8 && offsetof(long_buffer, position) == 16 &&
+              offsetof(long_buffer, inline_area) == 24 && offsetof(long_buffer, is_null) == 1052 &&
+              offsetof(long_buffer, file) == 1056 && offsetof(long_buffer, sql_type) == 1068 &&
+              offsetof(long_buffer, profile) == 1072 && offsetof(long_buffer, path) == 1080 &&
+              sizeof(long_buffer) == 1208);
+
+// The connection's long-data callbacks are these two calls.
+static_assert(std::is_same_v<decltype(&extract_from_long_buffer), qn_extract_long_fn>);
+static_assert(std::is_same_v<decltype(&rewind_long_buffer), qn_rewind_long_fn>);
 
 namespace qn {
 namespace {
@@ -222,14 +237,17 @@ QN_API int32_t long_buffer_length(const long_buffer *buffer) {
 }
 
 QN_API size_t file_read(void *buffer, size_t count, FILE *stream) {
+  if (stream == nullptr || (buffer == nullptr && count > 0)) return 0;
   return qn::io_fread(buffer, count, stream);
 }
 
 QN_API size_t file_write(const void *buffer, size_t count, FILE *stream) {
+  if (stream == nullptr || (buffer == nullptr && count > 0)) return 0;
   return qn::io_fwrite(buffer, count, stream);
 }
 
 QN_API int file_seek(FILE *stream, long offset) {
+  if (stream == nullptr) return -1;
   return qn::io_fseek(stream, offset, SEEK_SET) == 0 ? 0 : -1;
 }
 
@@ -245,6 +263,9 @@ QN_API FILE *file_dup(FILE *stream) {
   return f;
 }
 
-QN_API int file_close(FILE *stream) { return qn::io_fclose(stream) == 0 ? 0 : EOF; }
+QN_API int file_close(FILE *stream) {
+  if (stream == nullptr) return EOF;
+  return qn::io_fclose(stream) == 0 ? 0 : EOF;
+}
 
 }  // extern "C"

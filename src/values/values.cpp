@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "internal/values_impl.h"
+#include "qnsupp/longdata.h"
 #include "qnsupp/numeric.h"
 
 namespace qn {
@@ -415,7 +416,7 @@ QN_API int32_t get_long_from_interval(const Value *value, int32_t *fraction) {
     const SQL_YEAR_MONTH_STRUCT &ym = iv.intval.year_month;
     const SQL_DAY_SECOND_STRUCT &ds = iv.intval.day_second;
     // Unsigned arithmetic: the 32-bit wrap is defined.
-    switch (iv.interval_type) {
+    switch (qn::interval_type_of(iv)) {
       case SQL_IS_YEAR:
         r = ym.year;
         break;

@@ -81,14 +81,19 @@ int compare_text_with_other(const Value *a, const Value *b) {
 }
 
 // Each value's data_size bytes extended with zero bytes to the length of
-// the value with the larger data size, compared as unsigned bytes.
+// the value with the larger data size, compared as unsigned bytes. A right
+// value that holds no bytes (not binary, or binary without data) has none:
+// its payload is never read as a pointer.
 int compare_binary(const Value *a, const Value *b) {
+  bool b_binary = b->value_type == VT_BINARY;
   const unsigned char *x = reinterpret_cast<const unsigned char *>(a->data.string_value);
-  const unsigned char *y = reinterpret_cast<const unsigned char *>(b->data.string_value);
+  const unsigned char *y =
+      b_binary ? reinterpret_cast<const unsigned char *>(b->data.string_value) : nullptr;
   int32_t sa = x != nullptr && a->data_size > 0 ? a->data_size : 0;
   int32_t sb = y != nullptr && b->data_size > 0 ? b->data_size : 0;
   if (sa == sb) return sa > 0 ? std::memcmp(x, y, static_cast<size_t>(sa)) : 0;
-  int32_t n = a->data_size > b->data_size ? a->length : b->length;
+  int32_t b_size = b_binary ? b->data_size : 0, b_length = b_binary ? b->length : 0;
+  int32_t n = a->data_size > b_size ? a->length : b_length;
   for (int32_t i = 0; i < n; i++) {
     unsigned char cx = i < sa ? x[i] : 0, cy = i < sb ? y[i] : 0;
     if (cx != cy) return cx < cy ? -1 : 1;

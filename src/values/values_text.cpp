@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "internal/values_impl.h"
 #include "qnsupp/numeric.h"
 #include "qnsupp/values.h"
 
@@ -155,7 +156,7 @@ void put_interval(TextOut &out, const Value *v, bool keyword) {
   const SQL_INTERVAL_STRUCT &iv = v->data.interval_value;
   const SQL_YEAR_MONTH_STRUCT &ym = iv.intval.year_month;
   const SQL_DAY_SECOND_STRUCT &ds = iv.intval.day_second;
-  int type = iv.interval_type;
+  int type = interval_type_of(iv);
   long y = ym.year, mo = ym.month;
   long d = ds.day, h = ds.hour, mi = ds.minute, s = ds.second;
   char fract[16] = "";

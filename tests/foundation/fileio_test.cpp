@@ -82,3 +82,46 @@ TEST_F(FileIo, ShortWritesAreFinishedAndStallsReportAFullDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileIo, StreamWrappersAndTheirFaults) {
+  int fd = qn::io_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  int copy = qn::io_dup(fd);
+  ASSERT_GE(copy, 0);
+  EXPECT_NE(fcntl(copy, F_GETFD) & FD_CLOEXEC, 0);
+  FILE *f = qn::io_fdopen(fd, "w+");
+  ASSERT_NE(f, nullptr);
+
+  qn::IoFault fault;
+  fault.op = qn::IoOp::StreamWrite;
+  fault.nth = 2;
+  fault.short_bytes = 3;
+  qn::io_fault_arm(fault);
+  EXPECT_EQ(qn::io_fwrite("abcdef", 6, f), 6u);
+  EXPECT_EQ(qn::io_fwrite("ghijkl", 6, f), 3u);  // the short one really writes 3
+  EXPECT_TRUE(qn::io_fault_hit());
+  qn::io_fault_clear();
+
+  EXPECT_EQ(qn::io_fseek(f, 2, SEEK_SET), 0);
+  fault = qn::IoFault{};
+  fault.op = qn::IoOp::StreamRead;
+  fault.nth = 1;
+  qn::io_fault_arm(fault);
+  char buf[16] = {};
+  EXPECT_EQ(qn::io_fread(buf, 4, f), 0u);
+  EXPECT_EQ(qn::io_fread(buf, sizeof buf, f), 7u);
+  EXPECT_STREQ(buf, "cdefghi");
+  qn::io_fault_clear();
+  EXPECT_EQ(qn::io_fclose(f), 0);
+
+  // The duplicate shares the file and outlives the stream.
+  EXPECT_EQ(lseek(copy, 0, SEEK_SET), 0);
+  char all[16] = {};
+  EXPECT_EQ(read(copy, all, sizeof all), 9);
+  EXPECT_STREQ(all, "abcdefghi");
+  EXPECT_EQ(qn::io_close(copy), 0);
+}
+
+}  // namespace

@@ -496,6 +496,11 @@ TEST_F(LongBuffer, FileHelpers) {
   EXPECT_EQ(std::memcmp(out, "01234567", 8), 0);
   EXPECT_EQ(file_close(f), 0);
   EXPECT_EQ(access(path, F_OK), -1);
+  EXPECT_EQ(file_read(out, 1, nullptr), 0u);
+  EXPECT_EQ(file_write(out, 1, nullptr), 0u);
+  EXPECT_EQ(file_seek(nullptr, 0), -1);
+  EXPECT_EQ(file_dup(nullptr), nullptr);
+  EXPECT_EQ(file_close(nullptr), EOF);
 }
 
 TEST(LongBufferConcurrency, EightThreadsNeverShareASpillName) {

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "arith/value_make.h"
+#include "qnsupp/longdata.h"
 #include "support/failalloc.h"
 
 namespace {
@@ -426,7 +427,7 @@ TEST(Intervals, CountOfTheSmallestUnit) {
       {SQL_IS_HOUR_TO_MINUTE, 123, 0},
       {SQL_IS_HOUR_TO_SECOND, 7200 + 180 + 4, 5},
       {SQL_IS_MINUTE_TO_SECOND, 184, 5},
-      {static_cast<SQLINTERVAL>(14), 0, 0},
+      {static_cast<SQLINTERVAL>(14), 0, 0},  // no such type
   };
   for (const Case &c : cases) {
     for (SQLSMALLINT sign : {SQL_FALSE, SQL_TRUE}) {  // the sign is not applied
