@@ -165,7 +165,9 @@ QN_API Value *execute_function(const FunctionInfo *info, ExecContext *ctx, int32
  * large one. Results of the character functions are VT_CHAR, of the others
  * VT_INTEGER. A result text that cannot be allocated, or whose length would
  * pass INT32_MAX, takes the exit HY001 "Memory allocation error" ("...
- * zimp" in CHAR and CONCAT).
+ * zimp" in CHAR and CONCAT). The NULL literal (VT_NULL) counts as a NULL
+ * argument. A call that gives fewer arguments than a handler reads returns
+ * null with nothing allocated or posted.
  * ------------------------------------------------------------------------ */
 
 /* ASCII(text): the first byte as a signed 8-bit number (0x80-0xFF give
@@ -180,12 +182,14 @@ QN_API Value *func_char(ExecContext *ctx, int32_t count, Value **args, int32_t i
                         void *eval_data, const FunctionInfo *info);
 
 /* BIT_LENGTH(text): 8 times the text's byte count, trailing blanks
- * included (a long text: 8 times its total length). */
+ * included (a long text: 8 times its total length). A count beyond
+ * INT32_MAX is given exactly as a VT_BIGINT. */
 QN_API Value *func_bit_length(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                               void *eval_data, const FunctionInfo *info);
 
 /* CHAR_LENGTH, CHARACTER_LENGTH, OCTET_LENGTH(text): the text's byte count,
- * trailing blanks included (a long text: its total length). */
+ * trailing blanks included (a long text: its total length); beyond
+ * INT32_MAX a VT_BIGINT. */
 QN_API Value *func_char_length(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                                void *eval_data, const FunctionInfo *info);
 
@@ -199,11 +203,12 @@ QN_API Value *func_concat(ExecContext *ctx, int32_t count, Value **args, int32_t
 
 /* INSERT(text1, start, length, text2), both texts trimmed: the first k
  * bytes of text1, then text2, then text1 from byte offset k + length to its
- * end, where k = 0 for a start below 2 (unsigned: 0, 1 or negative), else
- * start - 1 capped at text1's length. So INSERT('abcdef', 3, 2, 'XY') is
- * 'abXYef' and a start past the end appends text2 to text1. A negative
- * length is taken as 0: nothing of text1 is removed, and the rest of text1
- * follows text2 from offset k. */
+ * end, where k = 0 for a start of 0 or 1, else start - 1 capped at text1's
+ * length (the start compared as unsigned, so a negative start keeps all of
+ * text1). So INSERT('abcdef', 3, 2, 'XY') is 'abXYef', and a start past the
+ * end, or negative, appends text2 to text1. A negative length is taken as
+ * 0: nothing of text1 is removed, and the rest of text1 follows text2 from
+ * offset k. */
 QN_API Value *func_insert(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                           void *eval_data, const FunctionInfo *info);
 
@@ -450,7 +455,9 @@ QN_API Value *func_convert(ExecContext *ctx, int32_t count, Value **args, int32_
  * skipped, a digit equal to the character last written is skipped (the
  * first letter itself counts as written, so 'Lloyd' is L430), and unfilled
  * places stay 0. A text that does not begin with a letter (the empty text
- * included) has no code. Neither handler trims its arguments.
+ * included) has no code. Neither handler trims its arguments. As with the
+ * string functions, the NULL literal counts as NULL and a call with too few
+ * arguments returns null with nothing posted.
  * ------------------------------------------------------------------------ */
 
 /* SOUNDEX(text): the text's four-character code, VT_CHAR of length 4;

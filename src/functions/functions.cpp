@@ -223,12 +223,10 @@ size_t long_text_length(ExecContext *ctx, Scratch *scratch, const Value *value) 
 }
 
 TextArg read_text(ExecContext *ctx, Scratch *scratch, const Value *value) {
-  if (!value) return TextArg{"", 0};
-  if (value->value_type == VT_CHAR) {
-    const char *text = value->data.string_value;
-    return text ? TextArg{text, std::strlen(text)} : TextArg{"", 0};
+  if (!is_long_text(value)) {
+    const char *text = get_string_from_value(value);
+    return TextArg{text, std::strlen(text)};
   }
-  if (value->value_type != VT_LONG_CHAR) return TextArg{"", 0};
 
   char head[2];
   size_t total = long_text_head(ctx, scratch, value, head, sizeof head);

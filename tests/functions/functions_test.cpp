@@ -4,14 +4,29 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "internal/functions_impl.h"
+#include "qnsupp/longdata.h"
 #include "support/exec_fixture.h"
+#include "support/failalloc.h"
 
 namespace {
+
+// The descriptor's layout on LP64 hosts: fields in their published order
+// with natural alignment.
+static_assert(offsetof(FunctionInfo, name) == 0);
+static_assert(offsetof(FunctionInfo, id) == 8);
+static_assert(offsetof(FunctionInfo, arg_count) == 12);
+static_assert(offsetof(FunctionInfo, handler) == 16);
+static_assert(offsetof(FunctionInfo, result_types) == 24);
+static_assert(offsetof(FunctionInfo, arg_types) == 28);
+static_assert(offsetof(FunctionInfo, result_sql_type) == 68);
+static_assert(sizeof(FunctionInfo) == 72);
 
 template <size_t N>
 void expect_sorted(const FunctionInfo (&table)[N]) {
@@ -66,10 +81,21 @@ TEST(FunctionCatalogue, LookupByName) {
     int32_t form;
     int32_t id;
   } cases[] = {
-      {"substring", 0, 60}, {"SUBSTRING", 1, -4},   {"LOWER", 0, -99},     {"LCASE", 1, -99},
-      {"LCASE", 0, 30},     {"Char_Length", 7, -1}, {"SUBSTRIN", 0, -99},  {"SUBSTRINGS", 0, -99},
-      {"", 0, -99},         {"TRIM", 1, -99},       {"log10", 0, 35},      {"ABS", 0, 0},
-      {"YEAR", 0, 68},      {"UPPER", 1, -8},       {"BIT_LENGTH", 1, -6},
+      {"substring", 0, 60},
+      {"SUBSTRING", 1, -4},
+      {"LOWER", 0, QN_FUNCTION_UNKNOWN},
+      {"LCASE", 1, QN_FUNCTION_UNKNOWN},
+      {"LCASE", 0, 30},
+      {"Char_Length", 7, -1},
+      {"SUBSTRIN", 0, QN_FUNCTION_UNKNOWN},
+      {"SUBSTRINGS", 0, QN_FUNCTION_UNKNOWN},
+      {"", 0, QN_FUNCTION_UNKNOWN},
+      {"TRIM", 1, QN_FUNCTION_UNKNOWN},
+      {"log10", 0, 35},
+      {"ABS", 0, 0},
+      {"YEAR", 0, 68},
+      {"UPPER", 1, -8},
+      {"BIT_LENGTH", 1, -6},
   };
   for (const Case &c : cases)
     EXPECT_EQ(sql92_get_function_id(c.name, c.form), c.id) << c.name << " form " << c.form;
@@ -135,6 +161,233 @@ TEST(FunctionCatalogue, UnusedArgumentPositionsAreZero) {
   };
   for (const FunctionInfo &f : qn::functions) check(f);
   for (const FunctionInfo &f : qn::scalar_functions) check(f);
+}
+
+// ---- dispatch ---------------------------------------------------------------
+
+struct Recorded {
+  int calls;
+  ExecContext *ctx;
+  int32_t count;
+  Value **args;
+  int32_t ifnull_only;
+  void *eval_data;
+  const FunctionInfo *info;
+} recorded;
+
+Value *recording_handler(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
+                         void *eval_data, const FunctionInfo *info) {
+  recorded = Recorded{recorded.calls + 1, ctx, count, args, ifnull_only, eval_data, info};
+  return args ? args[0] : nullptr;
+}
+
+class FunctionDispatch : public qntest::ExecFixture {};
+
+TEST_F(FunctionDispatch, HandsEverythingToTheHandler) {
+  FunctionInfo copy = *sql92_get_function_info(10);  // a caller's copy of CONCAT's row
+  copy.handler = recording_handler;
+  Value a{}, b{};
+  Value *args[] = {&a, &b};
+  int data = 0;
+  recorded = Recorded{};
+  EXPECT_EQ(execute_function(&copy, &ctx, 2, args, 0, &data), &a);
+  EXPECT_EQ(recorded.calls, 1);
+  EXPECT_EQ(recorded.ctx, &ctx);
+  EXPECT_EQ(recorded.count, 2);
+  EXPECT_EQ(recorded.args, args);
+  EXPECT_EQ(recorded.ifnull_only, 0);
+  EXPECT_EQ(recorded.eval_data, &data);
+  EXPECT_EQ(recorded.info, &copy);
+}
+
+TEST_F(FunctionDispatch, IfnullOnlyRunsNothingElse) {
+  Value a{};
+  Value *args[] = {&a};
+  recorded = Recorded{};
+  FunctionInfo copy = *sql92_get_function_info(2);
+  copy.handler = recording_handler;
+  EXPECT_EQ(execute_function(&copy, &ctx, 1, args, 1, nullptr), nullptr);
+  EXPECT_EQ(recorded.calls, 0);
+  // A catalogue row is not run either: no result node, no record.
+  for (const FunctionInfo &f : qn::functions) {
+    if (f.handler == func_ifnull) continue;
+    EXPECT_EQ(execute_function(&f, &ctx, 1, args, 1, nullptr), nullptr) << f.name;
+  }
+  EXPECT_EQ(header->record_count, 0);
+  EXPECT_EQ(execute_function(nullptr, &ctx, 0, nullptr, 0, nullptr), nullptr);
+}
+
+TEST_F(FunctionDispatch, RunsACatalogueHandler) {
+  Value arg{};
+  arg.kind = NODE_VALUE;
+  arg.value_type = VT_CHAR;
+  char text[] = "hello  ";
+  arg.data.string_value = text;
+  arg.length = 7;
+  Value *args[] = {&arg};
+  Value *r = nullptr;
+  ASSERT_EQ(run_guarded([&] {
+              r = execute_function(sql92_get_function_info(32), &ctx, 1, args, 0, nullptr);
+            }),
+            0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->value_type, VT_INTEGER);
+  EXPECT_EQ(r->data.int_value, 5);  // LENGTH
+}
+
+// ---- the error exit -------------------------------------------------------
+
+TEST_F(FunctionDispatch, ErrorExitPostsAndJumps) {
+  struct Case {
+    const char *sqlstate, *message;
+  } cases[] = {{"HY000", "Extract from LONG VARCHAR error"},
+               {"22012", "Division by zero"},
+               {"HY001", "100% of %s taken literally"}};
+  for (const Case &c : cases) {
+    int32_t before = header->record_count;
+    header->return_code = 0;
+    ctx.return_code = 0;
+    bool after_call = false;
+    int jumped = run_guarded([&] {
+      qn::exec_distinct_error(&ctx, c.sqlstate, c.message);
+      after_call = true;
+    });
+    EXPECT_EQ(jumped, -1);
+    EXPECT_FALSE(after_call);
+    EXPECT_EQ(header->record_count, before + 1);
+    EXPECT_EQ(header->return_code, SQL_ERROR);
+    EXPECT_EQ(ctx.return_code, SQL_ERROR);
+    ASSERT_NE(last_record(), nullptr);
+    EXPECT_EQ(last_sqlstate(), c.sqlstate);
+    EXPECT_EQ(last_message(), std::string("[" QN_DIAG_DEFAULT_ORIGIN "]") + c.message);
+    EXPECT_STREQ(last_record()->subclass_origin, "ODBC3.0");
+    EXPECT_EQ(last_record()->class_origin, QN_CLASS_ODBC3);
+    EXPECT_EQ(last_record()->native_error, 0);
+    EXPECT_EQ(last_record()->column_number, 0);
+    EXPECT_EQ(last_record()->row_number, 0);
+  }
+}
+
+// ---- reading long arguments -------------------------------------------------
+
+// A long value played by a script: the total it reports and the bytes it
+// holds. Each extract fills the destination up to its stated size, so an
+// overstated size shows up as a write past the copy under ASan.
+struct FakeLong {
+  std::string data;
+  int32_t reported_total;
+  size_t position;
+  int fail_on_call;  // 1-based extract call that fails; 0 none
+  int calls;
+  int rewinds;
+};
+FakeLong fake;
+
+int fake_extract(long_buffer *, char *out, int32_t size, int32_t *total, int) {
+  fake.calls++;
+  if (fake.calls == fake.fail_on_call) return QN_LONG_READ_ERROR;
+  if (total) *total = fake.calls == 1 ? fake.reported_total : 0;
+  size_t room = size > 0 ? static_cast<size_t>(size) - 1 : 0;
+  size_t n = std::min(room, fake.data.size() - fake.position);
+  memcpy(out, fake.data.data() + fake.position, n);
+  out[n] = 0;
+  fake.position += n;
+  return fake.position < fake.data.size() ? QN_TRUNCATED : QN_OK;
+}
+
+void fake_rewind(long_buffer *) {
+  fake.position = 0;
+  fake.calls = 0;
+  fake.rewinds++;
+}
+
+class LongArguments : public qntest::ExecFixture {
+ protected:
+  void SetUp() override {
+    ExecFixture::SetUp();
+    connection.extract_long = fake_extract;
+    connection.rewind_long = fake_rewind;
+    value.kind = NODE_VALUE;
+    value.value_type = VT_LONG_CHAR;
+  }
+  // Reads value; returns the text, or "<exit>" when the error exit was taken.
+  std::string read() {
+    qn::Scratch scratch{};
+    qn::TextArg t{};
+    if (run_guarded([&] { t = qn::read_text(&ctx, &scratch, &value); }) != 0) return "<exit>";
+    std::string s(t.text, t.length);
+    qn::release_scratch(&ctx, &scratch);
+    return s;
+  }
+  Value value{};
+};
+
+TEST_F(LongArguments, ReadInFullAfterARewind) {
+  struct Case {
+    std::string data;
+    int32_t total;
+    const char *expected;
+  } cases[] = {
+      {"hello world", 11, "hello world"},
+      {"", 0, ""},
+      {"x", 1, "x"},
+      {"more than said", 4, "more"},  // never past the copy of total + 1 bytes
+  };
+  for (const Case &c : cases) {
+    fake = FakeLong{c.data, c.total, 7, 0, 0, 0};
+    EXPECT_EQ(read(), c.expected) << c.data;
+    EXPECT_EQ(fake.rewinds, 1);
+  }
+}
+
+TEST_F(LongArguments, FailuresTakeTheExtractExit) {
+  struct Case {
+    int fail_on_call;
+    int32_t total;
+  } cases[] = {{1, 5}, {2, 5}, {0, -1}};
+  for (const Case &c : cases) {
+    fake = FakeLong{"abcde", c.total, 0, c.fail_on_call, 0, 0};
+    EXPECT_EQ(read(), "<exit>") << c.fail_on_call;
+    EXPECT_EQ(last_sqlstate(), "HY000");
+    EXPECT_EQ(last_message(), "[" QN_DIAG_DEFAULT_ORIGIN "]Extract from LONG VARCHAR error");
+  }
+  connection.rewind_long = nullptr;
+  fake = FakeLong{"abcde", 5, 0, 0, 0, 0};
+  EXPECT_EQ(read(), "<exit>");
+  EXPECT_EQ(last_sqlstate(), "HY000");
+}
+
+TEST_F(LongArguments, CopyThatCannotBeAllocated) {
+  fake = FakeLong{"abcde", 5, 0, 0, 0, 0};
+  std::string got;
+  {
+    qntest::FailAllocAt fail(1);
+    got = read();
+  }
+  EXPECT_EQ(got, "<exit>");
+  // The record itself could not be posted while memory was refused; the
+  // return codes show the exit.
+  EXPECT_EQ(ctx.return_code, SQL_ERROR);
+  EXPECT_EQ(header->return_code, SQL_ERROR);
+}
+
+TEST(FunctionSizes, AddAndMultiplyRefuseWhatDoesNotFit) {
+  constexpr size_t kMax = qn::kMaxResultLength;
+  struct Case {
+    size_t a, b, sum, product;
+  } cases[] = {
+      {0, 0, 0, 0},
+      {3, 4, 7, 12},
+      {kMax, 0, kMax, 0},
+      {kMax, 1, kMax + 1, kMax},
+      {kMax - 1, 1, kMax, kMax - 1},
+      {1u << 16, 1u << 15, (1u << 16) + (1u << 15), kMax + 1},
+      {SIZE_MAX, 2, kMax + 1, kMax + 1},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(qn::size_add(c.a, c.b), c.sum) << c.a << " + " << c.b;
+    EXPECT_EQ(qn::size_mul(c.a, c.b), c.product) << c.a << " * " << c.b;
+  }
 }
 
 }  // namespace
