@@ -20,10 +20,13 @@
  *    whole (long pieces are formatted in a block from the system allocator;
  *    if that block cannot be had, the same bytes arrive as several pieces,
  *    so the concatenated text is still complete).
- *  - Nesting: the printer recurses once per tree level. It follows trees up
- *    to QN_PRINT_MAX_DEPTH levels deep; a node below that depth is written
- *    as the piece "<nesting too deep>" instead of its subtree. At that depth
- *    it needs less than QN_PRINT_STACK_NEED bytes of stack.
+ *  - Nesting: the printer recurses once per tree level (about 80 bytes of
+ *    stack a level on an optimised build). It follows trees up to
+ *    QN_PRINT_MAX_DEPTH levels deep; a node below that depth is written as
+ *    the piece "<nesting too deep>" instead of its subtree, and printing
+ *    goes on with the rest. A tree of the full depth needs less than
+ *    QN_PRINT_STACK_NEED bytes of stack, so a thread with that much stack
+ *    can print any tree.
  *  - Threads: the printer keeps no state between calls; several threads may
  *    print the same tree at once. The callback runs in the caller's thread.
  */

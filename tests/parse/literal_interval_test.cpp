@@ -2,11 +2,21 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 #include "qnsupp/literal.h"
 
 namespace {
+
+// The lexer's parts: 32-bit words in order, the seconds value a pointer at
+// its natural alignment.
+static_assert(offsetof(IntervalParts, day_part) == 4 && offsetof(IntervalParts, number1) == 8 &&
+              offsetof(IntervalParts, number2) == 12 &&
+              offsetof(IntervalParts, seconds_value) == 16 &&
+              offsetof(IntervalParts, number_count) == 16 + sizeof(void *) &&
+              offsetof(IntervalParts, blank_seen) == 20 + sizeof(void *) &&
+              offsetof(IntervalParts, dash_seen) == 24 + sizeof(void *));
 
 class IntervalLiteral : public ::testing::Test {
  protected:
