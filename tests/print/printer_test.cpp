@@ -4,6 +4,8 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 #include "internal/printer_impl.h"
 #include "print_support.h"
@@ -197,6 +199,32 @@ TEST(PrinterDepth, DeeperTreeIsCutWithAMarker) {
   EXPECT_EQ(count(text, "<nesting too deep>"), 2u);
   EXPECT_EQ(count(text, "( "), static_cast<size_t>(QN_PRINT_MAX_DEPTH));
   EXPECT_EQ(count(text, " )"), static_cast<size_t>(QN_PRINT_MAX_DEPTH));
+}
+
+TEST(PrinterConcurrency, EightThreadsPrintTheSameTree) {
+  Tree t;
+  auto *sel = t.make<node_select_statement>(NODE_SELECT_STATEMENT);
+  sel->query = t.select_all("t", t.op(QN_OP_EQ, t.column("a"), t.text("x\"y'z")));
+  auto *stmts = t.list({sel, t.id("q\"q", true), nested(t, 500)});
+  Pieces one;
+  sql92_print_parse_tree(stmts, Pieces::record, &one);
+  std::string expect = one.joined();
+  // Each thread keeps the first text that differs, or the expected one.
+  std::vector<std::string> got(8, expect);
+  std::vector<std::thread> threads;
+  for (auto &g : got)
+    threads.emplace_back([&stmts, &g] {
+      for (int i = 0; i < 50; i++) {
+        Pieces p;
+        sql92_print_parse_tree(stmts, Pieces::record, &p);
+        if (p.joined() != g) {
+          g = p.joined();
+          return;
+        }
+      }
+    });
+  for (auto &th : threads) th.join();
+  for (const auto &g : got) EXPECT_EQ(g, expect);
 }
 
 }  // namespace
