@@ -20,7 +20,7 @@
  *    whole (long pieces are formatted in a block from the system allocator;
  *    if that block cannot be had, the same bytes arrive as several pieces,
  *    so the concatenated text is still complete).
- *  - Nesting: the printer recurses once per tree level (about 80 bytes of
+ *  - Nesting: the printer recurses once per tree level (about 50 bytes of
  *    stack a level on an optimised build). It follows trees up to
  *    QN_PRINT_MAX_DEPTH levels deep; a node below that depth is written as
  *    the piece "<nesting too deep>" instead of its subtree, and printing

@@ -29,8 +29,30 @@ inline void emit_text(PrintCallback callback, const PrintContext *ctx, const cha
 void emit(PrintCallback callback, const PrintContext *ctx, const char *format, ...)
     __attribute__((format(printf, 3, 4)));
 
-// Prints one node by its kind; a null node prints nothing.
-void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx);
+// A printer of one kind: (node, callback, context).
+using Printer = void (*)(const void *, PrintCallback, const PrintContext *);
+
+// The printers of kinds 100 to 162, by kind - 100 (printer.cpp).
+inline constexpr int kPrinterCount = NODE_ROLLBACK - NODE_ALTER_TABLE_ADD + 1;
+extern const Printer kPrinters[kPrinterCount];
+
+// A node outside the table, or one at the nesting limit.
+void print_other(const void *node, PrintCallback callback, const PrintContext *ctx);
+
+// Prints one node by its kind; a null node prints nothing. Inline, since
+// every printer calls it for each of its children.
+inline void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  if (node == nullptr) return;
+  uint32_t index = static_cast<uint32_t>(static_cast<const node_header *>(node)->kind) -
+                   static_cast<uint32_t>(NODE_ALTER_TABLE_ADD);
+  if (index < static_cast<uint32_t>(kPrinterCount) && ctx->depth < QN_PRINT_MAX_DEPTH) {
+    ctx->depth++;
+    kPrinters[index](node, callback, ctx);
+    ctx->depth--;
+    return;
+  }
+  print_other(node, callback, ctx);
+}
 
 // The elements of a NODE_LIST (null prints nothing), with sep between two of
 // them (null: nothing between). A NODE_LIST node prints as this with ", ".

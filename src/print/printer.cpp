@@ -15,11 +15,33 @@ namespace {
 // of exactly their size.
 constexpr size_t kPieceBuffer = 256;
 
-using Printer = void (*)(const void *, PrintCallback, const PrintContext *);
+void print_unexpected(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  emit(callback, ctx, "<unexpected node type %jx->%d>",
+       static_cast<uintmax_t>(reinterpret_cast<uintptr_t>(node)),
+       static_cast<const node_header *>(node)->kind);
+}
 
-// Printers by kind - 100; null where the kind is handled in the dispatch
-// itself or has no printer.
-constexpr Printer kPrinters[] = {
+void print_identifier_node(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  print_identifier(static_cast<const node_identifier *>(node), callback, ctx);
+}
+
+void print_list_node(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  print_list_with(static_cast<const node_list *>(node), ", ", callback, ctx);
+}
+
+void print_commit(const void *, PrintCallback callback, const PrintContext *ctx) {
+  emit_text(callback, ctx, "COMMIT WORK ");
+}
+
+void print_rollback(const void *, PrintCallback callback, const PrintContext *ctx) {
+  emit_text(callback, ctx, "ROLLBACK WORK ");
+}
+
+}  // namespace
+
+// Printers by kind - 100; the kinds without a printer write the
+// unexpected-node piece.
+const Printer kPrinters[kPrinterCount] = {
     print_alter_table_add,              // 100
     print_alter_table_drop,             // 101
     print_create_index,                 // 102
@@ -41,7 +63,7 @@ constexpr Printer kPrinters[] = {
     print_procedure,                    // 118
     print_table_name,                   // 119
     print_column_definitions,           // 120
-    nullptr,                            // 121 identifier
+    print_identifier_node,              // 121
     print_query_specification,          // 122
     print_query_ex,                     // 123
     print_insert_source,                // 124
@@ -51,7 +73,7 @@ constexpr Printer kPrinters[] = {
     print_column_element,               // 128
     print_privilege,                    // 129
     print_select_sublist,               // 130
-    nullptr,                            // 131
+    print_unexpected,                   // 131
     print_column_name,                  // 132
     print_sort_specification,           // 133
     print_data_type,                    // 134
@@ -69,30 +91,21 @@ constexpr Printer kPrinters[] = {
     print_exists_predicate,             // 146
     print_like_predicate,               // 147
     print_null_predicate,               // 148
-    nullptr,                            // 149
+    print_unexpected,                   // 149
     print_in_predicate,                 // 150
     print_quantified_predicate,         // 151
     print_expression,                   // 152
-    nullptr,                            // 153 list
+    print_list_node,                    // 153
     print_value,                        // 154
     print_parameter,                    // 155
-    nullptr,                            // 156
+    print_unexpected,                   // 156
     print_case_expression,              // 157
     print_null_if_expression,           // 158
     print_coalesce_expression,          // 159
     print_when_clause,                  // 160
-    nullptr,                            // 161 commit
-    nullptr,                            // 162 rollback
+    print_commit,                       // 161
+    print_rollback,                     // 162
 };
-static_assert(sizeof(kPrinters) / sizeof(kPrinters[0]) == 63, "one entry per kind 100..162");
-
-void print_unexpected(const void *node, int32_t kind, PrintCallback callback,
-                      const PrintContext *ctx) {
-  emit(callback, ctx, "<unexpected node type %jx->%d>",
-       static_cast<uintmax_t>(reinterpret_cast<uintptr_t>(node)), kind);
-}
-
-}  // namespace
 
 void emit(PrintCallback callback, const PrintContext *ctx, const char *format, ...) {
   char local[kPieceBuffer];
@@ -163,37 +176,13 @@ void print_identifier(const node_identifier *id, PrintCallback callback, const P
   callback(local, ctx->user_data);
 }
 
-void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx) {
-  if (node == nullptr) return;
-  if (ctx->depth >= QN_PRINT_MAX_DEPTH) {
+void print_other(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  int32_t kind = static_cast<const node_header *>(node)->kind;
+  if (kind >= NODE_ALTER_TABLE_ADD && kind <= NODE_ROLLBACK) {
     emit_text(callback, ctx, "<nesting too deep>");
     return;
   }
-  int32_t kind = static_cast<const node_header *>(node)->kind;
-  ctx->depth++;
-  if (kind >= NODE_ALTER_TABLE_ADD && kind <= NODE_ROLLBACK &&
-      kPrinters[kind - NODE_ALTER_TABLE_ADD] != nullptr) {
-    kPrinters[kind - NODE_ALTER_TABLE_ADD](node, callback, ctx);
-  } else {
-    switch (kind) {
-      case NODE_IDENTIFIER:
-        print_identifier(static_cast<const node_identifier *>(node), callback, ctx);
-        break;
-      case NODE_LIST:
-        print_list_with(static_cast<const node_list *>(node), ", ", callback, ctx);
-        break;
-      case NODE_COMMIT:
-        emit_text(callback, ctx, "COMMIT WORK ");
-        break;
-      case NODE_ROLLBACK:
-        emit_text(callback, ctx, "ROLLBACK WORK ");
-        break;
-      default:
-        print_unexpected(node, kind, callback, ctx);
-        break;
-    }
-  }
-  ctx->depth--;
+  print_unexpected(node, callback, ctx);
 }
 
 int print_stmt_list(void *element, void *state, int last) {

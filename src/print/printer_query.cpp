@@ -178,7 +178,8 @@ void print_column_name(const void *node, PrintCallback callback, const PrintCont
     name_part(n->table, callback, ctx);
   }
   CHILD(n->column);
-  if (n->outer_join && ctx->mode == QN_PRINT_OUTER_MARK) TEXT(n->outer_join_kind ? "(A) " : "(*) ");
+  // The mode is tested first: the flags sit two cache lines into the node.
+  if (ctx->mode == QN_PRINT_OUTER_MARK && n->outer_join) TEXT(n->outer_join_kind ? "(A) " : "(*) ");
 }
 
 #undef CHILD
