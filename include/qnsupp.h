@@ -38,6 +38,10 @@
 #include "qnsupp/interval.h"
 #include "qnsupp/numeric.h"
 
+/* Parser support and SQL text generation */
+#include "qnsupp/literal.h"
+#include "qnsupp/printer.h"
+
 /* Execution control */
 #include "qnsupp/exec.h"
 

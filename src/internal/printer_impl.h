@@ -1,0 +1,149 @@
+// Shared by the printer sources: the print context, the one output call and
+// the dispatch that every printer uses for its children.
+#ifndef QN_INTERNAL_PRINTER_IMPL_H
+#define QN_INTERNAL_PRINTER_IMPL_H
+
+#include <cstdint>
+
+#include "qnsupp/list.h"
+#include "qnsupp/nodes.h"
+#include "qnsupp/printer.h"
+
+namespace qn {
+
+// Lives for one call of an exported entry point. depth counts the nodes
+// being printed on the way from the root to the current one; the dispatch
+// raises it around each node, so it is the one word that changes.
+struct PrintContext {
+  void *user_data;
+  int mode;
+  mutable int depth;
+};
+
+// Hands a constant piece to the callback as it stands.
+inline void emit_text(PrintCallback callback, const PrintContext *ctx, const char *text) {
+  callback(text, ctx->user_data);
+}
+
+// Formats one piece and hands it to the callback whole, whatever its length.
+void emit(PrintCallback callback, const PrintContext *ctx, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+
+// A printer of one kind: (node, callback, context).
+using Printer = void (*)(const void *, PrintCallback, const PrintContext *);
+
+// The printers of kinds 100 to 162, by kind - 100 (printer.cpp).
+inline constexpr int kPrinterCount = NODE_ROLLBACK - NODE_ALTER_TABLE_ADD + 1;
+extern const Printer kPrinters[kPrinterCount];
+
+// A node outside the table, or one at the nesting limit.
+void print_other(const void *node, PrintCallback callback, const PrintContext *ctx);
+
+// Prints one node by its kind; a null node prints nothing. Inline, since
+// every printer calls it for each of its children.
+inline void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  if (node == nullptr) return;
+  uint32_t index = static_cast<uint32_t>(static_cast<const node_header *>(node)->kind) -
+                   static_cast<uint32_t>(NODE_ALTER_TABLE_ADD);
+  if (index < static_cast<uint32_t>(kPrinterCount) && ctx->depth < QN_PRINT_MAX_DEPTH) {
+    ctx->depth++;
+    kPrinters[index](node, callback, ctx);
+    ctx->depth--;
+    return;
+  }
+  print_other(node, callback, ctx);
+}
+
+// The elements of a NODE_LIST (null prints nothing), with sep between two of
+// them (null: nothing between). A NODE_LIST node prints as this with ", ".
+void print_list_with(const node_list *list, const char *sep, PrintCallback callback,
+                     const PrintContext *ctx);
+
+// The state handed to the ListEnumerate callbacks.
+struct PrintState {
+  PrintCallback callback;
+  const PrintContext *ctx;
+};
+// Prints one statement of a statement list, then "; " unless it is the last.
+int print_stmt_list(void *element, void *state, int last);
+
+// Number of elements of a NODE_LIST (0 for null).
+int32_t list_length(const node_list *list);
+
+// Kind of a node that may be null (0 for null).
+inline int32_t kind_of(const void *node) {
+  return node ? static_cast<const node_header *>(node)->kind : 0;
+}
+
+// The printers, one per kind; each takes (node, callback, context).
+#define QN_PRINTER(name) \
+  void name(const void *node, PrintCallback callback, const PrintContext *ctx)
+// Statements (printer_statement.cpp).
+QN_PRINTER(print_alter_table_add);
+QN_PRINTER(print_alter_table_drop);
+QN_PRINTER(print_create_index);
+QN_PRINTER(print_create_table);
+QN_PRINTER(print_create_view);
+QN_PRINTER(print_drop_index);
+QN_PRINTER(print_drop_table);
+QN_PRINTER(print_drop_view);
+QN_PRINTER(print_column_element);
+QN_PRINTER(print_column_definitions);
+QN_PRINTER(print_column_constraint);
+QN_PRINTER(print_column_spec);
+QN_PRINTER(print_table_constraint);
+QN_PRINTER(print_index_column_def);
+QN_PRINTER(print_insert);
+QN_PRINTER(print_insert_source);
+QN_PRINTER(print_delete_searched);
+QN_PRINTER(print_delete_pos);
+QN_PRINTER(print_update_searched);
+QN_PRINTER(print_update_positioned);
+QN_PRINTER(print_set_column_identifier);
+QN_PRINTER(print_grant);
+QN_PRINTER(print_revoke);
+QN_PRINTER(print_privilege);
+QN_PRINTER(print_procedure);
+// Queries, names, table references and joins (printer_query.cpp).
+QN_PRINTER(print_select_statement);
+QN_PRINTER(print_select_for_update_statement);
+QN_PRINTER(print_query_ex);
+QN_PRINTER(print_query_specification);
+QN_PRINTER(print_select_prolog);
+QN_PRINTER(print_select_sublist);
+QN_PRINTER(print_sort_specification);
+QN_PRINTER(print_table_reference);
+QN_PRINTER(print_qualified_join);
+QN_PRINTER(print_table_name);
+QN_PRINTER(print_column_name);
+// Expressions, predicates and functions (printer_expression.cpp).
+QN_PRINTER(print_expression);
+QN_PRINTER(print_exists_predicate);
+QN_PRINTER(print_like_predicate);
+QN_PRINTER(print_null_predicate);
+QN_PRINTER(print_in_predicate);
+QN_PRINTER(print_quantified_predicate);
+QN_PRINTER(print_case_expression);
+QN_PRINTER(print_when_clause);
+QN_PRINTER(print_null_if_expression);
+QN_PRINTER(print_coalesce_expression);
+QN_PRINTER(print_cast_expression);
+QN_PRINTER(print_scalar_function);
+QN_PRINTER(print_set_function);
+QN_PRINTER(print_trim_expression);
+// Data types, intervals, values and parameters (printer_leaf.cpp).
+QN_PRINTER(print_data_type);
+QN_PRINTER(print_precision_scale);
+QN_PRINTER(print_interval_qualifier);
+QN_PRINTER(print_interval_field);
+QN_PRINTER(print_value);
+QN_PRINTER(print_parameter);
+#undef QN_PRINTER
+
+// Writes the identifier's text, quoted with inner double quotes doubled when
+// its quoted flag is set, as one piece.
+void print_identifier(const node_identifier *id, PrintCallback callback, const PrintContext *ctx);
+
+}  // namespace qn
+
+#endif

@@ -1,0 +1,325 @@
+// Expression printers: operator expressions and connectives, predicates,
+// CASE, NULLIF, COALESCE, CAST, scalar and set function calls, TRIM.
+//
+// Every operator expression and connective is fully parenthesised, so the
+// text never depends on the reader's operator precedence.
+#include "internal/printer_impl.h"
+#include "qnsupp/functions.h"
+
+namespace qn {
+
+#define CHILD(x) print_parse_tree((x), callback, ctx)
+#define TEXT(s) emit_text(callback, ctx, (s))
+
+namespace {
+
+constexpr intptr_t kExtractId = 25;
+constexpr intptr_t kPositionId = 44;
+
+// The operator piece " %s " for each operator code; null for a code without
+// text, which writes nothing.
+const char *oper_piece(intptr_t op) {
+  static constexpr const char *kPiece[] = {nullptr, " + ", " - ",  " || ", " * ", " / ", " - ",
+                                           " < ",   " > ", " >= ", " <= ", " = ", " <> "};
+  if (op < 1 || op > 12) return nullptr;
+  return kPiece[op];
+}
+
+void oper(intptr_t op, PrintCallback callback, const PrintContext *ctx) {
+  const char *piece = oper_piece(op);
+  if (piece != nullptr) TEXT(piece);
+}
+
+int print_extract_arg(void *element, void *state, int last) {
+  auto *s = static_cast<const PrintState *>(state);
+  if (last) {
+    print_parse_tree(element, s->callback, s->ctx);
+    return 0;
+  }
+  static constexpr const char *kFields[] = {" YEAR ", " MONTH ",  " DAY ",
+                                            " HOUR ", " MINUTE ", " SECOND "};
+  // Only a value node carries a field number; any other element names none.
+  if (kind_of(element) == NODE_VALUE) {
+    int32_t field = static_cast<const Value *>(element)->data.int_value;
+    if (field >= 0 && field <= 5) emit_text(s->callback, s->ctx, kFields[field]);
+  }
+  emit_text(s->callback, s->ctx, " FROM ");
+  return 0;
+}
+
+int print_position_arg(void *element, void *state, int last) {
+  auto *s = static_cast<const PrintState *>(state);
+  print_parse_tree(element, s->callback, s->ctx);
+  if (!last) emit_text(s->callback, s->ctx, " IN ");
+  return 0;
+}
+
+void enumerate(const node_list *list, ListEnumerateFn fn, PrintCallback callback,
+               const PrintContext *ctx) {
+  if (list == nullptr || list->list == nullptr) return;
+  PrintState state{callback, ctx};
+  ListEnumerate(list->list, fn, &state);
+}
+
+}  // namespace
+
+void print_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_expression *>(node);
+  switch (n->expression_class) {
+    case 4:
+      if (n->pass_through && ctx->mode == QN_PRINT_SQL92) {
+        TEXT(" (0=0) ");
+        return;
+      }
+      TEXT("( ");
+      CHILD(n->left);
+      oper(n->op, callback, ctx);
+      if (kind_of(n->right) == NODE_QUERY_SPECIFICATION) {
+        TEXT("( ");
+        CHILD(n->right);
+        TEXT(" )");
+      } else {
+        CHILD(n->right);
+      }
+      TEXT(" )");
+      return;
+    case 1:
+      TEXT("( ");
+      TEXT(" NOT ");
+      CHILD(n->right);
+      TEXT(")");
+      return;
+    case 2:
+      TEXT("( ");
+      CHILD(n->left);
+      TEXT(" AND ");
+      CHILD(n->right);
+      TEXT(")");
+      return;
+    case 3:
+      TEXT("( ");
+      CHILD(n->left);
+      TEXT(" OR ");
+      CHILD(n->right);
+      TEXT(")");
+      return;
+    default:
+      return;
+  }
+}
+
+void print_exists_predicate(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_exists_predicate *>(node);
+  TEXT(n->negated ? " NOT EXISTS ( " : " EXISTS ( ");
+  CHILD(n->subquery);
+  TEXT(" ) ");
+}
+
+void print_like_predicate(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_like_predicate *>(node);
+  CHILD(n->match_value);
+  if (n->negated) TEXT(" NOT ");
+  TEXT(" LIKE ");
+  CHILD(n->pattern);
+  // The escape character is introduced by its keyword, so any node (a
+  // character value, a parameter) can carry it.
+  if (n->escape != nullptr) {
+    TEXT(" ESCAPE ");
+    CHILD(n->escape);
+  }
+}
+
+void print_null_predicate(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_null_predicate *>(node);
+  CHILD(n->operand);
+  TEXT(n->negated ? " IS NOT NULL" : " IS NULL");
+}
+
+void print_in_predicate(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_in_predicate *>(node);
+  if (n->subquery == nullptr && n->values == nullptr) {
+    TEXT(n->negated ? " 1 = 1 " : " 1 = 0 ");
+    return;
+  }
+  CHILD(n->operand);
+  if (n->negated) TEXT(" NOT ");
+  TEXT(" IN ");
+  TEXT(" ( ");
+  if (n->subquery != nullptr)
+    CHILD(n->subquery);
+  else
+    CHILD(n->values);
+  TEXT(")");
+}
+
+void print_quantified_predicate(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_quantified_predicate *>(node);
+  // A negated comparison is written as NOT around the whole predicate:
+  // "a NOT = ANY (...)" is not SQL.
+  if (n->negated) TEXT(" NOT ( ");
+  CHILD(n->operand);
+  oper(n->op, callback, ctx);
+  TEXT(n->quantifier == 1 ? " ALL " : n->quantifier == 2 ? " ANY " : " SOME ");
+  TEXT(" ( ");
+  CHILD(n->subquery);
+  TEXT(" ) ");
+  if (n->negated) TEXT(" ) ");
+}
+
+void print_case_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_case_expression *>(node);
+  TEXT(" CASE ");
+  if (n->operand != nullptr) {
+    CHILD(n->operand);
+    TEXT(" ");
+  }
+  print_list_with(n->when_clauses, nullptr, callback, ctx);
+  if (n->else_result != nullptr) {
+    TEXT(" ELSE ");
+    CHILD(n->else_result);
+  }
+  // The blank keeps END apart from a name or number that ends the last
+  // result.
+  TEXT(" END");
+}
+
+void print_when_clause(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_when_clause *>(node);
+  TEXT(" WHEN ");
+  CHILD(n->condition);
+  TEXT(" THEN ");
+  CHILD(n->result);
+}
+
+void print_null_if_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_null_if_expression *>(node);
+  TEXT("NULLIF( ");
+  CHILD(n->first);
+  TEXT(", ");
+  CHILD(n->second);
+  TEXT(")");
+}
+
+void print_coalesce_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  TEXT("COALESCE( ");
+  CHILD(static_cast<const node_coalesce_expression *>(node)->operands);
+  TEXT(")");
+}
+
+void print_cast_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_cast_expression *>(node);
+  TEXT(" CAST ( ");
+  if (n->operand != nullptr)
+    CHILD(n->operand);
+  else
+    TEXT("NULL");
+  TEXT(" AS ");
+  CHILD(n->data_type);
+  TEXT(") ");
+}
+
+void print_scalar_function(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_scalar_function *>(node);
+  switch (n->function_id) {
+    case kExtractId:
+      TEXT(" EXTRACT( ");
+      enumerate(n->arguments, print_extract_arg, callback, ctx);
+      TEXT(" )");
+      return;
+    case kPositionId:
+      TEXT(" POSITION( ");
+      enumerate(n->arguments, print_position_arg, callback, ctx);
+      TEXT(" )");
+      return;
+    case -6:
+      TEXT(" BIT_LENGTH( ");
+      CHILD(n->operand1);
+      TEXT(" ) ");
+      return;
+    case -5:
+      TEXT(" TRIM( ");
+      CHILD(n->operand1);
+      TEXT(" ) ");
+      return;
+    case -4:
+      TEXT(" SUBSTRING( ");
+      CHILD(n->operand1);
+      TEXT(" FROM ");
+      CHILD(n->operand2);
+      if (n->operand3 != nullptr) {
+        TEXT(" FOR ");
+        CHILD(n->operand3);
+      }
+      TEXT(" ) ");
+      return;
+    case -3:
+      TEXT(" POSITION( ");
+      CHILD(n->operand1);
+      TEXT(" IN ");
+      CHILD(n->operand2);
+      TEXT(" ) ");
+      return;
+    case -2:
+      TEXT(" OCTET_LENGTH( ");
+      CHILD(n->operand1);
+      TEXT(" ) ");
+      return;
+    case -1:
+      TEXT(" CHARACTER_LENGTH( ");
+      CHILD(n->operand1);
+      TEXT(" ) ");
+      return;
+    default:
+      break;
+  }
+  if (n->function_id < 0 || n->function_id > INT32_MAX) return;  // no printed form
+  // An id the catalogue does not know has no name: the name piece is left out.
+  const char *name = sql92_get_function_name(static_cast<int>(n->function_id));
+  if (name != nullptr) TEXT(name);
+  TEXT("( ");
+  CHILD(n->arguments);
+  TEXT(" ) ");
+}
+
+void print_set_function(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_set_function *>(node);
+  static constexpr const char *kDistinct[] = {nullptr,           " COUNT( DISTINCT ",
+                                              " MAX( DISTINCT ", " MIN( DISTINCT ",
+                                              " SUM( DISTINCT ", " AVG( DISTINCT "};
+  static constexpr const char *kAll[] = {nullptr,      nullptr,      " MAX( ALL ",
+                                         " MIN( ALL ", " SUM( ALL ", " AVG( ALL "};
+  if (n->function == 6) {
+    TEXT(" COUNT(*) ");
+    return;
+  }
+  if (n->function < 1 || n->function > 5) return;
+  if (n->distinct) {
+    TEXT(kDistinct[n->function]);
+    CHILD(n->distinct_operand);
+    TEXT(" ) ");
+  } else if (n->function == 1) {
+    TEXT(" COUNT(*)");
+  } else {
+    TEXT(kAll[n->function]);
+    CHILD(n->operand);
+    TEXT(" ) ");
+  }
+}
+
+void print_trim_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  auto *n = static_cast<const node_trim_expression *>(node);
+  if (n->trim_spec == 1)
+    TEXT("LEADING ");
+  else if (n->trim_spec == 2)
+    TEXT("TRAILING ");
+  else if (n->trim_spec == 3)
+    TEXT("BOTH ");
+  CHILD(n->trim_character);
+  TEXT(" FROM ");
+  CHILD(n->source);
+}
+
+#undef CHILD
+#undef TEXT
+
+}  // namespace qn
