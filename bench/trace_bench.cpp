@@ -92,8 +92,9 @@ void BM_OpenWriteClose(benchmark::State &state) {
   char line[512];
   char prefix[64];
   std::snprintf(prefix, sizeof prefix, "[%d]execute.c@%04d", static_cast<int>(getpid()), kLine);
-  int n = std::snprintf(line, sizeof line, "%-30s:SQLExecDirect(%p, \"%s\"{SQL_NTS}, 7)=SQL_SUCCESS\n",
-                        prefix, static_cast<void *>(&state), kStatement);
+  int n =
+      std::snprintf(line, sizeof line, "%-30s:SQLExecDirect(%p, \"%s\"{SQL_NTS}, 7)=SQL_SUCCESS\n",
+                    prefix, static_cast<void *>(&state), kStatement);
   const char *path = fixture().raw.c_str();
   long count = 0;
   for (auto _ : state) {
