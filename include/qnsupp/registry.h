@@ -47,6 +47,19 @@
 
 QN_BEGIN_DECLS
 
+/* Section kinds: the kind argument of reads and writes. Any value other
+ * than 0 and 1 reads and writes data-source sections. */
+enum {
+  QN_PROFILE_SETTINGS = 0, /* {name}: the library's own settings */
+  QN_PROFILE_DRIVER = 1,   /* (name): free for drivers */
+  QN_PROFILE_DSN = 2       /* [name]: data sources */
+};
+
+/* Results of the profile store: QN_OK (0), or QN_PROFILE_FAILED (-1) for
+ * every failure, error_text telling which. Only this one failure code is
+ * used here; -1 means other things in other families. */
+enum { QN_PROFILE_FAILED = -1 };
+
 /* Read hook for data-source sections, with the arguments of the ODBC
  * installer's SQLGetPrivateProfileString: section, key, default, result
  * buffer, buffer size, file name. The store passes "ODBC.INI" as the file

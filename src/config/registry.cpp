@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "internal/fileio.h"
+#include "internal/registry_impl.h"
 #include "internal/sysalloc.h"
 #include "internal/text.h"
 #include "qnsupp/strfunc.h"
@@ -23,7 +24,6 @@
 namespace {
 
 constexpr size_t kField = 256;  // config_file and dsn, with the terminator
-constexpr size_t kPiece = 255;  // longest piece read from a line
 constexpr const char kUnknown[] = "Unknown error";
 constexpr const char kLongPath[] = "Profile file name is longer than 255 characters";
 constexpr const char kLongDsn[] = "Data source name is longer than 255 characters";
@@ -54,29 +54,12 @@ void set_error(profile_handle *h, const char *fmt, const char *a, const char *b 
   if (n < 0) safe_strcpy(h->error_text, kUnknown, sizeof h->error_text);
 }
 
-bool is_space(char c) noexcept { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string_view trim_end(std::string_view s) noexcept {
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
-std::string_view trim_start(std::string_view s) noexcept {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  return s;
-}
-
 bool same_name(std::string_view a, const char *b) noexcept { return qn::iequal(a, b); }
 
-struct Brackets {
-  char open, close;
-};
-
-Brackets brackets_of(int kind) noexcept {
-  if (kind == 0) return {'{', '}'};
-  if (kind == 1) return {'(', ')'};
-  return {'[', ']'};
-}
+using qn::kProfilePiece;
+using Brackets = qn::ProfileBrackets;
+using LineKind = qn::ProfileLine;
+using Line = qn::ProfileLineView;
 
 // Reads the file in pieces as fgets into a 256-byte buffer would: each
 // piece ends after a line feed or after 255 characters.
@@ -86,12 +69,9 @@ class PieceReader {
   // Next piece in [*data, *data + *len); false at the end of the file or on
   // a read error (error() tells which).
   bool next(const char **data, size_t *len) noexcept {
-    if (end_ - pos_ < kPiece && !eof_) fill();
+    if (end_ - pos_ < kProfilePiece && !eof_) fill();
     if (pos_ == end_) return false;
-    size_t avail = end_ - pos_;
-    size_t span = avail < kPiece ? avail : kPiece;
-    const void *nl = std::memchr(buf_ + pos_, '\n', span);
-    size_t n = nl ? static_cast<size_t>(static_cast<const char *>(nl) - (buf_ + pos_)) + 1 : span;
+    size_t n = qn::profile_piece(buf_ + pos_, end_ - pos_);
     *data = buf_ + pos_;
     *len = n;
     pos_ += n;
@@ -116,7 +96,7 @@ class PieceReader {
         eof_ = true;
       } else {
         end_ += static_cast<size_t>(r);
-        if (end_ - pos_ >= kPiece) break;
+        if (end_ - pos_ >= kProfilePiece) break;
       }
     }
   }
@@ -126,36 +106,6 @@ class PieceReader {
   int err_ = 0;
   char buf_[8192];
 };
-
-enum class LineKind { Comment, Header, OtherHeader, Nothing, Entry, Plain };
-
-struct Line {
-  LineKind kind;
-  std::string_view name;   // Header: the section name
-  std::string_view key;    // Entry: white space removed from the end
-  std::string_view value;  // Entry: everything after '='
-};
-
-// Classifies one piece as read with the given brackets. The text of a
-// piece ends at its first zero byte, and a final line feed is dropped.
-Line classify(const char *data, size_t len, Brackets br) noexcept {
-  const void *z = std::memchr(data, '\0', len);
-  if (z) len = static_cast<size_t>(static_cast<const char *>(z) - data);
-  std::string_view t(data, len);
-  if (!t.empty() && t.back() == '\n') t.remove_suffix(1);
-  if (t.empty()) return {LineKind::Plain, {}, {}, {}};
-  char c = t.front();
-  if (c == '#') return {LineKind::Comment, {}, {}, {}};
-  if (c == br.open) {
-    size_t close = t.find(br.close, 1);
-    if (close == std::string_view::npos) return {LineKind::Nothing, {}, {}, {}};
-    return {LineKind::Header, t.substr(1, close - 1), {}, {}};
-  }
-  if (c == '[' || c == '{' || c == '(') return {LineKind::OtherHeader, {}, {}, {}};
-  size_t eq = t.find('=');
-  if (eq == std::string_view::npos) return {LineKind::Plain, {}, {}, {}};
-  return {LineKind::Entry, {}, trim_end(t.substr(0, eq)), t.substr(eq + 1)};
-}
 
 // Common checks of reads and writes; false (error_text set) when the
 // handle cannot be used.
@@ -169,12 +119,6 @@ bool usable(profile_handle *h, const char *section, const char *key) noexcept {
     return false;
   }
   return true;
-}
-
-int open_for_input(profile_handle *h, const char *path) noexcept {
-  int fd = qn::io_open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) set_error(h, "Failed to open %s for input, %s", path, std::strerror(errno));
-  return fd;
 }
 
 // Buffered writer over the seam that remembers the first error.
@@ -270,9 +214,9 @@ bool storable(const char *key, const char *value) noexcept {
   if (c == '#' || c == '[' || c == '{' || c == '(') return false;
   // A key ending in white space could never be read back under its name.
   size_t klen = std::strlen(key);
-  if (klen > 0 && is_space(key[klen - 1])) return false;
+  if (klen > 0 && qn::profile_space(key[klen - 1])) return false;
   if (std::strpbrk(key, "=\r\n") || std::strpbrk(value, "\r\n")) return false;
-  return klen + 3 + std::strlen(value) <= kPiece;
+  return klen + 3 + std::strlen(value) <= kProfilePiece;
 }
 
 // Best effort: makes the renames in the directory durable. The new file is
@@ -295,6 +239,54 @@ void sync_directory(const char *path) noexcept {
 }
 
 }  // namespace
+
+namespace qn {
+
+int profile_read(const char *path, int kind, const char *section, const char *key, const char *def,
+                 char *buffer, int size, ProfileReadError *err) noexcept {
+  ProfileReadError none;
+  if (!err) err = &none;
+  *err = {};
+  safe_strcpy(buffer, def, size);
+  int fd = io_open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    *err = {ProfileReadError::Open, errno};
+    return QN_PROFILE_FAILED;
+  }
+  PieceReader in(fd);
+  Brackets br = profile_brackets(kind);
+  const char *data;
+  size_t len;
+  bool in_force = false, matches = false, entered = false;
+  while (in.next(&data, &len)) {
+    Line l = profile_classify(data, len, br);
+    if (l.kind == LineKind::Header) {
+      if (entered) break;
+      in_force = true;
+      matches = same_name(l.name, section);
+    } else if (l.kind == LineKind::OtherHeader) {
+      in_force = false;
+    } else if (l.kind == LineKind::Entry && in_force && matches) {
+      entered = true;
+      std::string_view v = profile_trim_start(l.value);
+      if (!v.empty() && same_name(l.key, key)) {
+        profile_copy_value(v, buffer, size);
+        break;
+      }
+    }
+  }
+  int result = QN_OK;
+  if (in.error()) {
+    // Half a scan is no answer: the default stays the result.
+    safe_strcpy(buffer, def, size);
+    *err = {ProfileReadError::Read, in.error_code()};
+    result = QN_PROFILE_FAILED;
+  }
+  io_close(fd);
+  return result;
+}
+
+}  // namespace qn
 
 extern "C" {
 
@@ -341,52 +333,21 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
     return -1;
   }
   safe_strcpy(handle->error_text, kUnknown, sizeof handle->error_text);
-  Brackets br = brackets_of(kind);
+  Brackets br = qn::profile_brackets(kind);
   if (br.open == '[' && handle->ini_function && section && key) {
     handle->ini_function(section, key, def ? def : "", buffer, size, "ODBC.INI");
     return 0;
   }
   safe_strcpy(buffer, def, size);
-  if (!usable(handle, section, key)) return -1;
-  int fd = open_for_input(handle, handle->config_file);
-  if (fd < 0) return -1;
-
-  PieceReader in(fd);
-  const char *data;
-  size_t len;
-  bool in_force = false, matches = false, entered = false;
-  int result = 0;
-  while (in.next(&data, &len)) {
-    Line l = classify(data, len, br);
-    if (l.kind == LineKind::Header) {
-      if (entered) break;
-      in_force = true;
-      matches = same_name(l.name, section);
-    } else if (l.kind == LineKind::OtherHeader) {
-      in_force = false;
-    } else if (l.kind == LineKind::Entry && in_force && matches) {
-      entered = true;
-      std::string_view v = trim_start(l.value);
-      if (!v.empty() && same_name(l.key, key)) {
-        if (buffer && size > 0) {
-          size_t room = static_cast<size_t>(size) - 1;
-          size_t n = v.size() < room ? v.size() : room;
-          std::memcpy(buffer, v.data(), n);
-          while (n > 0 && is_space(buffer[n - 1])) n--;
-          buffer[n] = '\0';
-        }
-        break;
-      }
-    }
-  }
-  if (in.error()) {
-    // Half a scan is no answer: the default stays the result.
-    safe_strcpy(buffer, def, size);
-    set_error(handle, "Failed to read %s, %s", handle->config_file, std::strerror(in.error_code()));
-    result = -1;
-  }
-  qn::io_close(fd);
-  return result;
+  if (!usable(handle, section, key)) return QN_PROFILE_FAILED;
+  qn::ProfileReadError err;
+  int r = qn::profile_read(handle->config_file, kind, section, key, def, buffer, size, &err);
+  if (err.what == qn::ProfileReadError::Open)
+    set_error(handle, "Failed to open %s for input, %s", handle->config_file,
+              std::strerror(err.error));
+  else if (err.what == qn::ProfileReadError::Read)
+    set_error(handle, "Failed to read %s, %s", handle->config_file, std::strerror(err.error));
+  return r;
 }
 
 QN_API int set_profile_string(profile_handle *handle, int kind, const char *section,
@@ -399,7 +360,7 @@ QN_API int set_profile_string(profile_handle *handle, int kind, const char *sect
     safe_strcpy(handle->error_text, kBadEntry, sizeof handle->error_text);
     return -1;
   }
-  Brackets br = brackets_of(kind);
+  Brackets br = qn::profile_brackets(kind);
   const char *path = handle->config_file;
   char backup[kField + 1];
   std::snprintf(backup, sizeof backup, "%s~", path);  // fits: path < 256
@@ -460,7 +421,7 @@ QN_API int set_profile_string(profile_handle *handle, int kind, const char *sect
       out.put(raw);
       continue;
     }
-    Line l = classify(data, len, br);
+    Line l = qn::profile_classify(data, len, br);
     if (l.kind == LineKind::Header || l.kind == LineKind::OtherHeader) {
       if (entered) {
         if (!starts_line) out.put("\n");

@@ -15,6 +15,7 @@
 
 #include "config/fixtures/tempdir.h"
 #include "internal/fileio.h"
+#include "internal/registry_impl.h"
 #include "support/failalloc.h"
 
 // The installer library's read function, declared here in its own terms.
@@ -179,6 +180,30 @@ TEST_F(Store, ReadErrorIsNoAnswer) {
   EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, sizeof buf), -1);
   EXPECT_STREQ(buf, "def");
   EXPECT_EQ(registry_error(h), "Failed to read " + path + ", " + std::strerror(EIO));
+}
+
+// The handle-free read answers as get_profile_string and says why it
+// failed instead of writing a handle.
+TEST_F(Store, HandleFreeReadAnswersAsTheHandleRead) {
+  write_file(path, "{settings}\nlog_file = /tmp/t.log\n");
+  char buf[32];
+  qn::ProfileReadError err{qn::ProfileReadError::Read, 1};
+  EXPECT_EQ(qn::profile_read(path.c_str(), QN_PROFILE_SETTINGS, "settings", "log_file", "d", buf,
+                             sizeof buf, &err),
+            QN_OK);
+  EXPECT_STREQ(buf, "/tmp/t.log");
+  EXPECT_EQ(err.what, qn::ProfileReadError::None);
+  EXPECT_EQ(qn::profile_read(dir.file("absent").c_str(), QN_PROFILE_SETTINGS, "settings",
+                             "log_file", "d", buf, sizeof buf, &err),
+            QN_PROFILE_FAILED);
+  EXPECT_STREQ(buf, "d");
+  EXPECT_EQ(err.what, qn::ProfileReadError::Open);
+  EXPECT_EQ(err.error, ENOENT);
+  qn::io_fault_arm({qn::IoOp::Read, 1, EIO, -1, false});
+  EXPECT_EQ(qn::profile_read(path.c_str(), QN_PROFILE_SETTINGS, "settings", "log_file", "d", buf,
+                             sizeof buf, nullptr),
+            QN_PROFILE_FAILED);
+  EXPECT_STREQ(buf, "d");
 }
 
 TEST_F(Store, BadArgumentsAndNullHandle) {

@@ -1,0 +1,114 @@
+// Profile store internals: the line rules shared by its reader and writer,
+// and the handle-free read the trace log uses.
+#ifndef QN_INTERNAL_REGISTRY_IMPL_H
+#define QN_INTERNAL_REGISTRY_IMPL_H
+
+#include <cstddef>
+#include <cstring>
+#include <string_view>
+
+#include "internal/text.h"
+
+namespace qn {
+
+// Longest piece of a line the reader takes at once (fgets into 256 bytes).
+constexpr size_t kProfilePiece = 255;
+
+struct ProfileBrackets {
+  char open, close;
+};
+
+// Kind 0 braces, 1 parentheses, any other square brackets.
+inline ProfileBrackets profile_brackets(int kind) noexcept {
+  if (kind == 0) return {'{', '}'};
+  if (kind == 1) return {'(', ')'};
+  return {'[', ']'};
+}
+
+// The slot (0, 1 or 2) of a kind in tables indexed by kind.
+inline int profile_kind_slot(int kind) noexcept { return kind == 0 || kind == 1 ? kind : 2; }
+
+inline bool profile_space(char c) noexcept {
+  return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+inline std::string_view profile_trim_end(std::string_view s) noexcept {
+  while (!s.empty() && profile_space(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+inline std::string_view profile_trim_start(std::string_view s) noexcept {
+  while (!s.empty() && profile_space(s.front())) s.remove_prefix(1);
+  return s;
+}
+
+// Length of the piece that starts at data, of which avail bytes remain (all
+// of the rest of the file, or at least kProfilePiece of it): up to and
+// including the first line feed among the first 255 bytes, else 255 bytes
+// (or what remains).
+inline size_t profile_piece(const char *data, size_t avail) noexcept {
+  size_t span = avail < kProfilePiece ? avail : kProfilePiece;
+  const void *nl = std::memchr(data, '\n', span);
+  return nl ? static_cast<size_t>(static_cast<const char *>(nl) - data) + 1 : span;
+}
+
+enum class ProfileLine { Comment, Header, OtherHeader, Nothing, Entry, Plain };
+
+struct ProfileLineView {
+  ProfileLine kind;
+  std::string_view name;   // Header: the section name
+  std::string_view key;    // Entry: white space removed from the end
+  std::string_view value;  // Entry: everything after '='
+};
+
+// Classifies one piece as read with the given brackets. The text of a
+// piece ends at its first zero byte, and a final line feed is dropped.
+inline ProfileLineView profile_classify(const char *data, size_t len, ProfileBrackets br) noexcept {
+  const void *z = std::memchr(data, '\0', len);
+  if (z) len = static_cast<size_t>(static_cast<const char *>(z) - data);
+  std::string_view t(data, len);
+  if (!t.empty() && t.back() == '\n') t.remove_suffix(1);
+  if (t.empty()) return {ProfileLine::Plain, {}, {}, {}};
+  char c = t.front();
+  if (c == '#') return {ProfileLine::Comment, {}, {}, {}};
+  if (c == br.open) {
+    size_t close = t.find(br.close, 1);
+    if (close == std::string_view::npos) return {ProfileLine::Nothing, {}, {}, {}};
+    return {ProfileLine::Header, t.substr(1, close - 1), {}, {}};
+  }
+  if (c == '[' || c == '{' || c == '(') return {ProfileLine::OtherHeader, {}, {}, {}};
+  size_t eq = t.find('=');
+  if (eq == std::string_view::npos) return {ProfileLine::Plain, {}, {}, {}};
+  return {ProfileLine::Entry, {}, profile_trim_end(t.substr(0, eq)), t.substr(eq + 1)};
+}
+
+// Copies a found value as a read returns it: at most size - 1 characters of
+// value, then white space removed from the end of what was copied.
+inline void profile_copy_value(std::string_view value, char *buffer, int size) noexcept {
+  if (!buffer || size <= 0) return;
+  size_t room = static_cast<size_t>(size) - 1;
+  size_t n = value.size() < room ? value.size() : room;
+  std::memcpy(buffer, value.data(), n);
+  while (n > 0 && profile_space(buffer[n - 1])) n--;
+  buffer[n] = '\0';
+}
+
+// Why a read of a profile file failed.
+struct ProfileReadError {
+  enum What { None, Open, Read } what = None;
+  int error = 0;  // the errno of the failed call
+};
+
+// Reads one value of the profile file at path exactly as get_profile_string
+// reads it when no read hook answers (kind, section, key, def, buffer and
+// size as there; section and key must not be null). Writes no profile
+// handle, so threads that share a handle may each read through it with
+// their own buffer. Returns QN_OK, or QN_PROFILE_FAILED when the file cannot
+// be opened or read; buffer then holds def and *err (when err is not null)
+// says which call failed and why.
+int profile_read(const char *path, int kind, const char *section, const char *key, const char *def,
+                 char *buffer, int size, ProfileReadError *err = nullptr) noexcept;
+
+}  // namespace qn
+
+#endif
