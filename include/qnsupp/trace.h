@@ -48,8 +48,7 @@
  * On a local file system each entry arrives as one whole line, also when
  * several threads or processes write to the same trace file at once.
  * Memory: an entry is formatted in memory from the system allocator; when
- * memory runs out it is written in several writes, still whole, and when
- * not even the setting can be read it goes to standard error.
+ * memory runs out it is written in several writes, still whole.
  */
 #ifndef QNSUPP_TRACE_H
 #define QNSUPP_TRACE_H

@@ -21,6 +21,7 @@
 #include <string_view>
 
 #include "internal/fileio.h"
+#include "internal/registry_impl.h"
 #include "internal/sysalloc.h"
 
 namespace {
@@ -48,22 +49,11 @@ struct Destination {
 };
 
 // Reads the trace file setting into path ("" when there is none). The
-// caller's handle is only read: the lookup runs on a private handle naming
-// the same file, so threads sharing one handle do not race on its error
-// text. The setting reads as empty when no private handle can be made.
-void read_setting(const profile_handle *h, bool private_handle, char (&path)[kPathRoom]) noexcept {
+// caller's handle is only read (its file name), so threads that share one
+// handle do not race on it.
+void read_setting(const profile_handle *h, char (&path)[kPathRoom]) noexcept {
   path[0] = '\0';
-  if (!h) return;
-  if (private_handle) {
-    get_profile_string(const_cast<profile_handle *>(h), 0, "settings", "log_file", "", path,
-                       sizeof path);
-    return;
-  }
-  profile_handle *own = open_registry();
-  if (!own) return;
-  set_config(own, h->config_file);
-  get_profile_string(own, 0, "settings", "log_file", "", path, sizeof path);
-  close_registry(own);
+  if (h) (void)qn::profile_read(h->config_file, 0, "settings", "log_file", "", path, sizeof path);
 }
 
 // Opens the trace file of the setting for appending, creating it when
@@ -71,10 +61,10 @@ void read_setting(const profile_handle *h, bool private_handle, char (&path)[kPa
 // and so does anything else that cannot take the entry at once. Only a
 // regular file, a FIFO or a character device is written; anything else
 // (a block device, say) counts as a file that cannot be opened.
-Destination open_destination(const profile_handle *h, bool private_handle) noexcept {
+Destination open_destination(const profile_handle *h) noexcept {
   Destination d;
   char path[kPathRoom];
-  read_setting(h, private_handle, path);
+  read_setting(h, path);
   if (!path[0]) return d;
   int fd = qn::io_open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return d;
@@ -330,10 +320,10 @@ void put_body(Entry &e, const char *f, va_list *ap) noexcept {
   }
 }
 
-void write_entry(const char *file, int line, const profile_handle *handle, bool private_handle,
-                 const char *format, va_list args) noexcept {
+void write_entry(const char *file, int line, const profile_handle *handle, const char *format,
+                 va_list args) noexcept {
   if (!file) file = "";
-  Destination dest = open_destination(handle, private_handle);
+  Destination dest = open_destination(handle);
   {
     Entry e(dest);
     const char *id = log_id();
@@ -368,7 +358,7 @@ extern "C" {
 
 QN_API void _log_message(const char *file, int line, uint32_t /*category*/, profile_handle *handle,
                          const char *format, va_list args) {
-  write_entry(file, line, handle, false, format, args);
+  write_entry(file, line, handle, format, args);
 }
 
 QN_API void log_message(const char *file, int line, uint32_t category, const char *format, ...) {
@@ -377,7 +367,7 @@ QN_API void log_message(const char *file, int line, uint32_t category, const cha
   if (!h) return;
   va_list ap;
   va_start(ap, format);
-  write_entry(file, line, h, true, format, ap);  // the handle is this call's own
+  write_entry(file, line, h, format, ap);
   va_end(ap);
   close_registry(h);
 }

@@ -375,8 +375,9 @@ TEST_F(Trace, ShortWriteIsContinuedAndFailedWriteDropsTheEntry) {
   EXPECT_EQ(written(), prefix("f", 3) + "kept\n");
 }
 
-// Under memory exhaustion an entry still arrives whole, in the trace file
-// or (when not even the setting can be read) on standard error.
+// Under memory exhaustion an entry still arrives whole in the trace file
+// (a profile store that needs memory to read the setting may send it to
+// standard error instead, but never splits it between the two).
 TEST_F(Trace, EntryArrivesWholeWhenMemoryRunsOut) {
   const std::string text(9000, 'm');
   const std::string want = prefix("f", 1) + "\"" + text + "\"{SQL_NTS}\n";
