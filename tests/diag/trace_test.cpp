@@ -4,6 +4,8 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -293,6 +295,34 @@ TEST_F(Trace, FifoWithoutReaderDoesNotHang) {
   close(reader);
   ASSERT_GT(n, 0);
   EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), prefix("f", 4) + "2\n");
+}
+
+// A FIFO's reader that goes away in the middle of an entry ends the write
+// with EPIPE; the SIGPIPE that comes with it neither ends the process nor
+// stays pending, and the signal mask is as it was.
+TEST_F(Trace, FifoReaderLeavingMidEntryDoesNotEndTheProcess) {
+  const std::string fifo = dir.file("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  set_log_file(fifo);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK), 0);
+  // The entry is larger than a pipe holds, so the write is still going on
+  // when the reader, having seen its first byte, closes its end.
+  std::thread leave([reader] {
+    char c;
+    (void)read(reader, &c, 1);
+    close(reader);
+  });
+  sigset_t before, after, pending;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  const std::string text(1 << 20, 'z');
+  entry(h, "f", 1, "%s", text.c_str());
+  leave.join();
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGPIPE), sigismember(&before, SIGPIPE));
+  ASSERT_EQ(sigpending(&pending), 0);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
 }
 
 // Only regular files, FIFOs and character devices are written; a log_file
