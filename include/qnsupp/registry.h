@@ -94,7 +94,7 @@ QN_API void set_config(profile_handle *handle, const char *path);
  * none). A longer name is refused, never cut: dsn becomes empty and every
  * later get_default fails (empty result, error_text "Data source name is
  * longer than 255 characters") until a name that fits is set. */
-QN_API void set_dsn(profile_handle *handle, const char *name);
+QN_API int set_dsn(profile_handle *handle, const char *name);
 
 /* Installs the read hook for kind-2 reads (null removes it). */
 QN_API void set_ini_function(profile_handle *handle, profile_read_hook hook);

@@ -1,9 +1,9 @@
-// Profile store: one value at a time, straight from the odbc.ini file.
+// Profile store: profile handles and reads of one value at a time.
 //
-// Reads scan the file piece by piece (a piece is at most 255 characters of
-// a line) and stop at the first match. Writes stream the file into two new
-// files beside it - the backup copy and the new content - flush both, and
-// move them into place with rename, so the profile file is always whole.
+// A read answers from the cache of parsed files while the file is unchanged
+// (registry_cache.cpp); otherwise it scans the file piece by piece (a piece
+// is at most 255 characters of a line) and stops at the first match.
+// Writes are in registry_write.cpp.
 #include "qnsupp/registry.h"
 
 #include <fcntl.h>
@@ -23,10 +23,16 @@
 
 namespace {
 
+using qn::kProfilePiece;
+
 constexpr size_t kField = 256;  // config_file and dsn, with the terminator
 constexpr const char kUnknown[] = "Unknown error";
 constexpr const char kLongPath[] = "Profile file name is longer than 255 characters";
-constexpr const char kLongDsn[] = "Data source name is longer than 255 characters";
+// A section header "[name]" must fit the 255 characters a read takes of a
+// line, so longer names could never be found.
+constexpr size_t kLongestSection = kProfilePiece - 2;
+constexpr const char kLongDsn[] = "Data source name is longer than 253 characters";
+constexpr const char kLongSection[] = "Section name is longer than 253 characters";
 constexpr const char kNoKey[] = "No section or key given";
 constexpr const char kBadEntry[] = "Key or value cannot be stored in the profile file";
 
@@ -56,56 +62,9 @@ void set_error(profile_handle *h, const char *fmt, const char *a, const char *b 
 
 bool same_name(std::string_view a, const char *b) noexcept { return qn::iequal(a, b); }
 
-using qn::kProfilePiece;
 using Brackets = qn::ProfileBrackets;
 using LineKind = qn::ProfileLine;
 using Line = qn::ProfileLineView;
-
-// Reads the file in pieces as fgets into a 256-byte buffer would: each
-// piece ends after a line feed or after 255 characters.
-class PieceReader {
- public:
-  explicit PieceReader(int fd) noexcept : fd_(fd) {}
-  // Next piece in [*data, *data + *len); false at the end of the file or on
-  // a read error (error() tells which).
-  bool next(const char **data, size_t *len) noexcept {
-    if (end_ - pos_ < kProfilePiece && !eof_) fill();
-    if (pos_ == end_) return false;
-    size_t n = qn::profile_piece(buf_ + pos_, end_ - pos_);
-    *data = buf_ + pos_;
-    *len = n;
-    pos_ += n;
-    return true;
-  }
-  bool error() const noexcept { return err_ != 0; }
-  int error_code() const noexcept { return err_; }
-
- private:
-  void fill() noexcept {
-    if (pos_ > 0) {
-      std::memmove(buf_, buf_ + pos_, end_ - pos_);
-      end_ -= pos_;
-      pos_ = 0;
-    }
-    while (end_ < sizeof buf_ && !eof_) {
-      ssize_t r = qn::io_read(fd_, buf_ + end_, sizeof buf_ - end_);
-      if (r < 0) {
-        err_ = errno;
-        eof_ = true;
-      } else if (r == 0) {
-        eof_ = true;
-      } else {
-        end_ += static_cast<size_t>(r);
-        if (end_ - pos_ >= kProfilePiece) break;
-      }
-    }
-  }
-  int fd_;
-  size_t pos_ = 0, end_ = 0;
-  bool eof_ = false;
-  int err_ = 0;
-  char buf_[8192];
-};
 
 // Common checks of reads and writes; false (error_text set) when the
 // handle cannot be used.
@@ -121,92 +80,6 @@ bool usable(profile_handle *h, const char *section, const char *key) noexcept {
   return true;
 }
 
-// Buffered writer over the seam that remembers the first error.
-class Writer {
- public:
-  explicit Writer(int fd) noexcept : fd_(fd) {}
-  void put(std::string_view s) noexcept {
-    if (err_) return;
-    if (s.size() > sizeof buf_ - used_) {
-      flush();
-      if (s.size() >= sizeof buf_) {
-        if (!err_ && !qn::io_write_all(fd_, s.data(), s.size())) err_ = errno;
-        if (!s.empty()) last_ = s.back();
-        return;
-      }
-    }
-    std::memcpy(buf_ + used_, s.data(), s.size());
-    used_ += s.size();
-    if (!s.empty()) last_ = s.back();
-  }
-  void flush() noexcept {
-    if (!err_ && used_ && !qn::io_write_all(fd_, buf_, used_)) err_ = errno;
-    used_ = 0;
-  }
-  // Starts a new line unless the output is empty or already at one.
-  void line_start() noexcept {
-    if (last_ && last_ != '\n') put("\n");
-  }
-  int error() const noexcept { return err_; }
-
- private:
-  int fd_;
-  int err_ = 0;
-  char last_ = 0;
-  size_t used_ = 0;
-  char buf_[4096];
-};
-
-// A new file created in the directory of the profile file (under a short
-// name of its own, so a long file name still leaves room), removed again
-// unless it is moved into place.
-struct TempFile {
-  char path[kField + 64];
-  int fd = -1;
-  bool live = false;
-
-  bool create(const char *beside, const void *owner, int which, mode_t mode) noexcept {
-    const char *slash = std::strrchr(beside, '/');
-    int dir_len = slash ? static_cast<int>(slash - beside) + 1 : 0;
-    for (int attempt = 0; attempt < 100; attempt++) {
-      int n = std::snprintf(path, sizeof path, "%.*s.qnsupp-%ld-%lx-%d-%d.tmp", dir_len, beside,
-                            static_cast<long>(getpid()),
-                            static_cast<unsigned long>(reinterpret_cast<uintptr_t>(owner)), which,
-                            attempt);
-      if (n < 0 || static_cast<size_t>(n) >= sizeof path) {
-        errno = ENAMETOOLONG;
-        return false;
-      }
-      fd = qn::io_open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-      if (fd >= 0) {
-        live = true;
-        // Keep the profile file's permissions; failing that the copy stays
-        // private to its owner, which loses nothing.
-        (void)qn::io_fchmod(fd, mode);
-        return true;
-      }
-      if (errno != EEXIST) return false;
-    }
-    return false;
-  }
-  // Flushes to disk and closes; errno set on failure.
-  bool finish() noexcept {
-    bool ok = qn::io_fsync(fd) == 0;
-    int e = errno;
-    if (qn::io_close(fd) != 0 && ok) {
-      ok = false;
-      e = errno;
-    }
-    fd = -1;
-    errno = e;
-    return ok;
-  }
-  ~TempFile() {
-    if (fd >= 0) qn::io_close(fd);
-    if (live) qn::io_unlink(path);
-  }
-};
-
 // Whether "key = value" can be written so that a later read finds it
 // whole and the file keeps its structure.
 bool storable(const char *key, const char *value) noexcept {
@@ -219,25 +92,6 @@ bool storable(const char *key, const char *value) noexcept {
   return klen + 3 + std::strlen(value) <= kProfilePiece;
 }
 
-// Best effort: makes the renames in the directory durable. The new file is
-// already in place when this runs, so a failure here loses nothing.
-void sync_directory(const char *path) noexcept {
-  char dir[kField + 2];
-  const char *slash = std::strrchr(path, '/');
-  if (!slash) {
-    dir[0] = '.';
-    dir[1] = '\0';
-  } else {
-    size_t n = slash == path ? 1 : static_cast<size_t>(slash - path);
-    std::memcpy(dir, path, n);
-    dir[n] = '\0';
-  }
-  int fd = qn::io_open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)qn::io_fsync(fd);
-  qn::io_close(fd);
-}
-
 }  // namespace
 
 namespace qn {
@@ -248,12 +102,31 @@ int profile_read(const char *path, int kind, const char *section, const char *ke
   if (!err) err = &none;
   *err = {};
   safe_strcpy(buffer, def, size);
+  struct stat st;
+  if (io_stat(path, &st) == 0 && profile_cache_answer(path, st, kind, section, key, buffer, size))
+    return QN_OK;
+  // Taken before the file's times are read, so that the cache can tell a
+  // file changed in the same clock tick as this read.
+  struct timespec before;
+  clock_gettime(CLOCK_REALTIME, &before);
   int fd = io_open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     *err = {ProfileReadError::Open, errno};
     return QN_PROFILE_FAILED;
   }
-  PieceReader in(fd);
+  if (io_fstat(fd, &st) == 0) {
+    ProfileFill fill = profile_cache_fill(path, fd, st, before, kind, section, key, buffer, size);
+    if (fill == ProfileFill::Answered) {
+      io_close(fd);
+      return QN_OK;
+    }
+    if (fill == ProfileFill::ReadError) {
+      *err = {ProfileReadError::Read, errno};
+      io_close(fd);
+      return QN_PROFILE_FAILED;
+    }
+  }
+  ProfilePieceReader in(fd);
   Brackets br = profile_brackets(kind);
   const char *data;
   size_t len;
@@ -310,12 +183,15 @@ QN_API void set_config(profile_handle *handle, const char *path) {
   safe_strcpy(handle->config_file, fits ? path : "", sizeof handle->config_file);
 }
 
-QN_API void set_dsn(profile_handle *handle, const char *name) {
-  if (!handle) return;
+QN_API int set_dsn(profile_handle *handle, const char *name) {
+  if (!handle) return QN_PROFILE_FAILED;
   if (!name) name = "";
-  bool fits = std::strlen(name) < kField;
+  bool fits = std::strlen(name) <= kLongestSection;
   block_of(handle)->bad_dsn = !fits;
   safe_strcpy(handle->dsn, fits ? name : "", sizeof handle->dsn);
+  if (fits) return QN_OK;
+  safe_strcpy(handle->error_text, kLongDsn, sizeof handle->error_text);
+  return QN_PROFILE_FAILED;
 }
 
 QN_API void set_ini_function(profile_handle *handle, profile_read_hook hook) {
@@ -352,132 +228,20 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
 
 QN_API int set_profile_string(profile_handle *handle, int kind, const char *section,
                               const char *key, const char *value) {
-  if (!handle) return -1;
+  if (!handle) return QN_PROFILE_FAILED;
   safe_strcpy(handle->error_text, kUnknown, sizeof handle->error_text);
-  if (!usable(handle, section, key)) return -1;
+  if (!usable(handle, section, key)) return QN_PROFILE_FAILED;
   if (!value) value = "";
+  if (std::strlen(section) > kLongestSection) {
+    safe_strcpy(handle->error_text, kLongSection, sizeof handle->error_text);
+    return QN_PROFILE_FAILED;
+  }
   if (!storable(key, value)) {
     safe_strcpy(handle->error_text, kBadEntry, sizeof handle->error_text);
-    return -1;
+    return QN_PROFILE_FAILED;
   }
-  Brackets br = qn::profile_brackets(kind);
-  const char *path = handle->config_file;
-  char backup[kField + 1];
-  std::snprintf(backup, sizeof backup, "%s~", path);  // fits: path < 256
-
-  int fd = qn::io_open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    int e = errno;
-    if (e == ENOENT)
-      set_error(handle, "Failed to rename %s to %s, %s", path, backup, std::strerror(e));
-    else
-      set_error(handle, "Failed to open %s for input, %s", path, std::strerror(e));
-    return -1;
-  }
-  struct stat st;
-  mode_t mode = 0600;
-  if (qn::io_fstat(fd, &st) == 0) mode = st.st_mode & 07777;
-
-  TempFile fresh, copy;
-  if (!fresh.create(path, handle, 0, mode)) {
-    set_error(handle, "Failed to open %s for output, %s", fresh.path, std::strerror(errno));
-    qn::io_close(fd);
-    return -1;
-  }
-  if (!copy.create(path, handle, 1, mode)) {
-    set_error(handle, "Failed to open %s for output, %s", copy.path, std::strerror(errno));
-    qn::io_close(fd);
-    return -1;
-  }
-
-  PieceReader in(fd);
-  Writer out(fresh.fd), old(copy.fd);
-  const char *data;
-  size_t len;
-  bool in_force = false, matches = false, entered = false, written = false;
-  bool skip_rest = false;  // dropping the tail of a rewritten long entry
-  bool mid_line = false;   // the previous piece did not end its line
-  auto write_entry = [&](std::string_view k, bool blank_after) {
-    out.line_start();
-    out.put(k);
-    out.put(" = ");
-    out.put(value);
-    out.put(blank_after ? "\n\n" : "\n");
-    written = true;
-  };
-  while (in.next(&data, &len)) {
-    std::string_view raw(data, len);
-    old.put(raw);
-    bool starts_line = !mid_line;
-    mid_line = raw.back() != '\n';
-    if (skip_rest) {
-      if (starts_line) {
-        skip_rest = false;
-      } else {
-        continue;
-      }
-    }
-    if (written) {
-      out.put(raw);
-      continue;
-    }
-    Line l = qn::profile_classify(data, len, br);
-    if (l.kind == LineKind::Header || l.kind == LineKind::OtherHeader) {
-      if (entered) {
-        if (!starts_line) out.put("\n");
-        write_entry(key, true);
-      } else if (l.kind == LineKind::Header) {
-        in_force = true;
-        matches = same_name(l.name, section);
-        // The header itself enters the section, so an empty section also
-        // receives the value.
-        entered = matches;
-      } else {
-        in_force = false;
-      }
-    } else if (l.kind == LineKind::Entry && in_force && matches && same_name(l.key, key)) {
-      if (!starts_line) out.put("\n");
-      write_entry(l.key, false);
-      skip_rest = mid_line;
-      continue;
-    }
-    out.put(raw);
-  }
-  if (!written && entered) write_entry(key, false);
-  out.flush();
-  old.flush();
-
-  if (in.error()) {
-    set_error(handle, "Failed to read %s, %s", path, std::strerror(in.error_code()));
-    qn::io_close(fd);
-    return -1;
-  }
-  qn::io_close(fd);
-  if (int e = old.error() ? old.error() : out.error()) {
-    set_error(handle, "Failed to write %s, %s", old.error() ? copy.path : fresh.path,
-              std::strerror(e));
-    return -1;
-  }
-  if (!copy.finish()) {
-    set_error(handle, "Failed to write %s, %s", copy.path, std::strerror(errno));
-    return -1;
-  }
-  if (!fresh.finish()) {
-    set_error(handle, "Failed to write %s, %s", fresh.path, std::strerror(errno));
-    return -1;
-  }
-  if (qn::io_rename(copy.path, backup) != 0) {
-    set_error(handle, "Failed to rename %s to %s, %s", copy.path, backup, std::strerror(errno));
-    return -1;
-  }
-  copy.live = false;
-  if (qn::io_rename(fresh.path, path) != 0) {
-    set_error(handle, "Failed to rename %s to %s, %s", fresh.path, path, std::strerror(errno));
-    return -1;
-  }
-  fresh.live = false;
-  sync_directory(path);
-  return 0;
+  return qn::profile_write(handle->config_file, kind, section, key, value, handle,
+                           handle->error_text, sizeof handle->error_text);
 }
 
 QN_API char *get_default(profile_handle *handle, const char *key, char *buffer, int size) {

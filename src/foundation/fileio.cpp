@@ -2,6 +2,10 @@
 #include "internal/fileio.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +21,7 @@ std::atomic<long> g_short{-1};
 std::atomic<bool> g_sticky{false};
 std::atomic<long> g_calls{0};
 std::atomic<bool> g_hit{false};
+std::atomic<bool> g_kill{false};
 
 enum class Verdict { Pass, Fail, Short };
 
@@ -31,6 +36,7 @@ Verdict check(IoOp op) noexcept {
   bool hit = n == nth || (n > nth && g_sticky.load(std::memory_order_relaxed));
   if (!hit) return Verdict::Pass;
   g_hit.store(true, std::memory_order_relaxed);
+  if (g_kill.load(std::memory_order_relaxed)) ::kill(::getpid(), SIGKILL);
   if (op == IoOp::Write && g_short.load(std::memory_order_relaxed) >= 0) return Verdict::Short;
   errno = g_error.load(std::memory_order_relaxed);
   return Verdict::Fail;
@@ -125,6 +131,46 @@ int io_fchmod(int fd, mode_t mode) noexcept {
   return ::fchmod(fd, mode);
 }
 
+int io_stat(const char *path, struct stat *st) noexcept {
+  if (check(IoOp::Stat) == Verdict::Fail) return -1;
+  return ::stat(path, st);
+}
+
+int io_lstat(const char *path, struct stat *st) noexcept {
+  if (check(IoOp::Lstat) == Verdict::Fail) return -1;
+  return ::lstat(path, st);
+}
+
+char *io_realpath(const char *path, char *resolved) noexcept {
+  if (check(IoOp::Realpath) == Verdict::Fail) return nullptr;
+  return ::realpath(path, resolved);
+}
+
+int io_flock(int fd, int operation) noexcept {
+  if (check(IoOp::Flock) == Verdict::Fail) return -1;
+  int r;
+  do r = ::flock(fd, operation);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+int io_fchown(int fd, uid_t owner, gid_t group) noexcept {
+  if (check(IoOp::Fchown) == Verdict::Fail) return -1;
+  return ::fchown(fd, owner, group);
+}
+
+int io_linkat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
+              int flags) noexcept {
+  if (check(IoOp::Linkat) == Verdict::Fail) return -1;
+  return ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int io_renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
+                 unsigned flags) noexcept {
+  if (check(IoOp::Renameat2) == Verdict::Fail) return -1;
+  return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
 void io_fault_arm(const IoFault &fault) noexcept {
   g_nth.store(0, std::memory_order_relaxed);
   g_calls.store(0, std::memory_order_relaxed);
@@ -133,6 +179,7 @@ void io_fault_arm(const IoFault &fault) noexcept {
   g_error.store(fault.error, std::memory_order_relaxed);
   g_short.store(fault.short_bytes, std::memory_order_relaxed);
   g_sticky.store(fault.sticky, std::memory_order_relaxed);
+  g_kill.store(fault.kill, std::memory_order_relaxed);
   g_nth.store(fault.nth, std::memory_order_relaxed);
 }
 

@@ -1,12 +1,18 @@
-// Profile store internals: the line rules shared by its reader and writer,
-// and the handle-free read the trace log uses.
+// Profile store internals: the line rules shared by its reader, writer and
+// cache, the handle-free read the trace log uses, the write's two steps
+// and the cache's test hooks.
 #ifndef QN_INTERNAL_REGISTRY_IMPL_H
 #define QN_INTERNAL_REGISTRY_IMPL_H
 
+#include <sys/stat.h>
+#include <time.h>
+
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <string_view>
 
+#include "internal/fileio.h"
 #include "internal/text.h"
 
 namespace qn {
@@ -93,6 +99,52 @@ inline void profile_copy_value(std::string_view value, char *buffer, int size) n
   buffer[n] = '\0';
 }
 
+// Reads the file in pieces as fgets into a 256-byte buffer would: each
+// piece ends after a line feed or after 255 characters.
+class ProfilePieceReader {
+ public:
+  explicit ProfilePieceReader(int fd) noexcept : fd_(fd) {}
+  // Next piece in [*data, *data + *len); false at the end of the file or on
+  // a read error (error() tells which).
+  bool next(const char **data, size_t *len) noexcept {
+    if (end_ - pos_ < kProfilePiece && !eof_) fill();
+    if (pos_ == end_) return false;
+    size_t n = profile_piece(buf_ + pos_, end_ - pos_);
+    *data = buf_ + pos_;
+    *len = n;
+    pos_ += n;
+    return true;
+  }
+  bool error() const noexcept { return err_ != 0; }
+  int error_code() const noexcept { return err_; }
+
+ private:
+  void fill() noexcept {
+    if (pos_ > 0) {
+      std::memmove(buf_, buf_ + pos_, end_ - pos_);
+      end_ -= pos_;
+      pos_ = 0;
+    }
+    while (end_ < sizeof buf_ && !eof_) {
+      ssize_t r = io_read(fd_, buf_ + end_, sizeof buf_ - end_);
+      if (r < 0) {
+        err_ = errno;
+        eof_ = true;
+      } else if (r == 0) {
+        eof_ = true;
+      } else {
+        end_ += static_cast<size_t>(r);
+        if (end_ - pos_ >= kProfilePiece) break;
+      }
+    }
+  }
+  int fd_;
+  size_t pos_ = 0, end_ = 0;
+  bool eof_ = false;
+  int err_ = 0;
+  char buf_[8192];
+};
+
 // Why a read of a profile file failed.
 struct ProfileReadError {
   enum What { None, Open, Read } what = None;
@@ -108,6 +160,51 @@ struct ProfileReadError {
 // says which call failed and why.
 int profile_read(const char *path, int kind, const char *section, const char *key, const char *def,
                  char *buffer, int size, ProfileReadError *err = nullptr) noexcept;
+
+// Writes one value into the profile file at path (the caller has checked
+// the key and value), as set_profile_string documents: the rewrite step
+// locks the file and builds the new content beside it, the commit step puts
+// it in place with the old content as the backup. owner only makes the
+// names of temporary files unique. Returns QN_OK, or QN_PROFILE_FAILED with
+// the message in error_text (error_size bytes).
+int profile_write(const char *path, int kind, const char *section, const char *key,
+                  const char *value, const void *owner, char *error_text,
+                  size_t error_size) noexcept;
+
+// The cache of parsed profile files (registry_cache.cpp). An entry answers
+// only while stat of the path gives the same device, inode, size,
+// modification and change time (nanoseconds) as when it was read, and only
+// for a file unchanged for the trust margin before that read.
+
+// Answers a read from the cache when the entry for path matches st (the
+// buffer already holds the default); false when the file must be read.
+bool profile_cache_answer(const char *path, const struct stat &st, int kind, const char *section,
+                          const char *key, char *buffer, int size) noexcept;
+
+enum class ProfileFill { Answered, NotCached, ReadError };
+
+// Reads the open file fd (at its start; st its fstat, taken no earlier than
+// `before`) into a new entry for path, answers the read from it and keeps
+// the entry. NotCached when the file is not a regular file, too large, too
+// recently changed or changed while read, or memory is short; fd is at its
+// start again then. ReadError (errno set) when reading failed.
+ProfileFill profile_cache_fill(const char *path, int fd, const struct stat &st,
+                               const struct timespec &before, int kind, const char *section,
+                               const char *key, char *buffer, int size) noexcept;
+
+// Forgets the entry for path (after the file was rewritten).
+void profile_cache_forget(const char *path) noexcept;
+
+// Test hooks: drop every entry; set the trust margin in nanoseconds (a
+// negative value restores the default of 2 s), returning the previous one;
+// the number of entries held.
+void profile_cache_clear() noexcept;
+long long profile_cache_set_margin(long long ns) noexcept;
+int profile_cache_size() noexcept;
+
+// Test hook: writes use named temporary files, as on file systems that
+// refuse unnamed files, while on is true.
+void profile_force_named_temporaries(bool on) noexcept;
 
 }  // namespace qn
 

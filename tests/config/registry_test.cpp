@@ -1,5 +1,5 @@
-// Profile store: reading, rewriting, failures at every step of a write,
-// refused input, the read hook, and the ODBC installer library as a peer.
+// Profile store: handles, reading by the line rules, refused input, the
+// read hook, and the ODBC installer library as a peer.
 #include "qnsupp/registry.h"
 
 #include <gtest/gtest.h>
@@ -282,10 +282,10 @@ TEST_F(Store, OverlongPathsAndNamesAreRefusedNotCut) {
   set_config(h, path.c_str());  // a path that fits makes the handle usable again
   EXPECT_EQ(get(2, "S", "K"), "value");
 
-  set_dsn(h, std::string(256, 'd').c_str());
+  EXPECT_EQ(set_dsn(h, std::string(256, 'd').c_str()), QN_PROFILE_FAILED);
   std::memset(buf, '#', sizeof buf);
   EXPECT_STREQ(get_default(h, "K", buf, sizeof buf), "");
-  EXPECT_STREQ(registry_error(h), "Data source name is longer than 255 characters");
+  EXPECT_STREQ(registry_error(h), "Data source name is longer than 253 characters");
   set_dsn(h, "");
   EXPECT_STREQ(get_default(h, "K", buf, sizeof buf), "dflt");
 }
@@ -299,204 +299,6 @@ TEST_F(Store, DefaultsComeFromTheDataSourceOrSectionDefault) {
   EXPECT_STREQ(get_default(h, "blob_path", buf, sizeof buf), "/s");
   set_dsn(h, "Absent");
   EXPECT_STREQ(get_default(h, "blob_path", buf, sizeof buf), "");  // no fall back to {default}
-}
-
-struct WriteCase {
-  const char *name;
-  std::string before;
-  int kind;
-  const char *section, *key, *value;
-  std::string after;
-};
-
-TEST_F(Store, RewritesOneEntryAndKeepsEveryOtherLine) {
-  const std::string sales = "[Sales]\nDriver = /lib/drv.so\nPort=5000\n";
-  const WriteCase cases[] = {
-      {"replace", sales + "[Other]\nA=1\n", 2, "Sales", "Port", "6000",
-       "[Sales]\nDriver = /lib/drv.so\nPort = 6000\n[Other]\nA=1\n"},
-      {"key spelled as in the file", sales, 2, "SALES", "PORT", "6000",
-       "[Sales]\nDriver = /lib/drv.so\nPort = 6000\n"},
-      {"insert before the next section", sales + "[Other]\nA=1\n", 2, "Sales", "Host", "h",
-       sales + "Host = h\n\n[Other]\nA=1\n"},
-      {"append to the last section", sales + "[Other]\nA=1\n", 2, "Other", "B", "2",
-       sales + "[Other]\nA=1\nB = 2\n"},
-      {"section missing", sales, 2, "Nowhere", "K", "v", sales},
-      {"kind 0 only", "{settings}\nlog_file=/a\n[settings]\nlog_file=/b\n", 0, "settings",
-       "log_file", "/c", "{settings}\nlog_file = /c\n[settings]\nlog_file=/b\n"},
-      {"kind 1 only", "[x]\nk=1\n(x)\nk=2\n", 1, "x", "k", "3", "[x]\nk=1\n(x)\nk = 3\n"},
-      {"left by another kind", "[S]\nA=1\n{x}\nB=1\n", 2, "S", "B", "2",
-       "[S]\nA=1\nB = 2\n\n{x}\nB=1\n"},
-      {"empty section", "[S]\n[T]\n", 2, "S", "A", "1", "[S]\nA = 1\n\n[T]\n"},
-      {"empty last section", "[S]", 2, "S", "A", "1", "[S]\nA = 1\n"},
-      {"unterminated last line", "[S]\nA=1", 2, "S", "B", "2", "[S]\nA=1\nB = 2\n"},
-      {"spacing normalised", "[S]\nA   =  1  \n", 2, "S", "A", "2", "[S]\nA = 2\n"},
-      {"empty value", "[S]\nA=1\n", 2, "S", "A", nullptr, "[S]\nA = \n"},
-      {"first of two", "[S]\nA=1\nA=2\n", 2, "S", "A", "9", "[S]\nA = 9\nA=2\n"},
-      {"comments, header text and CR kept", "[S] ; c\r\n# A=0\r\nA=1\r\nB=2\r\n", 2, "S", "A", "5",
-       "[S] ; c\r\n# A=0\r\nA = 5\nB=2\r\n"},
-      {"long lines kept whole", "[S]\n#" + kLong300 + "\nX" + kLong300 + "\nA=1\n", 2, "S", "A",
-       "2", "[S]\n#" + kLong300 + "\nX" + kLong300 + "\nA = 2\n"},
-      {"long entry replaced whole", "[S]\nA=" + kLong300 + "\nB=1\n", 2, "S", "A", "2",
-       "[S]\nA = 2\nB=1\n"},
-      {"broken header", "[S]\nA=1\n[Broken\nB=1\n", 2, "S", "B", "2", "[S]\nA=1\n[Broken\nB = 2\n"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    write_file(path, c.before);
-    EXPECT_EQ(set_profile_string(h, c.kind, c.section, c.key, c.value), 0) << registry_error(h);
-    EXPECT_EQ(read_file(path), c.after);
-    EXPECT_EQ(read_file(path + "~"), c.before);  // the backup holds the previous content
-    EXPECT_TRUE(strays().empty());
-  }
-}
-
-TEST_F(Store, WrittenValueReadsBack) {
-  write_file(path, "[S]\nA=1\n[T]\n");
-  const std::string v251(251, 'w');
-  ASSERT_EQ(set_profile_string(h, 2, "S", "K", v251.c_str()), 0);  // "K = " + 251 = 255
-  ASSERT_EQ(set_profile_string(h, 2, "T", "Port", "  spaced out  "), 0);
-  EXPECT_EQ(get(2, "S", "K", 512), v251);
-  EXPECT_EQ(get(2, "T", "Port"), "spaced out");
-  EXPECT_EQ(get(2, "S", "A"), "1");
-}
-
-TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
-  const std::string before = "[S]\nA=1\n";
-  write_file(path, before);
-  const std::string v252(252, 'w');
-  struct Case {
-    const char *key, *value;
-  } cases[] = {
-      {"A", "1\n[Evil]\nK=v"},
-      {"A", "1\rx"},
-      {"A=B", "1"},
-      {"A\nB", "1"},
-      {"[X]", "1"},
-      {"{X}", "1"},
-      {"(X)", "1"},
-      {"#A", "1"},
-      {"A ", "1"},
-      {"K", v252.c_str()},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.key);
-    EXPECT_EQ(set_profile_string(h, 2, "S", c.key, c.value), -1);
-    EXPECT_STREQ(registry_error(h), "Key or value cannot be stored in the profile file");
-    EXPECT_EQ(read_file(path), before);
-  }
-  EXPECT_FALSE(qntest::file_exists(path + "~"));
-}
-
-TEST_F(Store, WriteToMissingFileReportsTheRename) {
-  EXPECT_EQ(set_profile_string(h, 2, "S", "K", "v"), -1);
-  std::string want = "Failed to rename " + path + " to " + path + "~, " + std::strerror(ENOENT);
-  EXPECT_EQ(registry_error(h), want);
-  EXPECT_TRUE(dir.entries().empty());
-}
-
-TEST_F(Store, KeepsFileModeOnRewrite) {
-  write_file(path, "[S]\nA=1\n");
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  ASSERT_EQ(set_profile_string(h, 2, "S", "A", "2"), 0);
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-// Fails each I/O call of a write in turn, in several ways: whatever step
-// fails, the profile file keeps its previous content and no stray file is
-// left; when the write reports success the new content is complete.
-TEST_F(Store, NothingIsLostWhenAnyStepOfAWriteFails) {
-  // Long enough that the copy takes several reads and writes.
-  std::string before = "[Sales]\n";
-  for (int i = 0; i < 2000; i++) before += "Key" + std::to_string(i) + "=value\n";
-  before += "Port=5000\n[Other]\nA=1\n";
-  std::string after = before;
-  after.replace(after.find("Port=5000"), 9, "Port = 6000");
-
-  struct Mode {
-    const char *name;
-    qn::IoOp op;
-    int error;
-    long short_bytes;
-    bool sticky;
-  } modes[] = {
-      {"any call fails once", qn::IoOp::Any, EIO, -1, false},
-      {"every call fails from the nth", qn::IoOp::Any, EIO, -1, true},
-      {"disk full from the nth write", qn::IoOp::Write, ENOSPC, -1, true},
-      {"nth write comes up short", qn::IoOp::Write, 0, 7, false},
-      {"writes stall from the nth", qn::IoOp::Write, 0, 0, true},
-  };
-  for (const auto &m : modes) {
-    SCOPED_TRACE(m.name);
-    int failures = 0;
-    for (long n = 1;; n++) {
-      SCOPED_TRACE(n);
-      write_file(path, before);
-      std::remove((path + "~").c_str());
-      qn::io_fault_arm({m.op, n, m.error, m.short_bytes, m.sticky});
-      int r = set_profile_string(h, 2, "Sales", "Port", "6000");
-      bool hit = qn::io_fault_hit();
-      qn::io_fault_clear();
-      // A fault that also stops the clean-up may leave a temporary file.
-      if (m.op != qn::IoOp::Any || !m.sticky) {
-        EXPECT_TRUE(strays().empty());
-      }
-      for (auto &stray : strays()) std::remove(dir.file(stray).c_str());
-      if (r == 0) {
-        EXPECT_EQ(read_file(path), after);
-        EXPECT_EQ(read_file(path + "~"), before);
-      } else {
-        failures++;
-        EXPECT_TRUE(hit) << registry_error(h);
-        EXPECT_EQ(read_file(path), before);
-        EXPECT_STRNE(registry_error(h), "Unknown error");
-        if (qntest::file_exists(path + "~")) {
-          EXPECT_EQ(read_file(path + "~"), before);
-        }
-      }
-      if (!hit) break;
-      if (n > 10000) {
-        ADD_FAILURE() << "write never got past the faults";
-        break;
-      }
-    }
-    if (m.short_bytes == 7) {
-      EXPECT_EQ(failures, 0);  // a short write is finished by the next one
-    } else {
-      EXPECT_GT(failures, 0);
-    }
-  }
-}
-
-// A reader running beside a writer finds the old or the new file, never
-// none and never half of one.
-TEST_F(Store, ConcurrencyReaderSeesOldOrNewFile) {
-  std::string pad;
-  for (int i = 0; i < 500; i++)
-    pad += "Pad" + std::to_string(i) + "=" + std::string(40, 'p') + "\n";
-  write_file(path, "[S]\n" + pad + "Port=A\n");
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    profile_handle *w = open_registry();
-    set_config(w, path.c_str());
-    for (int i = 0; i < 200; i++)
-      EXPECT_EQ(set_profile_string(w, 2, "S", "Port", i % 2 ? "A" : "B"), 0) << registry_error(w);
-    close_registry(w);
-    done = true;
-  });
-  long reads = 0, bad = 0;
-  profile_handle *r = open_registry();
-  set_config(r, path.c_str());
-  while (!done || reads == 0) {
-    char buf[8];
-    int rc = get_profile_string(r, 2, "S", "Port", "none", buf, sizeof buf);
-    if (rc != 0 || (std::strcmp(buf, "A") != 0 && std::strcmp(buf, "B") != 0)) bad++;
-    reads++;
-  }
-  writer.join();
-  close_registry(r);
-  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
 }
 
 // The read hook: kind-2 reads go to it, with "ODBC.INI", and never read the
