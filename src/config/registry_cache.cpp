@@ -102,7 +102,8 @@ std::string_view text_of(const Entry &e, uint32_t off, uint8_t len) noexcept {
 // The record of this identity, or null.
 const Record *find(const Entry &e, uint8_t what, int kind_slot, std::string_view sec,
                    std::string_view key, uint32_t h) noexcept {
-  for (uint32_t i = h & e.mask;; i = (i + 1) & e.mask) {
+  // The table is at most half full, so a free record ends every probe.
+  for (uint32_t i = h & e.mask, n = 0; n <= e.mask; i = (i + 1) & e.mask, n++) {
     const Record &r = e.records[i];
     if (r.what == kFree) return nullptr;
     if (r.hash == h && r.what == what && r.kind_slot == kind_slot &&
@@ -110,6 +111,7 @@ const Record *find(const Entry &e, uint8_t what, int kind_slot, std::string_view
         (what == kSection || iequal(text_of(e, r.key_off, r.key_len), key)))
       return &r;
   }
+  return nullptr;
 }
 
 uint32_t offset_in(const Entry &e, std::string_view s) noexcept {
@@ -228,6 +230,7 @@ Entry *build(const char *path, int fd, const struct stat &st, int *read_error) n
     got += static_cast<size_t>(r);
   }
   changed = got != size;
+  e->len = size;
   struct stat after;
   if (!changed &&
       (io_fstat(fd, &after) != 0 || after.st_size != st.st_size ||
@@ -239,7 +242,6 @@ Entry *build(const char *path, int fd, const struct stat &st, int *read_error) n
     if (::lseek(fd, 0, SEEK_SET) != 0) *read_error = errno;
     return nullptr;
   }
-  e->len = size;
   size_t slots = 16;
   while (slots < 2 * need) slots *= 2;
   e->records = static_cast<Record *>(sys_calloc(slots, sizeof(Record)));
