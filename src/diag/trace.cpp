@@ -75,9 +75,12 @@ Destination open_destination(const profile_handle *h) noexcept {
     return d;
   }
   // Once open, the write behaves as a plain write: a FIFO's reader gets the
-  // entry whole even when it is larger than the pipe holds.
-  int flags = fcntl(fd, F_GETFL);
-  if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  // entry whole even when it is larger than the pipe holds. (A regular
+  // file ignores the flag.)
+  if (!S_ISREG(st.st_mode)) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
   d.fd = fd;
   d.own = true;
   d.fifo = S_ISFIFO(st.st_mode);
