@@ -34,12 +34,13 @@
  * the handle's profile file is read once (the path is used whole, as long
  * as a line of the profile file can hold it), that file is opened for
  * appending (created if missing, mode 0666 less the umask), the whole
- * entry is written with one write and the file is closed. A change of the setting takes effect at the next
- * entry. The entry goes to standard error instead when the setting is
- * empty, when the file cannot be opened at once (a FIFO that no process
- * reads counts as such: the call never waits for a reader), or when it is
- * not a regular file, a FIFO or a character device. No part of an entry is
- * ever cut, whatever its length. Nothing stays open between entries.
+ * entry is written with one write and the file is closed. A change of the
+ * setting takes effect at the next entry. The entry goes to standard error
+ * instead when the setting is empty, when the file cannot be opened at once
+ * (a FIFO that no process reads counts as such: the call never waits for a
+ * reader), or when it is not a regular file, a FIFO or a character device.
+ * No part of an entry is ever cut, whatever its length. Nothing stays open
+ * between entries.
  * No failure is reported: a write that fails drops the rest of the entry.
  * Should a FIFO's reader go away during the write, the SIGPIPE this raises
  * is discarded and the process goes on.
