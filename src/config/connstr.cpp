@@ -22,9 +22,9 @@
 
 namespace qn {
 
-// Pairs examined by keyword lookups so far, in the list or through the
-// index of a parse; read by tests to show that a parse looks each keyword
-// up in constant time.
+// Pairs examined so far by the keyword lookups that add pairs, in the list
+// (append_pair, merge) or through the index of a parse; read by tests to
+// show that a parse looks each keyword up in constant time.
 std::atomic<long> connstr_keyword_probes{0};
 
 }  // namespace qn
@@ -46,15 +46,17 @@ bool braced_keyword(std::string_view key) noexcept {
 
 con_pair *pair_of(const ListNode *e) noexcept { return static_cast<con_pair *>(ListData(e)); }
 
-con_pair *find_pair(const con_str *cs, std::string_view keyword) noexcept {
+// The first pair named keyword (any case), or null. *probes, when given,
+// grows by the number of pairs examined.
+con_pair *find_pair(const con_str *cs, std::string_view keyword, long *probes = nullptr) noexcept {
   if (!cs || cs->count < 1) return nullptr;
-  long probes = 0;
+  long examined = 0;
   con_pair *found = nullptr;
   for (ListNode *e = ListFirst(cs->list); e && !found; e = ListNext(e)) {
-    probes++;
+    examined++;
     if (iequal(pair_of(e)->name, keyword)) found = pair_of(e);
   }
-  qn::connstr_keyword_probes.fetch_add(probes, std::memory_order_relaxed);
+  if (probes) *probes += examined;
   return found;
 }
 
@@ -111,7 +113,10 @@ con_pair *append_new_pair(con_str *cs, std::string_view keyword, std::string_vie
 
 int add_pair(con_str *cs, std::string_view keyword, std::string_view value,
              mem_handle *memory) noexcept {
-  if (con_pair *existing = find_pair(cs, keyword)) return set_value(existing, value, memory);
+  long probes = 0;
+  con_pair *existing = find_pair(cs, keyword, &probes);
+  qn::connstr_keyword_probes.fetch_add(probes, std::memory_order_relaxed);
+  if (existing) return set_value(existing, value, memory);
   if (!append_new_pair(cs, keyword, value, memory)) return QN_CONNSTR_NO_MEMORY;
   return QN_OK;
 }

@@ -17,7 +17,7 @@
 #include "support/failalloc.h"
 
 namespace qn {
-extern std::atomic<long> connstr_keyword_probes;  // pairs examined by keyword lookups
+extern std::atomic<long> connstr_keyword_probes;  // pairs examined by lookups that add pairs
 }
 
 namespace {
