@@ -15,6 +15,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,11 @@ struct Fixture {
     if (!f) abort();
     std::fwrite(text.data(), 1, text.size(), f);
     std::fclose(f);
+    // The profile store trusts its cache of a file only once the file has
+    // been left alone for a while (two seconds); a driver's profile file
+    // is older than that, so the measure starts when the cache answers.
+    struct timespec settle = {2, 200000000};
+    nanosleep(&settle, nullptr);
   }
   ~Fixture() {
     unlink(ini.c_str());
