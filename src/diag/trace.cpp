@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -33,11 +34,27 @@ constexpr uint32_t error_mask = 0;
 // of at most 255 characters, so a path read into this buffer is never cut.
 constexpr int kPathRoom = 256;
 
+// The process id, asked of the system once per process: a child made by
+// fork asks again (the handler below forgets the parent's id in the child).
+std::atomic<int> g_pid{0};
+
+void forget_pid() noexcept { g_pid.store(0, std::memory_order_relaxed); }
+
+int process_id() noexcept {
+  static const bool registered = pthread_atfork(nullptr, nullptr, forget_pid) == 0;
+  int pid = g_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = static_cast<int>(getpid());
+    if (registered) g_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
+
 // The process id as decimal text. Each thread keeps its own copy, so
 // entries written at the same time do not race on one buffer.
 const char *log_id() noexcept {
   thread_local char text[24];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(getpid()));
+  std::snprintf(text, sizeof text, "%d", process_id());
   return text;
 }
 
@@ -68,22 +85,21 @@ Destination open_destination(const profile_handle *h) noexcept {
   if (!path[0]) return d;
   int fd = qn::io_open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return d;
-  struct stat st;
-  if (qn::io_fstat(fd, &st) != 0 ||
-      !(S_ISREG(st.st_mode) || S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) {
+  mode_t type = 0;
+  if (qn::io_fd_type(fd, &type) != 0 || !(S_ISREG(type) || S_ISFIFO(type) || S_ISCHR(type))) {
     qn::io_close(fd);
     return d;
   }
   // Once open, the write behaves as a plain write: a FIFO's reader gets the
   // entry whole even when it is larger than the pipe holds. (A regular
   // file ignores the flag.)
-  if (!S_ISREG(st.st_mode)) {
+  if (!S_ISREG(type)) {
     int flags = fcntl(fd, F_GETFL);
     if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   }
   d.fd = fd;
   d.own = true;
-  d.fifo = S_ISFIFO(st.st_mode);
+  d.fifo = S_ISFIFO(type);
   return d;
 }
 

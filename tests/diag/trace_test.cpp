@@ -276,10 +276,13 @@ bool returns_in_child(const std::string &err_path, const std::function<void()> &
 }  // namespace
 
 // A FIFO nobody reads cannot take an entry: the call returns at once and
-// the entry goes to standard error. A FIFO with a reader gets it.
+// the entry goes to standard error. A FIFO with a reader gets it. The
+// child's entry carries the child's process id, not its parent's.
 TEST_F(Trace, FifoWithoutReaderDoesNotHang) {
   const std::string fifo = dir.file("trace.fifo");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  entry(h, "f", 2, "%I", 0);  // the parent's entry comes first
+  EXPECT_EQ(written(), prefix("f", 2) + "0\n");
   set_log_file(fifo);
   const std::string err = dir.file("stderr.txt");
   pid_t child = 0;
