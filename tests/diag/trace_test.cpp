@@ -350,6 +350,16 @@ TEST_F(Trace, LogFileOfAnotherTypeGoesToStandardError) {
   close(s);
   rmdir(dir.file("trace.dir").c_str());
 
+  // A file whose type cannot be told is not written either.
+  set_log_file(log);
+  qn::io_fault_arm(qn::IoFault{qn::IoOp::Fstat, 1, 5, -1, true});
+  testing::internal::CaptureStderr();
+  entry(h, "f", 5, "y");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), prefix("f", 5) + "y\n");
+  EXPECT_TRUE(qn::io_fault_hit());
+  qn::io_fault_clear();
+  EXPECT_EQ(written(), "");
+
   set_log_file("/dev/null");  // a character device takes the entry
   testing::internal::CaptureStderr();
   entry(h, "f", 6, "x");
