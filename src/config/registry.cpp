@@ -206,13 +206,13 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
                               const char *key, const char *def, char *buffer, int size) {
   if (!handle) {
     safe_strcpy(buffer, def, size);
-    return -1;
+    return QN_PROFILE_FAILED;
   }
   safe_strcpy(handle->error_text, kUnknown, sizeof handle->error_text);
   Brackets br = qn::profile_brackets(kind);
   if (br.open == '[' && handle->ini_function && section && key) {
     handle->ini_function(section, key, def ? def : "", buffer, size, "ODBC.INI");
-    return 0;
+    return QN_OK;
   }
   safe_strcpy(buffer, def, size);
   if (!usable(handle, section, key)) return QN_PROFILE_FAILED;
@@ -255,9 +255,9 @@ QN_API char *get_default(profile_handle *handle, const char *key, char *buffer, 
     return buffer;
   }
   if (handle->dsn[0])
-    get_profile_string(handle, 2, handle->dsn, key, "", buffer, size);
+    get_profile_string(handle, QN_PROFILE_DSN, handle->dsn, key, "", buffer, size);
   else
-    get_profile_string(handle, 0, "default", key, "", buffer, size);
+    get_profile_string(handle, QN_PROFILE_SETTINGS, "default", key, "", buffer, size);
   return buffer;
 }
 

@@ -251,7 +251,7 @@ Entry *build(const char *path, int fd, const struct stat &st, int *read_error) n
     return nullptr;
   }
   e->mask = static_cast<uint32_t>(slots - 1);
-  for (int k = 0; k < 3; k++) index_kind(*e, k);
+  for (int k : {QN_PROFILE_SETTINGS, QN_PROFILE_DRIVER, QN_PROFILE_DSN}) index_kind(*e, k);
   return e;
 }
 

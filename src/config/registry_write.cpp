@@ -215,7 +215,11 @@ bool lock_current(WriteJob &j, const char *path, Failure &f) noexcept {
       f.set("Failed to open %s for input, %s", path, std::strerror(errno));
       return false;
     }
-    if (io_lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
+    if (io_lstat(path, &link) != 0) {
+      f.set("Failed to open %s for input, %s", path, std::strerror(errno));
+      return false;
+    }
+    if (S_ISLNK(link.st_mode)) {
       if (!io_realpath(path, j.target)) {
         f.set("Failed to open %s for input, %s", path, std::strerror(errno));
         return false;

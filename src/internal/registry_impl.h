@@ -14,6 +14,7 @@
 
 #include "internal/fileio.h"
 #include "internal/text.h"
+#include "qnsupp/registry.h"
 
 namespace qn {
 
@@ -26,13 +27,15 @@ struct ProfileBrackets {
 
 // Kind 0 braces, 1 parentheses, any other square brackets.
 inline ProfileBrackets profile_brackets(int kind) noexcept {
-  if (kind == 0) return {'{', '}'};
-  if (kind == 1) return {'(', ')'};
+  if (kind == QN_PROFILE_SETTINGS) return {'{', '}'};
+  if (kind == QN_PROFILE_DRIVER) return {'(', ')'};
   return {'[', ']'};
 }
 
 // The slot (0, 1 or 2) of a kind in tables indexed by kind.
-inline int profile_kind_slot(int kind) noexcept { return kind == 0 || kind == 1 ? kind : 2; }
+inline int profile_kind_slot(int kind) noexcept {
+  return kind == QN_PROFILE_SETTINGS || kind == QN_PROFILE_DRIVER ? kind : QN_PROFILE_DSN;
+}
 
 inline bool profile_space(char c) noexcept {
   return std::isspace(static_cast<unsigned char>(c)) != 0;

@@ -123,7 +123,7 @@ TEST_F(Cache, AnswersExactlyAsAScan) {
   EXPECT_EQ(qn::profile_cache_size(), 0);
 
   qn::profile_cache_set_margin(0);
-  get(2, "Sales", "Port");  // fills the entry
+  get(QN_PROFILE_DSN, "Sales", "Port");  // fills the entry
   EXPECT_EQ(qn::profile_cache_size(), 1);
   long reads = reads_of([&] {
     for (int kind : {0, 1, 2, 5})
@@ -133,57 +133,57 @@ TEST_F(Cache, AnswersExactlyAsAScan) {
   EXPECT_EQ(reads, 0);  // all answered from memory
   ASSERT_EQ(cached.size(), scanned.size());
   for (size_t i = 0; i < cached.size(); i++) EXPECT_EQ(cached[i], scanned[i]) << i;
-  EXPECT_EQ(get(2, "Sales", "Port"), "5000");
-  EXPECT_EQ(get(2, "Sales", "Dup"), "second");
-  EXPECT_EQ(get(2, "hollow", "Key"), "second hollow");
-  EXPECT_EQ(get(2, "Left", "C"), "<def>");
-  EXPECT_EQ(get(0, "end", "Z"), "last");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Port"), "5000");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Dup"), "second");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "hollow", "Key"), "second hollow");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Left", "C"), "<def>");
+  EXPECT_EQ(get(QN_PROFILE_SETTINGS, "end", "Z"), "last");
 }
 
 // An edit in place of the same size within the same second is seen: the
 // file changed too recently to be trusted, so it is read again.
 TEST_F(Cache, EditOfSameSizeInTheSameSecondIsSeen) {
   write_file(path, "[S]\nK=aaaa\n");
-  EXPECT_EQ(get(2, "S", "K"), "aaaa");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "aaaa");
   struct stat first;
   ASSERT_EQ(stat(path.c_str(), &first), 0);
   write_file(path, "[S]\nK=bbbb\n");
   // The same modification time to the nanosecond as the first content.
   struct timespec times[2] = {first.st_atim, first.st_mtim};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  EXPECT_EQ(get(2, "S", "K"), "bbbb");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "bbbb");
 
   // Even with every file trusted at once, the change time tells the edit.
   qn::profile_cache_set_margin(0);
-  EXPECT_EQ(get(2, "S", "K"), "bbbb");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "bbbb");
   ASSERT_EQ(stat(path.c_str(), &first), 0);
   write_file(path, "[S]\nK=cccc\n");
   times[0] = first.st_atim;
   times[1] = first.st_mtim;
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-  EXPECT_EQ(get(2, "S", "K"), "cccc");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "cccc");
 }
 
 // Another process rewrites the file; the next read here sees it.
 TEST_F(Cache, RewriteByAnotherProcessIsSeen) {
   qn::profile_cache_set_margin(0);
   write_file(path, "[S]\nK=old\n");
-  EXPECT_EQ(get(2, "S", "K"), "old");
-  EXPECT_EQ(reads_of([&] { EXPECT_EQ(get(2, "S", "K"), "old"); }), 0);
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "old");
+  EXPECT_EQ(reads_of([&] { EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "old"); }), 0);
   pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
     profile_handle *w = open_registry();
     set_config(w, path.c_str());
-    _exit(set_profile_string(w, 2, "S", "K", "new") == 0 ? 0 : 1);
+    _exit(set_profile_string(w, QN_PROFILE_DSN, "S", "K", "new") == 0 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  EXPECT_EQ(get(2, "S", "K"), "new");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "new");
   // A write through this process replaces what the cache held.
-  ASSERT_EQ(set_profile_string(h, 2, "S", "K", "mine"), 0);
-  EXPECT_EQ(get(2, "S", "K"), "mine");
+  ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", "mine"), 0);
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "mine");
 }
 
 // A file that cannot be read is never cached; a read error is no answer.
@@ -192,19 +192,22 @@ TEST_F(Cache, UnreadableFilesAreNotCached) {
   write_file(path, "[S]\nK=v\n");
   char buf[16];
   qn::io_fault_arm({qn::IoOp::Open, 1, EACCES, -1, false});
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
   EXPECT_EQ(qn::profile_cache_size(), 0);
   qn::io_fault_arm({qn::IoOp::Read, 1, EIO, -1, false});
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
   EXPECT_EQ(qn::profile_cache_size(), 0);
   qn::io_fault_clear();
-  EXPECT_EQ(get(2, "S", "K"), "v");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "v");
   EXPECT_EQ(qn::profile_cache_size(), 1);
   // A missing file after a cached read gives the open failure again.
   std::remove(path.c_str());
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
 }
 
@@ -220,15 +223,15 @@ TEST_F(Cache, KeepsAFewFilesAndNeverTheHook) {
   for (int round = 0; round < 2; round++)
     for (int i = 0; i < 12; i++) {
       set_config(h, files[static_cast<size_t>(i)].c_str());
-      EXPECT_EQ(get(2, "S", "K"), std::to_string(i));
+      EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), std::to_string(i));
       set_config(h, files[0].c_str());  // file 0 stays the most recently used
-      EXPECT_EQ(get(2, "S", "K"), "0");
+      EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "0");
     }
   EXPECT_EQ(qn::profile_cache_size(), 8);
   set_config(h, files[0].c_str());
-  EXPECT_EQ(reads_of([&] { get(2, "S", "K"); }), 0);
+  EXPECT_EQ(reads_of([&] { get(QN_PROFILE_DSN, "S", "K"); }), 0);
   set_config(h, files[1].c_str());
-  EXPECT_GT(reads_of([&] { get(2, "S", "K"); }), 0);  // long dropped
+  EXPECT_GT(reads_of([&] { get(QN_PROFILE_DSN, "S", "K"); }), 0);  // long dropped
 
   static int calls = 0;
   calls = 0;
@@ -237,8 +240,8 @@ TEST_F(Cache, KeepsAFewFilesAndNeverTheHook) {
         std::snprintf(buffer, static_cast<size_t>(size), "hook %d", ++calls);
         return 0;
       });
-  EXPECT_EQ(get(2, "S", "K"), "hook 1");
-  EXPECT_EQ(get(2, "S", "K"), "hook 2");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "hook 1");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "hook 2");
 }
 
 // Memory short while an entry is built: the read still answers from the
@@ -249,7 +252,7 @@ TEST_F(Cache, ShortMemoryFallsBackToAScan) {
   qntest::LiveBlocks live;
   long n = qntest::sweep_alloc_failures([&](long) {
     bool cached = qn::profile_cache_size() == 1;
-    EXPECT_EQ(get(2, "Sales", "Port"), "5000");
+    EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Port"), "5000");
     bool now = qn::profile_cache_size() == 1;
     qn::profile_cache_clear();
     return cached || now;
@@ -275,7 +278,7 @@ TEST_F(CacheConcurrency, ReadersBesideAWriterSeeOldOrNew) {
       long reads = 0;
       while (!done || reads < 10) {
         char buf[8];
-        if (get_profile_string(r, 2, "S", "Port", "none", buf, sizeof buf) != 0 ||
+        if (get_profile_string(r, QN_PROFILE_DSN, "S", "Port", "none", buf, sizeof buf) != 0 ||
             (std::strcmp(buf, "A") != 0 && std::strcmp(buf, "B") != 0))
           bad++;
         reads++;
@@ -285,12 +288,13 @@ TEST_F(CacheConcurrency, ReadersBesideAWriterSeeOldOrNew) {
   profile_handle *w = open_registry();
   set_config(w, path.c_str());
   for (int i = 0; i < 40; i++)
-    EXPECT_EQ(set_profile_string(w, 2, "S", "Port", i % 2 ? "A" : "B"), 0) << registry_error(w);
+    EXPECT_EQ(set_profile_string(w, QN_PROFILE_DSN, "S", "Port", i % 2 ? "A" : "B"), 0)
+        << registry_error(w);
   close_registry(w);
   done = true;
   for (auto &t : readers) t.join();
   EXPECT_EQ(bad.load(), 0);
-  EXPECT_EQ(get(2, "S", "Port"), "A");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "Port"), "A");
 }
 
 }  // namespace

@@ -156,18 +156,19 @@ TEST_F(Store, ReadWritesNothingOutsideTheBuffer) {
   write_file(path, "[S]\nK=value\n");
   char buf[8];
   std::memset(buf, '#', sizeof buf);
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, 0), 0);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "def", buf, 0), 0);
   EXPECT_EQ(buf[0], '#');
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, 4), 0);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "def", buf, 4), 0);
   EXPECT_STREQ(buf, "val");
   EXPECT_EQ(buf[4], '#');
-  EXPECT_EQ(get_profile_string(h, 2, "S", "none", nullptr, buf, 4), 0);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "none", nullptr, buf, 4), 0);
   EXPECT_STREQ(buf, "");  // a null default reads as ""
 }
 
 TEST_F(Store, MissingFileGivesDefaultAndMinusOne) {
   char buf[32];
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "def", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "def");
   std::string want = "Failed to open " + path + " for input, " + std::strerror(ENOENT);
   EXPECT_EQ(registry_error(h), want);
@@ -177,7 +178,8 @@ TEST_F(Store, ReadErrorIsNoAnswer) {
   write_file(path, "[S]\nK=value\n");
   qn::io_fault_arm({qn::IoOp::Read, 1, EIO, -1, false});
   char buf[32];
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "def", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "def");
   EXPECT_EQ(registry_error(h), "Failed to read " + path + ", " + std::strerror(EIO));
 }
@@ -209,14 +211,16 @@ TEST_F(Store, HandleFreeReadAnswersAsTheHandleRead) {
 TEST_F(Store, BadArgumentsAndNullHandle) {
   write_file(path, "[S]\nK=value\n");
   char buf[16];
-  EXPECT_EQ(get_profile_string(h, 2, nullptr, "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, nullptr, "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
   EXPECT_STREQ(registry_error(h), "No section or key given");
-  EXPECT_EQ(set_profile_string(h, 2, "S", nullptr, "v"), -1);
+  EXPECT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", nullptr, "v"), QN_PROFILE_FAILED);
   EXPECT_STREQ(registry_error(h), "No section or key given");
-  EXPECT_EQ(get_profile_string(nullptr, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(nullptr, QN_PROFILE_DSN, "S", "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
-  EXPECT_EQ(set_profile_string(nullptr, 2, "S", "K", "v"), -1);
+  EXPECT_EQ(set_profile_string(nullptr, QN_PROFILE_DSN, "S", "K", "v"), QN_PROFILE_FAILED);
   EXPECT_EQ(registry_error(nullptr), nullptr);
   EXPECT_STREQ(get_default(nullptr, "K", buf, sizeof buf), "");
   EXPECT_EQ(read_file(path), "[S]\nK=value\n");
@@ -264,10 +268,11 @@ TEST_F(Store, OverlongPathsAndNamesAreRefusedNotCut) {
   set_config(h, longpath.c_str());
   EXPECT_STREQ(h->config_file, "");
   char buf[32];
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
   EXPECT_STREQ(registry_error(h), "Profile file name is longer than 255 characters");
-  EXPECT_EQ(set_profile_string(h, 2, "S", "K", "new"), -1);
+  EXPECT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", "new"), QN_PROFILE_FAILED);
   EXPECT_STREQ(registry_error(h), "Profile file name is longer than 255 characters");
   EXPECT_EQ(read_file(path), "[S]\nK=value\n{default}\nK=dflt\n");
 
@@ -280,7 +285,7 @@ TEST_F(Store, OverlongPathsAndNamesAreRefusedNotCut) {
   EXPECT_STREQ(h->config_file, "");
 
   set_config(h, path.c_str());  // a path that fits makes the handle usable again
-  EXPECT_EQ(get(2, "S", "K"), "value");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "value");
 
   EXPECT_EQ(set_dsn(h, std::string(256, 'd').c_str()), QN_PROFILE_FAILED);
   std::memset(buf, '#', sizeof buf);
@@ -328,7 +333,7 @@ TEST_F(Store, HookAnswersDataSourceReadsOnly) {
   EXPECT_EQ(h->ini_function, &fake_hook);
   char buf[32];
   // No file exists: the hook answers and the file is never opened.
-  EXPECT_EQ(get_profile_string(h, 2, "Sales", "Port", "dflt", buf, sizeof buf), 0);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "Sales", "Port", "dflt", buf, sizeof buf), 0);
   EXPECT_STREQ(buf, "from hook");
   EXPECT_EQ(g_hook.calls, 1);
   EXPECT_EQ(g_hook.section, "Sales");
@@ -338,18 +343,18 @@ TEST_F(Store, HookAnswersDataSourceReadsOnly) {
   EXPECT_EQ(g_hook.file, "ODBC.INI");
 
   write_file(path, "{settings}\nlog_file=/t\n[Sales]\nPort=1\n");
-  EXPECT_EQ(get(0, "settings", "log_file"), "/t");
-  EXPECT_EQ(get(1, "Sales", "Port"), "<def>");
+  EXPECT_EQ(get(QN_PROFILE_SETTINGS, "settings", "log_file"), "/t");
+  EXPECT_EQ(get(QN_PROFILE_DRIVER, "Sales", "Port"), "<def>");
   EXPECT_EQ(g_hook.calls, 1);
   set_dsn(h, "Sales");
   EXPECT_STREQ(get_default(h, "Port", buf, sizeof buf), "from hook");
   EXPECT_EQ(g_hook.def, "");
   EXPECT_EQ(g_hook.calls, 2);
   // Writes never use the hook.
-  EXPECT_EQ(set_profile_string(h, 2, "Sales", "Port", "2"), 0);
+  EXPECT_EQ(set_profile_string(h, QN_PROFILE_DSN, "Sales", "Port", "2"), 0);
   EXPECT_EQ(g_hook.calls, 2);
   set_ini_function(h, nullptr);
-  EXPECT_EQ(get(2, "Sales", "Port"), "2");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Port"), "2");
 }
 
 // The installer library reads the user file named by ODBCINI and the system
@@ -381,13 +386,13 @@ TEST_F(InstallerPeer, AnswersDataSourceReadsAsTheReadHook) {
   write_file(dir.file("user.ini"), "[Sales]\nPort = 7000\nDriver=/peer/drv.so\n");
   write_file(path, "{settings}\nlog_file = /tmp/t.log\n[Sales]\nPort = 5000\n");
   set_ini_function(h, SQLGetPrivateProfileString);
-  EXPECT_EQ(get(2, "Sales", "Port"), "7000");
-  EXPECT_EQ(get(2, "sales", "Driver"), "/peer/drv.so");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Port"), "7000");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "sales", "Driver"), "/peer/drv.so");
   std::string def = fresh_default();
-  EXPECT_EQ(get(2, "Sales", "Absent", 256, def.c_str()), def);
-  EXPECT_EQ(get(0, "settings", "log_file"), "/tmp/t.log");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Absent", 256, def.c_str()), def);
+  EXPECT_EQ(get(QN_PROFILE_SETTINGS, "settings", "log_file"), "/tmp/t.log");
   set_ini_function(h, nullptr);
-  EXPECT_EQ(get(2, "Sales", "Port"), "5000");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Port"), "5000");
 }
 
 // On files in the subset both readers understand, every key of every data
@@ -419,7 +424,7 @@ TEST_F(InstallerPeer, ReadsTheSameAsTheInstaller) {
       std::string def = fresh_default();
       char peer[256];
       SQLGetPrivateProfileString(section, key, def.c_str(), peer, sizeof peer, "ODBC.INI");
-      EXPECT_EQ(get(2, section, key, 256, def.c_str()), peer);
+      EXPECT_EQ(get(QN_PROFILE_DSN, section, key, 256, def.c_str()), peer);
     }
   }
 }

@@ -116,11 +116,12 @@ TEST_F(Store, RewritesOneEntryAndKeepsEveryOtherLine) {
 TEST_F(Store, WrittenValueReadsBack) {
   write_file(path, "[S]\nA=1\n[T]\n");
   const std::string v251(251, 'w');
-  ASSERT_EQ(set_profile_string(h, 2, "S", "K", v251.c_str()), 0);  // "K = " + 251 = 255
-  ASSERT_EQ(set_profile_string(h, 2, "T", "Port", "  spaced out  "), 0);
-  EXPECT_EQ(get(2, "S", "K", 512), v251);
-  EXPECT_EQ(get(2, "T", "Port"), "spaced out");
-  EXPECT_EQ(get(2, "S", "A"), "1");
+  ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", v251.c_str()),
+            0);  // "K = " + 251 = 255
+  ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "T", "Port", "  spaced out  "), 0);
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K", 512), v251);
+  EXPECT_EQ(get(QN_PROFILE_DSN, "T", "Port"), "spaced out");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "A"), "1");
 }
 
 TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
@@ -143,7 +144,7 @@ TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.key);
-    EXPECT_EQ(set_profile_string(h, 2, "S", c.key, c.value), -1);
+    EXPECT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", c.key, c.value), QN_PROFILE_FAILED);
     EXPECT_STREQ(registry_error(h), "Key or value cannot be stored in the profile file");
     EXPECT_EQ(read_file(path), before);
   }
@@ -151,7 +152,7 @@ TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
 }
 
 TEST_F(Store, WriteToMissingFileReportsTheRename) {
-  EXPECT_EQ(set_profile_string(h, 2, "S", "K", "v"), -1);
+  EXPECT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", "v"), QN_PROFILE_FAILED);
   std::string want = "Failed to rename " + path + " to " + path + "~, " + std::strerror(ENOENT);
   EXPECT_EQ(registry_error(h), want);
   EXPECT_TRUE(dir.entries().empty());
@@ -169,7 +170,7 @@ TEST_F(Store, KeepsModeOwnerAndGroup) {
     if (root) {
       ASSERT_EQ(chown(path.c_str(), 12345, 23456), 0);
     }
-    ASSERT_EQ(set_profile_string(h, 2, "S", "A", "2"), 0) << registry_error(h);
+    ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "A", "2"), 0) << registry_error(h);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -214,7 +215,7 @@ TEST_F(Store, NothingIsLostWhenAnyStepOfAWriteFails) {
       write_file(path, before);
       std::remove((path + "~").c_str());
       qn::io_fault_arm({m.op, n, m.error, m.short_bytes, m.sticky});
-      int r = set_profile_string(h, 2, "Sales", "Port", "6000");
+      int r = set_profile_string(h, QN_PROFILE_DSN, "Sales", "Port", "6000");
       bool hit = qn::io_fault_hit();
       qn::io_fault_clear();
       // A fault that also stops the clean-up may leave a temporary file.
@@ -262,7 +263,8 @@ TEST_F(StoreConcurrency, ReaderSeesOldOrNewFile) {
     profile_handle *w = open_registry();
     set_config(w, path.c_str());
     for (int i = 0; i < 200; i++)
-      EXPECT_EQ(set_profile_string(w, 2, "S", "Port", i % 2 ? "A" : "B"), 0) << registry_error(w);
+      EXPECT_EQ(set_profile_string(w, QN_PROFILE_DSN, "S", "Port", i % 2 ? "A" : "B"), 0)
+          << registry_error(w);
     close_registry(w);
     done = true;
   });
@@ -271,7 +273,7 @@ TEST_F(StoreConcurrency, ReaderSeesOldOrNewFile) {
   set_config(r, path.c_str());
   while (!done || reads == 0) {
     char buf[8];
-    int rc = get_profile_string(r, 2, "S", "Port", "none", buf, sizeof buf);
+    int rc = get_profile_string(r, QN_PROFILE_DSN, "S", "Port", "none", buf, sizeof buf);
     if (rc != 0 || (std::strcmp(buf, "A") != 0 && std::strcmp(buf, "B") != 0)) bad++;
     reads++;
   }
@@ -285,12 +287,12 @@ TEST_F(StoreConcurrency, ReaderSeesOldOrNewFile) {
 TEST_F(Store, EntryAfterAZeroByteTailStartsItsOwnLine) {
   const std::string tail("[S]\nA=1\n\0\0\0", 11);
   write_file(path, tail);
-  ASSERT_EQ(set_profile_string(h, 2, "S", "K", "v"), 0) << registry_error(h);
+  ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", "v"), 0) << registry_error(h);
   EXPECT_EQ(read_file(path), tail + "\nK = v\n");
-  EXPECT_EQ(get(2, "S", "K"), "v");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "v");
   write_file(path, std::string("[S]\nA=1\0", 8));
-  ASSERT_EQ(set_profile_string(h, 2, "S", "K", "w"), 0);
-  EXPECT_EQ(get(2, "S", "K"), "w");
+  ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", "w"), 0);
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "w");
 }
 
 // Entries added at a section's end go before the blank lines that part it
@@ -298,16 +300,17 @@ TEST_F(Store, EntryAfterAZeroByteTailStartsItsOwnLine) {
 TEST_F(Store, AddedEntriesGatherNoBlankLines) {
   write_file(path, "[S]\nA=1\n\n[T]\nB=1\n");
   for (int i = 0; i < 50; i++)
-    ASSERT_EQ(set_profile_string(h, 2, "S", ("K" + std::to_string(i)).c_str(), "v"), 0);
+    ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", ("K" + std::to_string(i)).c_str(), "v"),
+              0);
   std::string want = "[S]\nA=1\n";
   for (int i = 0; i < 50; i++) want += "K" + std::to_string(i) + " = v\n";
   EXPECT_EQ(read_file(path), want + "\n[T]\nB=1\n");
   write_file(path, "[S]\nA=1\n[T]\n");  // no blank line yet: one is written
-  ASSERT_EQ(set_profile_string(h, 2, "S", "K", "v"), 0);
-  ASSERT_EQ(set_profile_string(h, 2, "S", "L", "w"), 0);
+  ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", "v"), 0);
+  ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "L", "w"), 0);
   EXPECT_EQ(read_file(path), "[S]\nA=1\nK = v\nL = w\n\n[T]\n");
   write_file(path, "[S]\r\n\r\n\n[T]\n");  // blank lines are kept byte for byte
-  ASSERT_EQ(set_profile_string(h, 2, "S", "K", "v"), 0);
+  ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", "v"), 0);
   EXPECT_EQ(read_file(path), "[S]\r\n\r\nK = v\n\n[T]\n");
 }
 
@@ -320,13 +323,14 @@ TEST_F(Store, SymbolicLinkIsKeptAndItsTargetRewritten) {
   ASSERT_EQ(symlink("real/odbc.ini", path.c_str()), 0);
   for (bool named : {false, true}) {
     NamedTemporaries mode(named);
-    ASSERT_EQ(set_profile_string(h, 2, "S", "A", named ? "3" : "2"), 0) << registry_error(h);
+    ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "A", named ? "3" : "2"), 0)
+        << registry_error(h);
     struct stat st;
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_EQ(read_file(real), named ? "[S]\nA = 3\n" : "[S]\nA = 2\n");
     EXPECT_EQ(read_file(real + "~"), named ? "[S]\nA = 2\n" : "[S]\nA=1\n");
-    EXPECT_EQ(get(2, "S", "A"), named ? "3" : "2");
+    EXPECT_EQ(get(QN_PROFILE_DSN, "S", "A"), named ? "3" : "2");
   }
   EXPECT_EQ(strays(), std::vector<std::string>{"real"});
   std::vector<std::string> in_real;
@@ -374,7 +378,8 @@ TEST_F(StoreConcurrency, EightThreadsLoseNoKey) {
       set_config(w, path.c_str());
       for (int k = 0; k < kKeys; k++) {
         std::string key = "T" + std::to_string(t) + "K" + std::to_string(k);
-        EXPECT_EQ(set_profile_string(w, 2, "S", key.c_str(), key.c_str()), 0) << registry_error(w);
+        EXPECT_EQ(set_profile_string(w, QN_PROFILE_DSN, "S", key.c_str(), key.c_str()), 0)
+            << registry_error(w);
       }
       close_registry(w);
     });
@@ -382,7 +387,7 @@ TEST_F(StoreConcurrency, EightThreadsLoseNoKey) {
   for (int t = 0; t < kThreads; t++)
     for (int k = 0; k < kKeys; k++) {
       std::string key = "T" + std::to_string(t) + "K" + std::to_string(k);
-      EXPECT_EQ(get(2, "S", key.c_str()), key);
+      EXPECT_EQ(get(QN_PROFILE_DSN, "S", key.c_str()), key);
     }
   EXPECT_TRUE(strays().empty());
 }
@@ -404,7 +409,7 @@ TEST_F(Store, TwoProcessesLoseNoKey) {
         int bad = 0;
         for (int k = 0; k < kKeys; k++) {
           std::string key = "P" + std::to_string(p) + "K" + std::to_string(k);
-          bad += set_profile_string(w, 2, "S", key.c_str(), "v") != 0;
+          bad += set_profile_string(w, QN_PROFILE_DSN, "S", key.c_str(), "v") != 0;
         }
         _exit(bad);
       }
@@ -417,7 +422,8 @@ TEST_F(Store, TwoProcessesLoseNoKey) {
     int missing = 0;
     for (int p = 0; p < 2; p++)
       for (int k = 0; k < kKeys; k++)
-        missing += get(2, "S", ("P" + std::to_string(p) + "K" + std::to_string(k)).c_str()) != "v";
+        missing += get(QN_PROFILE_DSN, "S",
+                       ("P" + std::to_string(p) + "K" + std::to_string(k)).c_str()) != "v";
     EXPECT_EQ(missing, 0);
     EXPECT_TRUE(strays().empty());
   }
@@ -444,7 +450,7 @@ TEST_F(Store, WriterKilledAtAnyStepLeavesNothingBehind) {
         f.nth = n;
         f.kill = true;
         qn::io_fault_arm(f);
-        int r = set_profile_string(h, 2, "S", "A", "2");
+        int r = set_profile_string(h, QN_PROFILE_DSN, "S", "A", "2");
         _exit(r == 0 ? 0 : 1);
       }
       int status = 0;
@@ -461,7 +467,7 @@ TEST_F(Store, WriterKilledAtAnyStepLeavesNothingBehind) {
         EXPECT_TRUE(strays().empty()) << strays()[0];
       } else {
         // The next write removes what the killed one left.
-        ASSERT_EQ(set_profile_string(h, 2, "S", "B", "3"), 0) << registry_error(h);
+        ASSERT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "B", "3"), 0) << registry_error(h);
         EXPECT_TRUE(strays().empty()) << strays()[0];
       }
     }
