@@ -1,7 +1,8 @@
 // Connection strings from arbitrary bytes: parsing with a count or as a
 // terminated text, then every output form into buffers of exactly the size
 // each one is documented to need. Besides the sanitizers, the invariants of
-// the parsed list and the length limits of the outputs are checked.
+// the parsed list (count, one pair per keyword, every name found again) and
+// the length limits of the outputs are checked.
 #include "qnsupp/connstr.h"
 
 #include <strings.h>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if ((mode & 2) && len > 0) len = static_cast<int32_t>(mode) % (len + 1);
     rc = parse_connection_string(&cs, mem, text.get(), len, flags);
   }
-  check(rc == 0);
+  check(rc == QN_OK);
   check(cs.count == ListCount(cs.list));
 
   size_t ex_need = 1;
@@ -56,6 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       ex_need += std::strlen(p->name) + std::strlen(p->value) + 2;
   }
   check(pairs == cs.count);
+  // No two pairs of one keyword: a repeated keyword replaced its first pair.
+  if (pairs <= 512)
+    for (ListNode *a = ListFirst(cs.list); a; a = ListNext(a))
+      for (ListNode *b = ListNext(a); b; b = ListNext(b))
+        check(strcasecmp(static_cast<con_pair *>(ListData(a))->name,
+                         static_cast<con_pair *>(ListData(b))->name) != 0);
 
   std::unique_ptr<char[]> connect(new char[static_cast<size_t>(out_len) + 1]);
   check(generate_connection_string(&cs, connect.get(), out_len) == connect.get());

@@ -47,6 +47,16 @@ QN_BEGIN_DECLS
 /* Flag of parse_connection_string: do not add the pair DSN=DEFAULT. */
 #define QN_CONSTR_NO_DEFAULT_DSN 1
 
+/* Results of parse_connection_string and append_pair besides QN_OK (0).
+ * QN_CONNSTR_NO_VALUE has the number of QN_TRUNCATED but means only that
+ * append_pair was given no value; nothing of a connection string is ever
+ * cut. Other families give -1 and -2 other meanings. */
+enum {
+  QN_CONNSTR_NO_VALUE = 1,      /* append_pair: null value, nothing done */
+  QN_CONNSTR_BAD_ARGUMENT = -1, /* null con_str, or a negative length other than SQL_NTS */
+  QN_CONNSTR_NO_MEMORY = -2     /* memory exhausted; see each call for what is left */
+};
+
 /* One keyword/value pair. */
 typedef struct con_pair {
   char *name;  /* the keyword, upper-cased when added (see the editors) */
@@ -74,9 +84,12 @@ QN_API void init_con_str(con_str *cs);
  * A keyword repeated later replaces the earlier value in its place. Parsing
  * ends at the first stretch without '='; a '{' value not closed runs to the
  * end of the text.
- * Returns 0; -1 for a null cs or a negative length other than SQL_NTS (cs is
- * left empty); -2 when memory is exhausted (cs is left empty and the pairs
- * made so far are released). */
+ * Cost: time linear in the length of the text, whatever it holds (repeated
+ * keywords are found through an index of the keywords seen, which lives
+ * only during the call and comes from the system allocator).
+ * Returns QN_OK; QN_CONNSTR_BAD_ARGUMENT for a null cs or a negative length
+ * other than SQL_NTS (cs is left empty); QN_CONNSTR_NO_MEMORY when memory is
+ * exhausted (cs is left empty and the pairs made so far are released). */
 QN_API int parse_connection_string(con_str *cs, mem_handle *memory, const char *text,
                                    int32_t length, int flags);
 
@@ -84,8 +97,12 @@ QN_API int parse_connection_string(con_str *cs, mem_handle *memory, const char *
  * copy of value in its place; otherwise a pair with an upper-case copy of
  * keyword and a copy of value is appended and count goes up by one.
  * keyword: null reads as "". memory: required.
- * Returns 0 when added or replaced, 1 when value is null (nothing done), -1
- * for a null cs, -2 when memory is exhausted (nothing changed). */
+ * Returns QN_OK when added or replaced, QN_CONNSTR_NO_VALUE when value is
+ * null (nothing done), QN_CONNSTR_BAD_ARGUMENT for a null cs,
+ * QN_CONNSTR_NO_MEMORY when memory is exhausted (nothing changed).
+ * Cost: the list is searched for the keyword, so building a list of n pairs
+ * with append_pair takes time quadratic in n; parse_connection_string does
+ * not. */
 QN_API int append_pair(con_str *cs, const char *keyword, const char *value, mem_handle *memory);
 
 /* The value of the first pair named keyword (any case): "" for a pair with

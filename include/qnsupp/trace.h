@@ -30,15 +30,26 @@
  * gives "<NULLSTR>{%p->%d}"; with q null, the text up to its terminator
  * between double quotes then "{NULL}", or "<NULLSTR>{NULL}" for a null text.
  *
- * Destination: every piece of an entry (the prefix, each blank, each single
- * character, each directive's output) is written on its own: the key
- * "log_file" of section {settings} of the handle's profile file is read,
- * that file is opened for appending (created if missing), the piece is
- * written and the file closed; when the setting is empty or the file cannot
- * be opened, the piece goes to standard error. No piece is ever cut.
- * Nothing stays open and nothing is cached, so entries of several threads
- * or processes may interleave piece by piece. No failure is reported.
- * Threads: safe to call from several threads at once.
+ * Destination: for each entry the key "log_file" of section {settings} of
+ * the handle's profile file is read once (the path is used whole, as long
+ * as a line of the profile file can hold it), that file is opened for
+ * appending (created if missing, mode 0666 less the umask), the whole
+ * entry is written with one write and the file is closed. A change of the
+ * setting takes effect at the next entry. The entry goes to standard error
+ * instead when the setting is empty, when the file cannot be opened at once
+ * (a FIFO that no process reads counts as such: the call never waits for a
+ * reader), or when it is not a regular file, a FIFO or a character device.
+ * No part of an entry is ever cut, whatever its length. Nothing stays open
+ * between entries.
+ * No failure is reported: a write that fails drops the rest of the entry.
+ * Should a FIFO's reader go away during the write, the SIGPIPE this raises
+ * is discarded and the process goes on.
+ * Threads and processes: safe to call from several threads at once, also
+ * with one profile handle shared between them (the handle is only read).
+ * On a local file system each entry arrives as one whole line, also when
+ * several threads or processes write to the same trace file at once.
+ * Memory: an entry is formatted in memory from the system allocator; when
+ * memory runs out it is written in several writes, still whole.
  */
 #ifndef QNSUPP_TRACE_H
 #define QNSUPP_TRACE_H
@@ -62,9 +73,10 @@ QN_API void log_message(const char *file, int line, uint32_t category, const cha
 /* Writes one entry unconditionally. file (null reads as ""), line: the
  * source location of the prefix; category: accepted, not examined; handle:
  * names the profile file whose "log_file" setting is used (null writes to
- * standard error); format: directive text, or null, which writes
- * "<NULL FORMAT>" and the line feed after the ":"; args: positioned at the
- * first directive argument. */
+ * standard error); it is only read, and its error_text is left as it was;
+ * format: directive text, or null, which writes "<NULL FORMAT>" and the
+ * line feed after the ":"; args: positioned at the first directive
+ * argument. */
 QN_API void _log_message(const char *file, int line, uint32_t category, profile_handle *handle,
                          const char *format, va_list args);
 

@@ -2,20 +2,34 @@
 // the three output forms.
 //
 // The parser works on a bounded view of the caller's text, so a counted text
-// is never read past its count and needs no terminated copy.
+// is never read past its count and needs no terminated copy. While it builds
+// the list it keeps an index of the keywords seen, so that a repeated
+// keyword is found without walking the list and a parse of n pairs costs
+// time linear in n whatever the text holds.
 #include "qnsupp/connstr.h"
 
+#include <sys/auxv.h>
+
+#include <atomic>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string_view>
 
+#include "internal/sysalloc.h"
 #include "internal/text.h"
 #include "qnsupp/strfunc.h"
 
-namespace {
+namespace qn {
 
-constexpr int kBadArgument = -1;
-constexpr int kNoMemory = -2;
+// Pairs examined so far by the keyword lookups that add pairs, in the list
+// (append_pair, merge) or through the index of a parse; read by tests to
+// show that a parse looks each keyword up in constant time.
+std::atomic<long> connstr_keyword_probes{0};
+
+}  // namespace qn
+
+namespace {
 
 using qn::iequal;
 
@@ -32,11 +46,18 @@ bool braced_keyword(std::string_view key) noexcept {
 
 con_pair *pair_of(const ListNode *e) noexcept { return static_cast<con_pair *>(ListData(e)); }
 
-con_pair *find_pair(const con_str *cs, std::string_view keyword) noexcept {
+// The first pair named keyword (any case), or null. *probes, when given,
+// grows by the number of pairs examined.
+con_pair *find_pair(const con_str *cs, std::string_view keyword, long *probes = nullptr) noexcept {
   if (!cs || cs->count < 1) return nullptr;
-  for (ListNode *e = ListFirst(cs->list); e; e = ListNext(e))
-    if (iequal(pair_of(e)->name, keyword)) return pair_of(e);
-  return nullptr;
+  long examined = 0;
+  con_pair *found = nullptr;
+  for (ListNode *e = ListFirst(cs->list); e && !found; e = ListNext(e)) {
+    examined++;
+    if (iequal(pair_of(e)->name, keyword)) found = pair_of(e);
+  }
+  if (probes) *probes += examined;
+  return found;
 }
 
 // A zero-terminated copy of text from memory, upper-cased when asked.
@@ -51,23 +72,24 @@ char *copy_text(std::string_view text, mem_handle *memory, bool to_upper) noexce
 // Gives a pair a new value; on failure the old one stays.
 int set_value(con_pair *pair, std::string_view value, mem_handle *memory) noexcept {
   char *copy = copy_text(value, memory, false);
-  if (!copy) return kNoMemory;
+  if (!copy) return QN_CONNSTR_NO_MEMORY;
   qn_mem_free(memory, pair->value);
   pair->value = copy;
-  return 0;
+  return QN_OK;
 }
 
 int set_name(con_pair *pair, std::string_view name, mem_handle *memory) noexcept {
   char *copy = copy_text(name, memory, false);
-  if (!copy) return kNoMemory;
+  if (!copy) return QN_CONNSTR_NO_MEMORY;
   qn_mem_free(memory, pair->name);
   pair->name = copy;
-  return 0;
+  return QN_OK;
 }
 
-int add_pair(con_str *cs, std::string_view keyword, std::string_view value,
-             mem_handle *memory) noexcept {
-  if (con_pair *existing = find_pair(cs, keyword)) return set_value(existing, value, memory);
+// Appends a new pair with an upper-case copy of keyword; null (nothing
+// changed) when memory is exhausted.
+con_pair *append_new_pair(con_str *cs, std::string_view keyword, std::string_view value,
+                          mem_handle *memory) noexcept {
   auto *pair = static_cast<con_pair *>(qn_mem_alloc(memory, sizeof(con_pair)));
   char *name = copy_text(keyword, memory, true);
   char *text = copy_text(value, memory, false);
@@ -82,11 +104,115 @@ int add_pair(con_str *cs, std::string_view keyword, std::string_view value,
     qn_mem_free(memory, pair);
     qn_mem_free(memory, name);
     qn_mem_free(memory, text);
-    return kNoMemory;
+    return nullptr;
   }
   cs->list = list;
   cs->count++;
-  return 0;
+  return pair;
+}
+
+int add_pair(con_str *cs, std::string_view keyword, std::string_view value,
+             mem_handle *memory) noexcept {
+  long probes = 0;
+  con_pair *existing = find_pair(cs, keyword, &probes);
+  qn::connstr_keyword_probes.fetch_add(probes, std::memory_order_relaxed);
+  if (existing) return set_value(existing, value, memory);
+  if (!append_new_pair(cs, keyword, value, memory)) return QN_CONNSTR_NO_MEMORY;
+  return QN_OK;
+}
+
+// The pairs of one parse by upper-cased keyword: open addressing with
+// linear probing, never more than half full. The hash is keyed with the
+// random bytes the kernel hands every process, so no text can be made to
+// collide on purpose. The slots come from the system allocator and live
+// only as long as the parse.
+class KeywordIndex {
+ public:
+  KeywordIndex() noexcept {
+    const void *random = reinterpret_cast<const void *>(getauxval(AT_RANDOM));
+    if (random) std::memcpy(&seed_, random, sizeof seed_);
+  }
+  ~KeywordIndex() {
+    qn::sys_free(slots_);
+    qn::connstr_keyword_probes.fetch_add(probes_, std::memory_order_relaxed);
+  }
+  KeywordIndex(const KeywordIndex &) = delete;
+  KeywordIndex &operator=(const KeywordIndex &) = delete;
+
+  uint64_t hash(std::string_view keyword) const noexcept {
+    uint64_t h = seed_ ^ (keyword.size() * 0x9e3779b97f4a7c15ull);
+    for (char c : keyword) {
+      h ^= static_cast<unsigned char>(upper(c));
+      h *= 0x100000001b3ull;
+    }
+    // Spread every byte into the low bits that choose the slot.
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    h *= 0xc4ceb9fe1a85ec53ull;
+    return h ^ (h >> 33);
+  }
+
+  con_pair *find(std::string_view keyword, uint64_t h) noexcept {
+    if (!slots_) return nullptr;
+    for (size_t i = h & mask_; slots_[i].pair; i = (i + 1) & mask_) {
+      probes_++;
+      if (slots_[i].hash == h && iequal(slots_[i].pair->name, keyword)) return slots_[i].pair;
+    }
+    return nullptr;
+  }
+
+  // Makes room for one more pair; false when memory is exhausted (the
+  // index is unchanged then).
+  bool reserve_one() noexcept {
+    const size_t capacity = slots_ ? mask_ + 1 : 0;
+    if ((used_ + 1) * 2 <= capacity) return true;
+    const size_t grown = capacity ? capacity * 2 : 64;
+    auto *fresh = static_cast<Slot *>(qn::sys_calloc(grown, sizeof(Slot)));
+    if (!fresh) return false;
+    for (size_t i = 0; i < capacity; i++) {
+      if (!slots_[i].pair) continue;
+      size_t j = slots_[i].hash & (grown - 1);
+      while (fresh[j].pair) j = (j + 1) & (grown - 1);
+      fresh[j] = slots_[i];
+    }
+    qn::sys_free(slots_);
+    slots_ = fresh;
+    mask_ = grown - 1;
+    return true;
+  }
+
+  // Requires reserve_one() since the last insert, and no pair of the
+  // keyword in the index.
+  void insert(con_pair *pair, uint64_t h) noexcept {
+    size_t i = h & mask_;
+    while (slots_[i].pair) i = (i + 1) & mask_;
+    slots_[i] = Slot{h, pair};
+    used_++;
+  }
+
+ private:
+  struct Slot {
+    uint64_t hash;
+    con_pair *pair;
+  };
+  Slot *slots_ = nullptr;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+  uint64_t seed_ = 0x243f6a8885a308d3ull;
+  long probes_ = 0;
+};
+
+// append_pair for a parse: the same result, looked up in the index.
+int add_parsed_pair(con_str *cs, KeywordIndex *index, std::string_view keyword,
+                    std::string_view value, mem_handle *memory) noexcept {
+  const uint64_t h = index->hash(keyword);
+  if (con_pair *existing = index->find(keyword, h)) return set_value(existing, value, memory);
+  if (!index->reserve_one()) return QN_CONNSTR_NO_MEMORY;
+  con_pair *pair = append_new_pair(cs, keyword, value, memory);
+  if (!pair) return QN_CONNSTR_NO_MEMORY;
+  index->insert(pair, h);
+  return QN_OK;
 }
 
 // Releases every pair and the list; cs becomes empty.
@@ -147,7 +273,7 @@ QN_API void init_con_str(con_str *cs) {
 
 QN_API int parse_connection_string(con_str *cs, mem_handle *memory, const char *text,
                                    int32_t length, int flags) {
-  if (!cs) return kBadArgument;
+  if (!cs) return QN_CONNSTR_BAD_ARGUMENT;
   init_con_str(cs);
   if (!text) text = "";
   std::string_view view;
@@ -156,34 +282,35 @@ QN_API int parse_connection_string(con_str *cs, mem_handle *memory, const char *
   } else if (length >= 0) {
     view = std::string_view(text, strnlen(text, static_cast<size_t>(length)));
   } else {
-    return kBadArgument;
+    return QN_CONNSTR_BAD_ARGUMENT;
   }
-  if (view.empty() || view == ";") return 0;
+  if (view.empty() || view == ";") return QN_OK;
 
+  KeywordIndex index;
   bool named_source = false;
   size_t pos = 0;
   Attribute attr;
   while (pos < view.size() && get_attr(view, &pos, &attr)) {
-    if (add_pair(cs, attr.keyword, attr.value, memory) != 0) {
+    if (add_parsed_pair(cs, &index, attr.keyword, attr.value, memory) != QN_OK) {
       release_pairs(cs, memory);
-      return kNoMemory;
+      return QN_CONNSTR_NO_MEMORY;
     }
     if (iequal(attr.keyword, "DSN") || iequal(attr.keyword, "DRIVER") ||
         iequal(attr.keyword, "FILEDSN"))
       named_source = true;
   }
   if (!named_source && !(flags & QN_CONSTR_NO_DEFAULT_DSN)) {
-    if (add_pair(cs, "DSN", "DEFAULT", memory) != 0) {
+    if (add_parsed_pair(cs, &index, "DSN", "DEFAULT", memory) != QN_OK) {
       release_pairs(cs, memory);
-      return kNoMemory;
+      return QN_CONNSTR_NO_MEMORY;
     }
   }
-  return 0;
+  return QN_OK;
 }
 
 QN_API int append_pair(con_str *cs, const char *keyword, const char *value, mem_handle *memory) {
-  if (!cs) return kBadArgument;
-  if (!value) return 1;
+  if (!cs) return QN_CONNSTR_BAD_ARGUMENT;
+  if (!value) return QN_CONNSTR_NO_VALUE;
   return add_pair(cs, keyword ? keyword : "", value, memory);
 }
 

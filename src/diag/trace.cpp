@@ -1,20 +1,29 @@
-// Trace log: entries written piece by piece to the configured trace file
-// or to standard error.
+// Trace log: an entry is formatted in memory and written to the configured
+// trace file, or to standard error, with one write.
 //
-// Each piece looks up the "log_file" setting, opens the file, writes and
-// closes it again, so a change of the setting takes effect at the next
-// piece and nothing is left open between calls.
+// Each entry reads the "log_file" setting once, opens the file for
+// appending, writes the whole line and closes the file again, so a change
+// of the setting takes effect at the next entry and nothing stays open
+// between calls. One write per entry on a file opened for appending keeps
+// the lines of concurrent writers, threads or processes, whole.
 #include "qnsupp/trace.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
+#include <ctime>
 #include <string_view>
 
 #include "internal/fileio.h"
+#include "internal/registry_impl.h"
+#include "internal/sysalloc.h"
 
 namespace {
 
@@ -24,62 +33,167 @@ constexpr uint32_t error_mask = 0;
 // Room for any value the profile file can hold: a line is read in pieces
 // of at most 255 characters, so a path read into this buffer is never cut.
 constexpr int kPathRoom = 256;
-constexpr size_t kGather = 1024;
+
+// The process id, asked of the system once per process: a child made by
+// fork asks again (the handler below forgets the parent's id in the child).
+std::atomic<int> g_pid{0};
+
+void forget_pid() noexcept { g_pid.store(0, std::memory_order_relaxed); }
+
+int process_id() noexcept {
+  static const bool registered = pthread_atfork(nullptr, nullptr, forget_pid) == 0;
+  int pid = g_pid.load(std::memory_order_relaxed);
+  if (pid == 0) {
+    pid = static_cast<int>(getpid());
+    if (registered) g_pid.store(pid, std::memory_order_relaxed);
+  }
+  return pid;
+}
 
 // The process id as decimal text. Each thread keeps its own copy, so
 // entries written at the same time do not race on one buffer.
 const char *log_id() noexcept {
   thread_local char text[24];
-  std::snprintf(text, sizeof text, "%d", static_cast<int>(getpid()));
+  std::snprintf(text, sizeof text, "%d", process_id());
   return text;
 }
 
-// Writes the parts, in order, as one piece. The parts are gathered into
-// one write when they fit a small buffer and written one after the other
-// otherwise; either way nothing is cut.
-void print_log_parts(profile_handle *h, std::initializer_list<std::string_view> parts) noexcept {
-  char path[kPathRoom];
+// Where an entry goes: the trace file, or standard error.
+struct Destination {
+  int fd = STDERR_FILENO;
+  bool own = false;   // fd was opened for this entry and is closed after it
+  bool fifo = false;  // a write may meet a reader that has gone away
+};
+
+// Reads the trace file setting into path ("" when there is none). The
+// caller's handle is only read (its file name), so threads that share one
+// handle do not race on it.
+void read_setting(const profile_handle *h, char (&path)[kPathRoom]) noexcept {
   path[0] = '\0';
-  if (h) get_profile_string(h, 0, "settings", "log_file", "", path, sizeof path);
-  int fd = -1;
-  if (path[0]) fd = qn::io_open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-  int out = fd >= 0 ? fd : STDERR_FILENO;
+  if (h) (void)qn::profile_read(h->config_file, 0, "settings", "log_file", "", path, sizeof path);
+}
 
-  size_t total = 0;
-  for (auto p : parts) total += p.size();
-  if (total <= kGather) {
-    char buf[kGather];
-    size_t used = 0;
-    for (auto p : parts) {
-      std::memcpy(buf + used, p.data(), p.size());
-      used += p.size();
-    }
-    if (used) (void)qn::io_write_all(out, buf, used);
-  } else {
-    for (auto p : parts)
-      if (!qn::io_write_all(out, p.data(), p.size())) break;
+// Opens the trace file of the setting for appending, creating it when
+// missing. The open never waits: a FIFO without a reader fails it (ENXIO),
+// and so does anything else that cannot take the entry at once. Only a
+// regular file, a FIFO or a character device is written; anything else
+// (a block device, say) counts as a file that cannot be opened.
+Destination open_destination(const profile_handle *h) noexcept {
+  Destination d;
+  char path[kPathRoom];
+  read_setting(h, path);
+  if (!path[0]) return d;
+  int fd = qn::io_open(path, O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return d;
+  mode_t type = 0;
+  if (qn::io_fd_type(fd, &type) != 0 || !(S_ISREG(type) || S_ISFIFO(type) || S_ISCHR(type))) {
+    qn::io_close(fd);
+    return d;
   }
-  // Best effort: a trace entry that cannot be written is dropped.
-  if (fd >= 0) qn::io_close(fd);
+  // Once open, the write behaves as a plain write: a FIFO's reader gets the
+  // entry whole even when it is larger than the pipe holds. (A regular
+  // file ignores the flag.)
+  if (!S_ISREG(type)) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) (void)fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  }
+  d.fd = fd;
+  d.own = true;
+  d.fifo = S_ISFIFO(type);
+  return d;
 }
 
-void print_log_str(profile_handle *h, const char *text) noexcept {
-  print_log_parts(h, {std::string_view(text)});
+// Writes all n bytes. A FIFO whose reader went away after the open makes
+// the write fail with EPIPE; the SIGPIPE that comes with it is held back
+// and discarded, so tracing never ends the process.
+void write_out(const Destination &d, const char *data, size_t n) noexcept {
+  if (n == 0) return;
+  if (!d.fifo) {
+    (void)qn::io_write_all(d.fd, data, n);  // best effort: no failure is reported
+    return;
+  }
+  sigset_t pipe_only, old, pending;
+  sigemptyset(&pipe_only);
+  sigaddset(&pipe_only, SIGPIPE);
+  const bool masked = pthread_sigmask(SIG_BLOCK, &pipe_only, &old) == 0;
+  const bool was_pending =
+      masked && sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1;
+  const bool ok = qn::io_write_all(d.fd, data, n);
+  const int error = errno;
+  if (masked) {
+    if (!ok && error == EPIPE && !was_pending) {
+      const struct timespec now = {0, 0};
+      while (sigtimedwait(&pipe_only, nullptr, &now) < 0 && errno == EINTR) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+  }
 }
 
-void print_log_ch(profile_handle *h, int ch) noexcept {
-  char c = static_cast<char>(static_cast<unsigned char>(ch & 0xff));
-  print_log_parts(h, {std::string_view(&c, 1)});
-}
+// An entry being formatted: a stack area first, then heap blocks twice as
+// large as needed so far. Should a larger block not be had, what is
+// formatted goes out and formatting goes on in the same area, so the entry
+// still arrives whole, in several writes instead of one.
+class Entry {
+ public:
+  explicit Entry(const Destination &d) noexcept : dest_(d) {}
+  ~Entry() {
+    if (data_ != local_) qn::sys_free(data_);
+  }
+  Entry(const Entry &) = delete;
+  Entry &operator=(const Entry &) = delete;
 
-// Formats into buf (large enough for any number or pointer conversion).
-template <typename... Args>
-const char *fmt(char (&buf)[64], const char *f, Args... args) noexcept {
-  std::snprintf(buf, sizeof buf, f, args...);
-  return buf;
-}
+  void put(std::string_view s) noexcept {
+    if (s.size() > cap_ - used_ && !grow(s.size())) {
+      flush();
+      if (s.size() > cap_) {
+        write_out(dest_, s.data(), s.size());
+        return;
+      }
+    }
+    std::memcpy(data_ + used_, s.data(), s.size());
+    used_ += s.size();
+  }
+  void put(char c) noexcept { put(std::string_view(&c, 1)); }
 
-const char *return_code_name(int code, char (&buf)[64]) noexcept {
+  // Formats with the C runtime's printf conversions; only numbers and
+  // pointers are formatted this way, and they always fit.
+  template <typename... Args>
+  void putf(const char *format, Args... args) noexcept {
+    char buf[64];
+    int n = std::snprintf(buf, sizeof buf, format, args...);
+    if (n <= 0) return;
+    const size_t len =
+        static_cast<size_t>(n) < sizeof buf ? static_cast<size_t>(n) : sizeof buf - 1;
+    put(std::string_view(buf, len));
+  }
+
+  void flush() noexcept {
+    write_out(dest_, data_, used_);
+    used_ = 0;
+  }
+
+ private:
+  bool grow(size_t more) noexcept {
+    size_t want = cap_ * 2;
+    if (want - used_ < more) want = used_ + more;
+    auto *bigger = static_cast<char *>(qn::sys_malloc(want));
+    if (!bigger) return false;  // survived: the caller writes out what it has
+    std::memcpy(bigger, data_, used_);
+    if (data_ != local_) qn::sys_free(data_);
+    data_ = bigger;
+    cap_ = want;
+    return true;
+  }
+
+  const Destination &dest_;
+  char local_[2048];
+  char *data_ = local_;
+  size_t used_ = 0;
+  size_t cap_ = sizeof local_;
+};
+
+const char *return_code_name(int code) noexcept {
   switch (code) {
     case SQL_SUCCESS:
       return "SQL_SUCCESS";
@@ -96,69 +210,62 @@ const char *return_code_name(int code, char (&buf)[64]) noexcept {
     case SQL_NO_DATA:
       return "SQL_NO_DATA";
     default:
-      return fmt(buf, "UNKNOWN=%d", code);
+      return nullptr;
   }
 }
 
-void print_chars(profile_handle *h, const char *text, int n) noexcept {
-  for (int i = 0; i < n; i++) print_log_ch(h, text[i]);
-}
-
 // %S: a text and its 16-bit length.
-void print_counted(profile_handle *h, const char *text, int n) noexcept {
-  char buf[64];
+void put_counted(Entry &e, const char *text, int n) noexcept {
   if (n == SQL_NTS) {
     if (!text) {
-      print_log_str(h, "<NULL>");
+      e.put("<NULL>");
     } else {
-      print_log_ch(h, '"');
-      print_log_str(h, text);
-      print_log_ch(h, '"');
+      e.put('"');
+      e.put(text);
+      e.put('"');
     }
-    print_log_str(h, "{SQL_NTS}");
+    e.put("{SQL_NTS}");
   } else if (n >= 0) {
     if (!text) {
-      print_log_str(h, "<NULL>");
+      e.put("<NULL>");
     } else {
-      print_log_ch(h, '"');
-      print_chars(h, text, n);
-      print_log_ch(h, '"');
+      e.put('"');
+      e.put(std::string_view(text, static_cast<size_t>(n)));
+      e.put('"');
     }
-    print_log_str(h, fmt(buf, "{%d}", n));
+    e.putf("{%d}", n);
   } else {
-    print_log_str(h, fmt(buf, "\"????\"{%d}", n));
+    e.putf("\"????\"{%d}", n);
   }
 }
 
 // %*S: a text and a pointer to its 16-bit length.
-void print_output(profile_handle *h, const char *text, const int16_t *q) noexcept {
-  char buf[64];
+void put_output(Entry &e, const char *text, const int16_t *q) noexcept {
   if (q) {
     int n = *q;
     if (text) {
-      print_log_ch(h, '"');
-      print_chars(h, text, n);
-      print_log_ch(h, '"');
-      print_log_str(h, fmt(buf, "{%p->%d}", static_cast<const void *>(q), n));
+      e.put('"');
+      if (n > 0) e.put(std::string_view(text, static_cast<size_t>(n)));
+      e.put('"');
+      e.putf("{%p->%d}", static_cast<const void *>(q), n);
     } else {
-      print_log_str(h, fmt(buf, "<NULLSTR>{%p->%d}", static_cast<const void *>(q), n));
+      e.putf("<NULLSTR>{%p->%d}", static_cast<const void *>(q), n);
     }
   } else if (text) {
     // No length to go by: the text up to its terminator.
-    print_log_ch(h, '"');
-    print_log_str(h, text);
-    print_log_ch(h, '"');
-    print_log_str(h, "{NULL}");
+    e.put('"');
+    e.put(text);
+    e.put('"');
+    e.put("{NULL}");
   } else {
-    print_log_str(h, "<NULLSTR>{NULL}");
+    e.put("<NULLSTR>{NULL}");
   }
 }
 
-void write_body(profile_handle *h, const char *f, va_list *ap) noexcept {
-  char buf[64];
+void put_body(Entry &e, const char *f, va_list *ap) noexcept {
   for (; *f; f++) {
     if (*f != '%') {
-      print_log_ch(h, *f);
+      e.put(*f);
       continue;
     }
     char d = *++f;
@@ -166,53 +273,63 @@ void write_body(profile_handle *h, const char *f, va_list *ap) noexcept {
     switch (d) {
       case 'h':
       case 'p':
-        print_log_str(h, fmt(buf, "%p", va_arg(*ap, void *)));
+        e.putf("%p", va_arg(*ap, void *));
         break;
       case 's': {
         const char *t = va_arg(*ap, const char *);
-        if (!t)
-          print_log_str(h, "<NULLPTR>");
-        else
-          print_log_parts(h, {fmt(buf, "%p", static_cast<const void *>(t)), "->", t});
+        if (!t) {
+          e.put("<NULLPTR>");
+        } else {
+          e.putf("%p->", static_cast<const void *>(t));
+          e.put(t);
+        }
         break;
       }
       case 'S': {
         const char *t = va_arg(*ap, const char *);
         int n = static_cast<int16_t>(va_arg(*ap, int));
-        print_counted(h, t, n);
+        put_counted(e, t, n);
         break;
       }
       case 'i':
-        print_log_str(h, fmt(buf, "%d", static_cast<int>(static_cast<int16_t>(va_arg(*ap, int)))));
+        e.putf("%d", static_cast<int>(static_cast<int16_t>(va_arg(*ap, int))));
         break;
       case 'u':
-        print_log_str(
-            h, fmt(buf, "%u", static_cast<unsigned>(static_cast<uint16_t>(va_arg(*ap, int)))));
+        e.putf("%u", static_cast<unsigned>(static_cast<uint16_t>(va_arg(*ap, int))));
         break;
       case 'I':
-        print_log_str(h, fmt(buf, "%d", va_arg(*ap, int)));
+        e.putf("%d", va_arg(*ap, int));
         break;
       case 'U':
-        print_log_str(h, fmt(buf, "%u", va_arg(*ap, unsigned)));
+        e.putf("%u", va_arg(*ap, unsigned));
         break;
-      case 'e':
-        print_log_str(h, return_code_name(va_arg(*ap, int), buf));
+      case 'e': {
+        int code = va_arg(*ap, int);
+        if (const char *name = return_code_name(code))
+          e.put(name);
+        else
+          e.putf("UNKNOWN=%d", code);
         break;
+      }
       case '*': {
         char s = *++f;
         if (!s) return;
         if (s == 'I') {
           const int32_t *p = va_arg(*ap, const int32_t *);
-          print_log_str(h,
-                        p ? fmt(buf, "%p->%d", static_cast<const void *>(p), static_cast<int>(*p))
-                          : "<NULLPTR>");
+          if (p)
+            e.putf("%p->%d", static_cast<const void *>(p), static_cast<int>(*p));
+          else
+            e.put("<NULLPTR>");
         } else if (s == 'h') {
           void *const *p = va_arg(*ap, void *const *);
-          print_log_str(h, p ? fmt(buf, "%p->%p", static_cast<const void *>(p), *p) : "<NULLPTR>");
+          if (p)
+            e.putf("%p->%p", static_cast<const void *>(p), *p);
+          else
+            e.put("<NULLPTR>");
         } else if (s == 'S') {
           const char *t = va_arg(*ap, const char *);
           const int16_t *q = va_arg(*ap, const int16_t *);
-          print_output(h, t, q);
+          put_output(e, t, q);
         }
         break;
       }
@@ -222,29 +339,45 @@ void write_body(profile_handle *h, const char *f, va_list *ap) noexcept {
   }
 }
 
+void write_entry(const char *file, int line, const profile_handle *handle, const char *format,
+                 va_list args) noexcept {
+  if (!file) file = "";
+  Destination dest = open_destination(handle);
+  {
+    Entry e(dest);
+    const char *id = log_id();
+    char at[24];
+    std::snprintf(at, sizeof at, "@%04d", line);
+    e.put('[');
+    e.put(id);
+    e.put(']');
+    e.put(file);
+    e.put(at);
+    for (size_t width = 2 + std::strlen(id) + std::strlen(file) + std::strlen(at); width < 30;
+         width++)
+      e.put(' ');
+    e.put(':');
+    if (!format) {
+      e.put("<NULL FORMAT>\n");
+    } else {
+      va_list ap;
+      va_copy(ap, args);
+      put_body(e, format, &ap);
+      va_end(ap);
+      e.put('\n');
+    }
+    e.flush();
+  }
+  if (dest.own) qn::io_close(dest.fd);
+}
+
 }  // namespace
 
 extern "C" {
 
 QN_API void _log_message(const char *file, int line, uint32_t /*category*/, profile_handle *handle,
                          const char *format, va_list args) {
-  if (!file) file = "";
-  const char *id = log_id();
-  char at[64];
-  fmt(at, "@%04d", line);
-  print_log_parts(handle, {"[", id, "]", file, at});
-  size_t width = 2 + std::strlen(id) + std::strlen(file) + std::strlen(at);
-  for (; width < 30; width++) print_log_ch(handle, ' ');
-  print_log_ch(handle, ':');
-  if (!format) {
-    print_log_str(handle, "<NULL FORMAT>\n");
-    return;
-  }
-  va_list ap;
-  va_copy(ap, args);
-  write_body(handle, format, &ap);
-  va_end(ap);
-  print_log_str(handle, "\n");
+  write_entry(file, line, handle, format, args);
 }
 
 QN_API void log_message(const char *file, int line, uint32_t category, const char *format, ...) {
@@ -253,7 +386,7 @@ QN_API void log_message(const char *file, int line, uint32_t category, const cha
   if (!h) return;
   va_list ap;
   va_start(ap, format);
-  _log_message(file, line, category, h, format, ap);
+  write_entry(file, line, h, format, ap);
   va_end(ap);
   close_registry(h);
 }

@@ -215,6 +215,19 @@ int io_renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *ne
   return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
 }
 
+int io_fd_type(int fd, mode_t *type) noexcept {
+  if (check(IoOp::Fstat) == Verdict::Fail) return -1;
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH, STATX_TYPE, &sx) == 0 && (sx.stx_mask & STATX_TYPE)) {
+    *type = sx.stx_mode & S_IFMT;
+    return 0;
+  }
+  struct stat st;  // a kernel or file system without statx
+  if (::fstat(fd, &st) != 0) return -1;
+  *type = st.st_mode & S_IFMT;
+  return 0;
+}
+
 void io_fault_arm(const IoFault &fault) noexcept {
   g_nth.store(0, std::memory_order_relaxed);
   g_calls.store(0, std::memory_order_relaxed);

@@ -84,6 +84,11 @@ int io_fchown(int fd, uid_t owner, gid_t group) noexcept;
 [[nodiscard]] int io_renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
                                unsigned flags) noexcept;
 
+// Used by the trace log: the type bits (st_mode & S_IFMT) of an open
+// descriptor, asked for alone, which costs less than a whole fstat.
+// Counted and faulted as IoOp::Fstat.
+[[nodiscard]] int io_fd_type(int fd, mode_t *type) noexcept;
+
 // Test hook. After io_fault_arm, calls of `op` (every wrapped call when op
 // is IoOp::Any) are counted from 1; call number `nth` - and, when `sticky`,
 // every later one - is faulted: a write with short_bytes >= 0 really

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -13,6 +15,10 @@
 #include <vector>
 
 #include "support/failalloc.h"
+
+namespace qn {
+extern std::atomic<long> connstr_keyword_probes;  // pairs examined by lookups that add pairs
+}
 
 namespace {
 
@@ -48,13 +54,13 @@ class ConnStr : public ::testing::Test {
   void TearDown() override { qn_mem_release_handle(mem); }
   con_str parse(const char *text, int flags = 0) {
     con_str cs;
-    EXPECT_EQ(parse_connection_string(&cs, mem, text, SQL_NTS, flags), 0);
+    EXPECT_EQ(parse_connection_string(&cs, mem, text, SQL_NTS, flags), QN_OK);
     return cs;
   }
   con_str build(const Pairs &pairs) {
     con_str cs;
     init_con_str(&cs);
-    for (const auto &[k, v] : pairs) EXPECT_EQ(append_pair(&cs, k.c_str(), v.c_str(), mem), 0);
+    for (const auto &[k, v] : pairs) EXPECT_EQ(append_pair(&cs, k.c_str(), v.c_str(), mem), QN_OK);
     return cs;
   }
   mem_handle *mem = qn_mem_alloc_handle(nullptr);
@@ -117,20 +123,20 @@ TEST_F(ConnStr, ParseTexts) {
       auto block = exact_copy(c.text.substr(0, static_cast<size_t>(c.length)));
       rc = parse_connection_string(&cs, mem, block.get(), c.length, c.flags);
     }
-    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(rc, QN_OK);
     EXPECT_EQ(show(pairs_of(cs)), show(c.pairs));
   }
 }
 
 TEST_F(ConnStr, ParseRejectsBadArgumentsAndForgetsOldContent) {
   con_str cs = parse("DSN=a;UID=b");
-  EXPECT_EQ(parse_connection_string(&cs, mem, "DSN=a", -5, 0), -1);
+  EXPECT_EQ(parse_connection_string(&cs, mem, "DSN=a", -5, 0), QN_CONNSTR_BAD_ARGUMENT);
   EXPECT_EQ(pairs_of(cs), Pairs{});
-  EXPECT_EQ(parse_connection_string(nullptr, mem, "DSN=a", SQL_NTS, 0), -1);
-  EXPECT_EQ(parse_connection_string(&cs, mem, nullptr, SQL_NTS, 0), 0);
+  EXPECT_EQ(parse_connection_string(nullptr, mem, "DSN=a", SQL_NTS, 0), QN_CONNSTR_BAD_ARGUMENT);
+  EXPECT_EQ(parse_connection_string(&cs, mem, nullptr, SQL_NTS, 0), QN_OK);
   EXPECT_EQ(pairs_of(cs), Pairs{});
   cs = parse("UID=x");
-  EXPECT_EQ(parse_connection_string(&cs, mem, "PWD=y", SQL_NTS, 1), 0);
+  EXPECT_EQ(parse_connection_string(&cs, mem, "PWD=y", SQL_NTS, QN_CONSTR_NO_DEFAULT_DSN), QN_OK);
   EXPECT_EQ(show(pairs_of(cs)), show({{"PWD", "y"}}));
 }
 
@@ -138,12 +144,12 @@ TEST_F(ConnStr, AppendPairAndLookup) {
   con_str cs;
   init_con_str(&cs);
   EXPECT_EQ(get_attribute_value(&cs, "DSN"), nullptr);
-  EXPECT_EQ(append_pair(&cs, "dsn", "a", mem), 0);
-  EXPECT_EQ(append_pair(&cs, "Uid", "clerk", mem), 0);
-  EXPECT_EQ(append_pair(&cs, "Note", "", mem), 0);
-  EXPECT_EQ(append_pair(&cs, "DSN", "b", mem), 0);  // replaced in place
-  EXPECT_EQ(append_pair(&cs, "UID", nullptr, mem), 1);
-  EXPECT_EQ(append_pair(nullptr, "UID", "x", mem), -1);
+  EXPECT_EQ(append_pair(&cs, "dsn", "a", mem), QN_OK);
+  EXPECT_EQ(append_pair(&cs, "Uid", "clerk", mem), QN_OK);
+  EXPECT_EQ(append_pair(&cs, "Note", "", mem), QN_OK);
+  EXPECT_EQ(append_pair(&cs, "DSN", "b", mem), QN_OK);  // replaced in place
+  EXPECT_EQ(append_pair(&cs, "UID", nullptr, mem), QN_CONNSTR_NO_VALUE);
+  EXPECT_EQ(append_pair(nullptr, "UID", "x", mem), QN_CONNSTR_BAD_ARGUMENT);
   EXPECT_EQ(show(pairs_of(cs)), show({{"DSN", "b"}, {"UID", "clerk"}, {"NOTE", ""}}));
   EXPECT_STREQ(get_attribute_value(&cs, "uid"), "clerk");
   EXPECT_STREQ(get_attribute_value(&cs, "NOTE"), "");
@@ -360,6 +366,71 @@ TEST_F(ConnStr, Editors) {
   }
 }
 
+// Many pairs with keywords repeated in any case: the list is the one a
+// search of the list for every pair would build - first appearance decides
+// the place, the last value wins.
+TEST_F(ConnStr, ParseOfManyRepeatedKeywordsKeepsFirstPlaceAndLastValue) {
+  const uint32_t seed = 20261224;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  Pairs model;
+  std::string text;
+  for (int i = 0; i < 3000; i++) {
+    std::string key = "key" + std::to_string(rng() % 700);
+    for (char &ch : key)
+      if (rng() % 2) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string value = "v" + std::to_string(i);
+    text += key + "=" + value + ";";
+    std::string upper = key;
+    for (char &ch : upper) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    bool seen = false;
+    for (auto &[k, v] : model)
+      if (k == upper) {
+        v = value;
+        seen = true;
+      }
+    if (!seen) model.emplace_back(upper, value);
+  }
+  con_str cs = parse(text.c_str(), QN_CONSTR_NO_DEFAULT_DSN);
+  EXPECT_EQ(show(pairs_of(cs)), show(model));
+}
+
+// The pairs a parse examines to find repeated keywords grow with the number
+// of pairs, not with its square (a search of the list for every pair
+// examines n * n / 2 of them: 50 million for 10,000 pairs).
+TEST_F(ConnStr, ParseExaminesAFewPairsPerPair) {
+  auto probes_for = [this](const std::string &text, int32_t want_count) {
+    const long before = qn::connstr_keyword_probes.load();
+    con_str cs = parse(text.c_str(), QN_CONSTR_NO_DEFAULT_DSN);
+    EXPECT_EQ(cs.count, want_count);
+    return qn::connstr_keyword_probes.load() - before;
+  };
+  auto distinct = [](int n) {
+    std::string text;
+    char piece[32];
+    for (int i = 0; i < n; i++) {
+      std::snprintf(piece, sizeof piece, "K%06d=v;", i);
+      text += piece;
+    }
+    return text;
+  };
+  const long small = probes_for(distinct(10000), 10000);
+  ASSERT_LE(small, 4L * 10000);  // stop here rather than parse 100,000 pairs slowly
+  const long large = probes_for(distinct(100000), 100000);
+  EXPECT_LE(large, 4L * 100000);
+  EXPECT_LE(large, 20 * (small + 1));
+
+  std::string same;
+  for (int i = 0; i < 100000; i++) same += (i % 2 ? "uid=" : "UID=") + std::to_string(i) + ";";
+  EXPECT_LE(probes_for(same, 1), 2L * 100000);
+
+  // The last of 100,000 pairs is still found and keeps its place.
+  con_str cs = parse(distinct(100000).c_str(), QN_CONSTR_NO_DEFAULT_DSN);
+  EXPECT_STREQ(get_attribute_value(&cs, "k099999"), "v");
+  EXPECT_STREQ(static_cast<con_pair *>(ListData(ListLast(cs.list)))->name, "K099999");
+  EXPECT_STREQ(static_cast<con_pair *>(ListData(ListFirst(cs.list)))->name, "K000000");
+}
+
 // Random texts over the characters that matter, counted (unterminated) and
 // terminated: every output stays inside its buffer, and a connect form cut
 // by a length is the uncut form up to a pair boundary.
@@ -416,11 +487,11 @@ TEST_F(ConnStr, ParseUnderAllocationFailureLeavesEmptyAndLeaksNothing) {
   qntest::sweep_alloc_failures([&](long) {
     con_str cs;
     int rc = parse_connection_string(&cs, h, text, SQL_NTS, 0);
-    if (rc == 0) {
+    if (rc == QN_OK) {
       EXPECT_EQ(show(pairs_of(cs)), show({{"DSN", "again"}, {"UID", "clerk"}, {"DRIVER", "x;y"}}));
       return true;
     }
-    EXPECT_EQ(rc, -2);
+    EXPECT_EQ(rc, QN_CONNSTR_NO_MEMORY);
     EXPECT_EQ(cs.count, 0);
     EXPECT_EQ(cs.list, nullptr);
     EXPECT_EQ(live.count(), before);  // the pairs made so far were given back
@@ -434,8 +505,8 @@ TEST_F(ConnStr, EditsUnderAllocationFailureKeepOldText) {
   con_str cs = parse("DSN=a;UID=u");
   {
     qntest::FailAllocAt fail(1);
-    EXPECT_EQ(append_pair(&cs, "UID", "v", mem), -2);
-    EXPECT_EQ(append_pair(&cs, "PWD", "p", mem), -2);
+    EXPECT_EQ(append_pair(&cs, "UID", "v", mem), QN_CONNSTR_NO_MEMORY);
+    EXPECT_EQ(append_pair(&cs, "PWD", "p", mem), QN_CONNSTR_NO_MEMORY);
     modify_connection_string(&cs, "DSN", "b", mem);
     change_connection_string(&cs, "UID", "USER", mem);
   }

@@ -1,19 +1,31 @@
 // Trace log: the exact line written for each directive, the prefix and its
-// padding, and where the pieces go.
+// padding, where an entry goes, and whole lines from concurrent writers.
 #include "qnsupp/trace.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "config/fixtures/tempdir.h"
+#include "internal/fileio.h"
+#include "support/failalloc.h"
 
 namespace {
 
@@ -27,10 +39,10 @@ std::string P(const void *p) {
 }
 
 // The prefix of an entry, padded to 30 columns, and the colon.
-std::string prefix(const std::string &file, int line) {
+std::string prefix(const std::string &file, int line, pid_t pid = getpid()) {
   char at[32];
   std::snprintf(at, sizeof at, "@%04d", line);
-  std::string p = "[" + std::to_string(getpid()) + "]" + file + at;
+  std::string p = "[" + std::to_string(pid) + "]" + file + at;
   if (p.size() < 30) p.append(30 - p.size(), ' ');
   return p + ":";
 }
@@ -47,10 +59,13 @@ struct Trace : ::testing::Test {
   std::string log = dir.file("trace.log");
   profile_handle *h = nullptr;
   void SetUp() override {
-    write_file(dir.file("odbc.ini"), "{settings}\nlog_file = " + log + "\n");
+    set_log_file(log);
     h = open_registry();
     ASSERT_NE(h, nullptr);
     set_config(h, dir.file("odbc.ini").c_str());
+  }
+  void set_log_file(const std::string &path) {
+    write_file(dir.file("odbc.ini"), "{settings}\nlog_file = " + path + "\n");
   }
   void TearDown() override { close_registry(h); }
   // What the entry wrote to the trace file; the file is emptied after.
@@ -211,9 +226,11 @@ TEST_F(Trace, LogMessageWritesNothingWhateverTheCategory) {
   EXPECT_EQ(written(), prefix("f", 1) + "1\n");
 }
 
-// Entries written from several threads at once may interleave piece by
-// piece, but every piece arrives: the file holds all their bytes.
-TEST_F(Trace, ConcurrencyEntriesFromSeveralThreadsAllArrive) {
+// Threads on their own handles are the threaded suite; forks share it.
+using TraceConcurrency = Trace;
+
+// Entries written from several threads at once each arrive as one line.
+TEST_F(TraceConcurrency, EntriesFromSeveralThreadsAllArrive) {
   constexpr int kThreads = 4, kEntries = 10;
   std::vector<std::thread> threads;
   for (int t = 0; t < kThreads; t++)
@@ -224,13 +241,272 @@ TEST_F(Trace, ConcurrencyEntriesFromSeveralThreadsAllArrive) {
       close_registry(own);
     });
   for (auto &th : threads) th.join();
-  std::string got = written();
-  size_t want = 0;
-  for (int t = 0; t < kThreads; t++) want += kEntries * (prefix("thread", t) + "0\n").size();
-  EXPECT_EQ(got.size(), want);
-  size_t lines = 0;
-  for (char c : got) lines += c == '\n';
-  EXPECT_EQ(lines, static_cast<size_t>(kThreads * kEntries));
+  std::map<std::string, int> got, want;
+  const std::string all = written();
+  for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
+    got[all.substr(at, end - at + 1)]++;
+  for (int t = 0; t < kThreads; t++)
+    want[prefix("thread", t) + std::to_string(t) + "\n"] = kEntries;
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace
+
+namespace {
+
+// Runs body in a child process that SIGALRM ends after 20 seconds, so a
+// call that never returns fails the test instead of hanging it. The
+// child's standard error goes to err_path. True when the child returned;
+// *child is its process id.
+bool returns_in_child(const std::string &err_path, const std::function<void()> &body,
+                      pid_t *child) {
+  pid_t pid = *child = fork();
+  if (pid == 0) {
+    int fd = open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(3);
+    alarm(20);
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace
+
+// A FIFO nobody reads cannot take an entry: the call returns at once and
+// the entry goes to standard error. A FIFO with a reader gets it. The
+// child's entry carries the child's process id, not its parent's.
+TEST_F(Trace, FifoWithoutReaderDoesNotHang) {
+  const std::string fifo = dir.file("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  entry(h, "f", 2, "%I", 0);  // the parent's entry comes first
+  EXPECT_EQ(written(), prefix("f", 2) + "0\n");
+  set_log_file(fifo);
+  const std::string err = dir.file("stderr.txt");
+  pid_t child = 0;
+  EXPECT_TRUE(returns_in_child(
+      err, [&] { entry(h, "f", 3, "%I", 1); }, &child));
+  EXPECT_EQ(read_file(err), prefix("f", 3, child) + "1\n");
+
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  entry(h, "f", 4, "%I", 2);
+  char buf[256];
+  ssize_t n = read(reader, buf, sizeof buf);
+  close(reader);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), prefix("f", 4) + "2\n");
+}
+
+// A FIFO's reader that goes away in the middle of an entry ends the write
+// with EPIPE; the SIGPIPE that comes with it neither ends the process nor
+// stays pending, and the signal mask is as it was.
+TEST_F(Trace, FifoReaderLeavingMidEntryDoesNotEndTheProcess) {
+  const std::string fifo = dir.file("trace.fifo");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  set_log_file(fifo);
+  int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK), 0);
+  // The entry is larger than a pipe holds, so the write is still going on
+  // when the reader, having seen its first byte, closes its end.
+  std::thread leave([reader] {
+    char c;
+    (void)read(reader, &c, 1);
+    close(reader);
+  });
+  sigset_t before, after, pending;
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &before), 0);
+  const std::string text(1 << 20, 'z');
+  entry(h, "f", 1, "%s", text.c_str());
+  leave.join();
+  ASSERT_EQ(pthread_sigmask(SIG_SETMASK, nullptr, &after), 0);
+  EXPECT_EQ(sigismember(&after, SIGPIPE), sigismember(&before, SIGPIPE));
+  ASSERT_EQ(sigpending(&pending), 0);
+  EXPECT_EQ(sigismember(&pending, SIGPIPE), 0);
+}
+
+// Only regular files, FIFOs and character devices are written; a log_file
+// naming anything else is treated as a file that cannot be opened.
+TEST_F(Trace, LogFileOfAnotherTypeGoesToStandardError) {
+  const std::string sock = dir.file("trace.sock");
+  int s = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(s, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  ASSERT_LT(sock.size(), sizeof addr.sun_path);
+  std::memcpy(addr.sun_path, sock.c_str(), sock.size() + 1);
+  ASSERT_EQ(bind(s, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+  ASSERT_EQ(mkdir(dir.file("trace.dir").c_str(), 0700), 0);
+  for (const std::string &path : {sock, dir.file("trace.dir")}) {
+    SCOPED_TRACE(path);
+    set_log_file(path);
+    testing::internal::CaptureStderr();
+    entry(h, "f", 5, "x");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), prefix("f", 5) + "x\n");
+  }
+  close(s);
+  rmdir(dir.file("trace.dir").c_str());
+
+  // A file whose type cannot be told is not written either.
+  set_log_file(log);
+  qn::io_fault_arm(qn::IoFault{qn::IoOp::Fstat, 1, 5, -1, true});
+  testing::internal::CaptureStderr();
+  entry(h, "f", 5, "y");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), prefix("f", 5) + "y\n");
+  EXPECT_TRUE(qn::io_fault_hit());
+  qn::io_fault_clear();
+  EXPECT_EQ(written(), "");
+
+  set_log_file("/dev/null");  // a character device takes the entry
+  testing::internal::CaptureStderr();
+  entry(h, "f", 6, "x");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// The whole path is used, however long the line of the setting allows: a
+// path of 200 characters whose first 127 name another file in the same
+// directory.
+TEST_F(Trace, LongLogFilePathIsUsedWhole) {
+  std::string name(200 - dir.path().size() - 1, 'p');
+  const std::string path = dir.file(name);
+  ASSERT_EQ(path.size(), 200u);
+  set_log_file(path);
+  entry(h, "f", 7, "x");
+  EXPECT_EQ(read_file(path), prefix("f", 7) + "x\n");
+  std::set<std::string> names;
+  for (const auto &n : dir.entries()) names.insert(n);
+  EXPECT_EQ(names, (std::set<std::string>{"odbc.ini", name}));
+  std::remove(path.c_str());
+}
+
+// Each entry reads the setting once and goes out in one write, however
+// large it is; a new setting takes effect at the next entry.
+TEST_F(Trace, EntryIsOneWriteAndReadsTheSettingPerEntry) {
+  const std::string text(20000, 'w');
+  qn::io_fault_arm(qn::IoFault{qn::IoOp::Write, LONG_MAX});
+  entry(h, "f", 8, "%s %S %I", text.c_str(), text.c_str(), SQL_NTS, 9);
+  const long writes = qn::io_fault_calls();
+  qn::io_fault_clear();
+  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(written(),
+            prefix("f", 8) + P(text.c_str()) + "->" + text + " \"" + text + "\"{SQL_NTS} 9\n");
+
+  const std::string other = dir.file("other-trace.log");
+  entry(h, "f", 1, "a");
+  set_log_file(other);
+  entry(h, "f", 2, "b");
+  EXPECT_EQ(written(), prefix("f", 1) + "a\n");
+  EXPECT_EQ(read_file(other), prefix("f", 2) + "b\n");
+  std::remove(other.c_str());
+}
+
+// A short write is continued, so the entry still arrives whole; a failing
+// write drops the entry and nothing is reported.
+TEST_F(Trace, ShortWriteIsContinuedAndFailedWriteDropsTheEntry) {
+  qn::io_fault_arm(qn::IoFault{qn::IoOp::Write, 1, 5, 10, false});
+  entry(h, "f", 1, "%I and more text", 12345);
+  qn::io_fault_clear();
+  EXPECT_EQ(written(), prefix("f", 1) + "12345 and more text\n");
+
+  qn::io_fault_arm(qn::IoFault{qn::IoOp::Write, 1, 28 /* ENOSPC */, -1, false});
+  entry(h, "f", 2, "lost");
+  qn::io_fault_clear();
+  entry(h, "f", 3, "kept");
+  EXPECT_EQ(written(), prefix("f", 3) + "kept\n");
+}
+
+// Under memory exhaustion an entry still arrives whole in the trace file
+// (a profile store that needs memory to read the setting may send it to
+// standard error instead, but never splits it between the two).
+TEST_F(Trace, EntryArrivesWholeWhenMemoryRunsOut) {
+  const std::string text(9000, 'm');
+  const std::string want = prefix("f", 1) + "\"" + text + "\"{SQL_NTS}\n";
+  qntest::sweep_alloc_failures([&](long n) {
+    testing::internal::CaptureStderr();
+    entry(h, "f", 1, "%S", text.c_str(), SQL_NTS);
+    const bool failed = qn::alloc_attempts() >= n;
+    qn::alloc_fail_clear();
+    const std::string err = testing::internal::GetCapturedStderr();
+    const std::string file = written();
+    EXPECT_TRUE((file == want && err.empty()) || (err == want && file.empty()))
+        << "allocation " << n << ": file " << file.size() << " bytes, stderr " << err.size();
+    return !failed;
+  });
+}
+
+// Two threads tracing through one profile handle: the handle is only read,
+// so nothing races, and every entry arrives as a whole line.
+TEST_F(TraceConcurrency, TwoThreadsShareOneHandle) {
+  constexpr int kEntries = 200;
+  char buf[8];
+  ASSERT_EQ(get_profile_string(h, 0, "settings", nullptr, "", buf, sizeof buf), -1);
+  const std::string before = registry_error(h);
+  auto run = [this](int t) {
+    for (int i = 0; i < kEntries; i++) entry(h, "shared", t, "%I %I", t, i);
+  };
+  std::thread a(run, 1), b(run, 2);
+  a.join();
+  b.join();
+  std::map<std::string, int> lines;
+  std::string got = written();
+  for (size_t at = 0, end; (end = got.find('\n', at)) != std::string::npos; at = end + 1)
+    lines[got.substr(at, end - at + 1)]++;
+  EXPECT_EQ(lines.size(), 2u * kEntries);
+  for (int t = 1; t <= 2; t++)
+    for (int i = 0; i < kEntries; i++)
+      EXPECT_EQ(lines[prefix("shared", t) + std::to_string(t) + " " + std::to_string(i) + "\n"], 1);
+  EXPECT_EQ(registry_error(h), before);  // the handle was only read
+}
+
+// Sixteen threads in each of two processes write entries of up to 12 KB
+// into one trace file: every line arrives whole, exactly once.
+TEST_F(TraceConcurrency, SixteenThreadsInTwoProcessesWriteWholeLines) {
+  constexpr int kThreads = 16, kEntries = 40;
+  auto body = [](int t, int i) {
+    return std::string(static_cast<size_t>((t * 977 + i * 311) % 12000),
+                       static_cast<char>('a' + t));
+  };
+  auto writer = [&] {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; t++)
+      threads.emplace_back([&, t] {
+        profile_handle *own = open_registry();
+        set_config(own, dir.file("odbc.ini").c_str());
+        for (int i = 0; i < kEntries; i++) {
+          const std::string text = body(t, i);
+          entry(own, "w", t, "%I|%S|", i, text.c_str(), SQL_NTS);
+        }
+        close_registry(own);
+      });
+    for (auto &th : threads) th.join();
+  };
+  pid_t children[2];
+  for (pid_t &child : children) {
+    child = fork();
+    if (child == 0) {
+      writer();
+      _exit(0);
+    }
+    ASSERT_GT(child, 0);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::map<std::string, int> want;
+  for (pid_t child : children)
+    for (int t = 0; t < kThreads; t++)
+      for (int i = 0; i < kEntries; i++) {
+        want[prefix("w", t, child) + std::to_string(i) + "|\"" + body(t, i) + "\"{SQL_NTS}|\n"]++;
+      }
+  std::map<std::string, int> got;
+  const std::string all = written();
+  for (size_t at = 0, end; (end = all.find('\n', at)) != std::string::npos; at = end + 1)
+    got[all.substr(at, end - at + 1)]++;
+  EXPECT_EQ(got.size(), want.size());
+  EXPECT_TRUE(got == want) << "some line was cut, mixed or lost";
+}
