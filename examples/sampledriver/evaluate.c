@@ -391,8 +391,19 @@ SQLRETURN qs_execute_query(qs_stmt *s) {
   for (int32_t r = 0; r < q->row_count; r++) {
     if (check_timeout(&s->stmt) != 0) longjmp(ctx.jump_buffer, -1);
     s->values[r] = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)q->column_count);
-    if (s->values[r] == NULL) fail(&ctx, "HY001", "Memory allocation error");
-    for (int32_t c = 0; c < q->column_count; c++) s->values[r][c] = eval(&ctx, q->rows[r][c]);
+    /* Intermediate values and scratch texts of a row go with the row's own
+     * handle; only the results are kept, copied into the execution's. */
+    ctx.memory = qn_mem_alloc_handle(s->exec_memory);
+    if (s->values[r] == NULL || ctx.memory == NULL) {
+      ctx.memory = s->exec_memory;
+      fail(&ctx, "HY001", "Memory allocation error");
+    }
+    for (int32_t c = 0; c < q->column_count; c++) {
+      Value *v = duplicate_value(s->exec_memory, eval(&ctx, q->rows[r][c]));
+      if (v == NULL) fail(&ctx, "HY001", "Memory allocation error");
+      s->values[r][c] = v;
+    }
+    qn_mem_release_handle(ctx.memory);
   }
   s->stmt.state = 3;
   return SQL_SUCCESS;
