@@ -117,6 +117,8 @@ void qs_describe_value(const Value *v, qs_column *col) {
   if (v->null_indicator != 0 || v->value_type == VT_NULL) col->nullable = SQL_NULLABLE;
 }
 
+static int is_convertible_int(const Value *v);
+
 static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
   return qs_post(s->error, state, "%s", text);
 }
@@ -173,6 +175,24 @@ static SQLRETURN copy_long(qs_stmt *s, Value *v, int binary, SQLPOINTER target,
   return rc == 1 ? info(s, "01004", "String data, right truncated") : SQL_SUCCESS;
 }
 
+/* The wide form: each byte of the long text becomes one 16-bit unit. */
+static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN buffer_length,
+                                SQLLEN *indicator) {
+  int32_t total = long_buffer_length(v->long_buffer);
+  if (s->getdata_offset == 0) rewind_long_buffer(v->long_buffer);
+  else if (s->getdata_offset >= total) return SQL_NO_DATA;
+  SQLWCHAR scratch[1];
+  int32_t units = (int32_t)(buffer_length / (SQLLEN)sizeof(SQLWCHAR));
+  if (target == NULL) units = 0;
+  int32_t rest = 0;
+  int rc = extract_from_long_nbuffer(v->long_buffer, target ? target : scratch, units, &rest, 0);
+  if (rc < 0) return post(s, "HY000", "Read of a long value failed");
+  if (indicator) *indicator = (SQLLEN)rest * (SQLLEN)sizeof(SQLWCHAR);
+  int32_t got = rc == 1 ? units - 1 : rest;
+  s->getdata_offset += got > 0 ? got : 1;
+  return rc == 1 ? info(s, "01004", "String data, right truncated") : SQL_SUCCESS;
+}
+
 static SQLRETURN out_of_range(qs_stmt *s) {
   return post(s, "22003", "Numeric value out of range");
 }
@@ -221,7 +241,7 @@ static SQLRETURN store_integer(qs_stmt *s, const Value *v, SQLSMALLINT c_type, S
   return fraction ? info(s, "01S07", "Fractional truncation") : SQL_SUCCESS;
 }
 
-int is_convertible_int(const Value *v) {
+static int is_convertible_int(const Value *v) {
   return v->value_type == VT_INTEGER || v->value_type == VT_BIT || v->value_type == VT_BIGINT;
 }
 
@@ -357,8 +377,9 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
     case SQL_C_CHAR:
     case SQL_C_WCHAR: {
       int wide = c_type == SQL_C_WCHAR;
-      if (v->value_type == VT_LONG_CHAR && !wide)
-        return copy_long(s, v, 0, target, buffer_length, indicator);
+      if (v->value_type == VT_LONG_CHAR)
+        return wide ? copy_long_wide(s, v, target, buffer_length, indicator)
+                    : copy_long(s, v, 0, target, buffer_length, indicator);
       if (v->value_type == VT_CHAR)
         return copy_text(s, get_string_from_value(v), v->length, wide, target, buffer_length,
                          indicator);
@@ -491,6 +512,31 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
   if (c_type == SQL_C_DEFAULT) c_type = SQL_C_CHAR;
   switch (c_type) {
     case SQL_C_CHAR:
+      if (b->sql_type == SQL_NUMERIC || b->sql_type == SQL_DECIMAL) {
+        /* Exact numbers sent as text (as many applications send decimals)
+         * stay exact. */
+        Value *text = param_text(s, memory, b->data, ind, 0);
+        if (text == NULL) return NULL;
+        int precision = b->column_size > 0 && b->column_size <= 38 ? (int)b->column_size : 38;
+        int scale = b->decimal_digits;
+        Value *n = NewValue(memory, 0);
+        if (n == NULL) {
+          post(s, "HY001", "Memory allocation error");
+          return NULL;
+        }
+        mem_handle *m = n->memory;
+        memset(n, 0, sizeof *n);
+        n->kind = NODE_VALUE;
+        n->memory = m;
+        n->value_type = VT_NUMERIC;
+        n->precision = precision;
+        n->scale = scale;
+        if (string_to_numeric(text->data.string_value, &n->data.numeric_value, precision, scale) < 0) {
+          post(s, "22003", "Numeric value out of range");
+          return NULL;
+        }
+        return n;
+      }
       return param_text(s, memory, b->data, ind, 0);
     case SQL_C_BINARY:
       return param_text(s, memory, b->data, ind, 1);
