@@ -391,7 +391,7 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
       qs_value_text(v, text, room);
       SQLRETURN rc = copy_text(s, text, (int32_t)strlen(text), wide, target, buffer_length,
                                indicator);
-      qn_mem_free(text);
+      qn_mem_free(s->exec_memory, text);
       return rc;
     }
     case SQL_C_BINARY:
@@ -564,7 +564,7 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
         }
       }
       Value *v = param_text(s, memory, narrow, (SQLLEN)k, 0);
-      qn_mem_free(narrow);
+      qn_mem_free(memory, narrow);
       return v;
     }
     default:

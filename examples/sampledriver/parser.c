@@ -383,7 +383,7 @@ static node_header *interval_literal(parser *p) {
   IntervalParts parts;
   memset(&parts, 0, sizeof parts);
   interval_parts(p, body, &parts, &sign);
-  Value *v = MakeInterval(sign, &parts, (node_header *)q, p->memory);
+  Value *v = MakeInterval(sign, &parts, q, p->memory);
   if (v == NULL) syntax(p, "interval literal does not fit its qualifier");
   return (node_header *)v;
 }
@@ -710,7 +710,7 @@ static node_header *expression(parser *p) {
 static void *grow(parser *p, void *old, size_t used, size_t size) {
   void *n = need(p, qn_mem_alloc(p->memory, size * (used + 1)));
   if (used > 0) memcpy(n, old, size * used);
-  if (old != NULL) qn_mem_free(old);
+  if (old != NULL) qn_mem_free(p->memory, old);
   return n;
 }
 

@@ -82,7 +82,7 @@ static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
   if (copy == NULL) return post(s, "HY001", "Memory allocation error");
   memcpy(copy, text, n);
   copy[n] = '\0';
-  if (s->text) qn_mem_free(s->text);
+  if (s->text) qn_mem_free(s->memory, s->text);
   s->text = copy;
   SQLRETURN rc = qs_parse(s, copy);
   if (rc != SQL_SUCCESS) return rc;
@@ -163,7 +163,7 @@ static qs_binding *binding(qs_stmt *s, qs_binding **array, int32_t *capacity, in
     memset(n, 0, sizeof(qs_binding) * (size_t)grown);
     if (*array) {
       memcpy(n, *array, sizeof(qs_binding) * (size_t)*capacity);
-      qn_mem_free(*array);
+      qn_mem_free(s->memory, *array);
     }
     *array = n;
     *capacity = grown;
@@ -281,7 +281,7 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMAL
         default: answer = "INTERVAL";
       }
       break;
-    case SQL_DESC_TYPE: case SQL_DESC_CONCISE_TYPE: case SQL_COLUMN_TYPE:
+    case SQL_DESC_TYPE: case SQL_DESC_CONCISE_TYPE:
       n = col->sql_type;
       break;
     case SQL_DESC_LENGTH: case SQL_DESC_PRECISION: case SQL_COLUMN_LENGTH:
@@ -537,7 +537,7 @@ static void sink_add(text_sink *t, const char *piece) {
     }
     if (t->text) {
       memcpy(bigger, t->text, t->used);
-      qn_mem_free(t->text);
+      qn_mem_free(t->memory, t->text);
     }
     t->text = bigger;
     t->size = grown;
@@ -547,9 +547,9 @@ static void sink_add(text_sink *t, const char *piece) {
   t->text[t->used] = '\0';
 }
 
-static PRINT_CALLBACK_RESULT sink_piece(const char *piece, void *user) {
+static int sink_piece(const char *piece, void *user) {
   sink_add(user, piece);
-  return PRINT_CALLBACK_VALUE;
+  return 0;
 }
 
 /* The query printed as SQL-92 text, in the statement's handle. */
