@@ -389,6 +389,7 @@ static node_header *interval_literal(parser *p) {
 }
 
 static node_header *expression(parser *p);
+static node_header *sum(parser *p);
 
 static node_list *argument_list(parser *p) {
   node_list *args = new_list(p);
@@ -424,7 +425,8 @@ static node_header *call(parser *p, const char *name, int escape) {
       return (node_header *)f;
     }
     if (strcmp(name, "POSITION") == 0) {
-      node_header *needle = expression(p);
+      /* Below the predicates, so that IN is POSITION's own keyword. */
+      node_header *needle = sum(p);
       if (accept_word(p, "IN")) {
         node_scalar_function *f = (node_scalar_function *)function(p, -3, NULL);
         f->operand1 = needle;
