@@ -3,6 +3,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/odbc_env.sh"
-python3 -c 'import pyodbc' 2>/dev/null || { echo "pyodbc not found (Debian package python3-pyodbc)" >&2; exit 1; }
+# The system interpreter, which the Debian package's pyodbc belongs to.
+py=/usr/bin/python3
+[[ -x "$py" ]] || py="$(command -v python3)"
+"$py" -c 'import pyodbc' 2>/dev/null || { echo "pyodbc not found (Debian package python3-pyodbc)" >&2; exit 1; }
 qn_odbc_env "$1"
-python3 "$here/pyodbc_test.py"
+"$py" "$here/pyodbc_test.py"
