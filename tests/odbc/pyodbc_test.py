@@ -101,9 +101,11 @@ class SampleDriver(unittest.TestCase):
         self.cur.execute("VALUES " + ", ".join([work] * 20)).fetchall()
         per_row = max((time.monotonic() - start) / 20, 1e-4)
         rows = int(6.0 / per_row) + 1  # well past a one-second timeout
-        self.cur.timeout = 1
+        self.cnxn.timeout = 1  # the query timeout of every statement from now on
+        self.cur = self.cnxn.cursor()
         self.assertEqual(self.sqlstate("VALUES " + ", ".join([work] * rows)), "HYT00")
-        self.cur.timeout = 0
+        self.cnxn.timeout = 0
+        self.cur = self.cnxn.cursor()
         self.assertEqual(self.one("SELECT 1 AS ok").ok, 1)
 
 
