@@ -217,15 +217,16 @@ static void dsn_setting(qs_dbc *dbc, const char *key, char *out, int size) {
  * file holding the data source's "Trace" file name. */
 static void start_trace(qs_dbc *dbc, const char *file) {
   char dir[] = "/tmp/qnsample-XXXXXX";
-  if (file[0] == '\0' || mkdtemp(dir) == NULL) return;
+  /* One line of the profile holds the name: a line break would end it. */
+  if (file[0] == '\0' || strpbrk(file, "\r\n") != NULL || mkdtemp(dir) == NULL) return;
   snprintf(dbc->trace_profile, sizeof dbc->trace_profile, "%s/trace.ini", dir);
+  FILE *f = fopen(dbc->trace_profile, "w");
+  if (f == NULL) return;
+  int ok = fprintf(f, "{settings}\nlog_file = %s\n", file) > 0;
+  if (fclose(f) != 0 || !ok) return;
   profile_handle *p = open_registry();
   if (p == NULL) return;
   set_config(p, dbc->trace_profile);
-  if (set_profile_string(p, 0, "settings", "log_file", file) != 0) {
-    close_registry(p);
-    return;
-  }
   dbc->trace = p;
 }
 
