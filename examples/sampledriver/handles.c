@@ -29,12 +29,22 @@ SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, 
   return SetReturnCode(error, SQL_ERROR);
 }
 
-void qs_trace(qs_dbc *dbc, const char *format, ...) {
+void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...) {
   if (dbc == NULL || dbc->trace == NULL) return;
   va_list ap;
   va_start(ap, format);
-  _log_message(__FILE__, __LINE__, 0, dbc->trace, format, ap);
+  _log_message("entry.c", line, 0, dbc->trace, format, ap);
   va_end(ap);
+}
+
+qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle) {
+  (void)type;
+  if (handle == NULL) return NULL;
+  switch (((diag_parent_object *)handle)->kind) {
+    case QS_DBC: return handle;
+    case QS_STMT: return ((qs_stmt *)handle)->dbc;
+    default: return NULL;
+  }
 }
 
 /* The statement's driver object from its ODBC handle. */
@@ -94,7 +104,7 @@ static SQLRETURN alloc_dbc(qs_env *env, SQLHANDLE *out) {
 SQLRETURN qs_alloc_stmt(qs_dbc *dbc, SQLHANDLE *out);
 SQLRETURN qs_free_stmt(qs_stmt *s);
 
-SQLRETURN SQL_API SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output) {
+SQLRETURN qs_SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output) {
   if (output == NULL) return SQL_ERROR;
   switch (type) {
     case SQL_HANDLE_ENV:
@@ -129,7 +139,7 @@ static void disconnect(qs_dbc *dbc) {
   dbc->connected = 0;
 }
 
-SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
+SQLRETURN qs_SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
   switch (type) {
     case SQL_HANDLE_ENV: {
       if (!valid(handle, QS_ENV)) return SQL_INVALID_HANDLE;
@@ -154,7 +164,7 @@ SQLRETURN SQL_API SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
   }
 }
 
-SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
+SQLRETURN qs_SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
                                 SQLINTEGER length) {
   (void)length;
   if (!valid(handle, QS_ENV)) return SQL_INVALID_HANDLE;
@@ -178,7 +188,7 @@ SQLRETURN SQL_API SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER
   }
 }
 
-SQLRETURN SQL_API SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
+SQLRETURN qs_SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
                                 SQLINTEGER length, SQLINTEGER *out_length) {
   (void)length;
   if (!valid(handle, QS_ENV)) return SQL_INVALID_HANDLE;
@@ -261,7 +271,7 @@ static void copy_counted(char *out, size_t size, const SQLCHAR *text, SQLSMALLIN
   out[n] = '\0';
 }
 
-SQLRETURN SQL_API SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsn_length, SQLCHAR *uid,
+SQLRETURN qs_SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsn_length, SQLCHAR *uid,
                              SQLSMALLINT uid_length, SQLCHAR *pwd, SQLSMALLINT pwd_length) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
@@ -280,11 +290,10 @@ SQLRETURN SQL_API SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsn_lengt
   if (text[0] && append_pair(cs, "PWD", text, dbc->memory) < 0)
     return qs_post(dbc->error, "HY001", "Memory allocation error");
   SQLRETURN rc = finish_connect(dbc);
-  qs_trace(dbc, "SQLConnect(%h, %S) returns %e\n", dbc, dbc->dsn, SQL_NTS, rc);
   return rc;
 }
 
-SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in,
+SQLRETURN qs_SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in,
                                    SQLSMALLINT in_length, SQLCHAR *out, SQLSMALLINT out_size,
                                    SQLSMALLINT *out_length, SQLUSMALLINT completion) {
   (void)window;
@@ -315,21 +324,19 @@ SQLRETURN SQL_API SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in,
       rc = SQL_SUCCESS_WITH_INFO;
     }
   }
-  qs_trace(dbc, "SQLDriverConnect(%h, DSN %S) returns %e\n", dbc, dbc->dsn, SQL_NTS, rc);
   return rc;
 }
 
-SQLRETURN SQL_API SQLDisconnect(SQLHDBC handle) {
+SQLRETURN qs_SQLDisconnect(SQLHDBC handle) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
   SetupErrorHeader(dbc->error, 0);
-  qs_trace(dbc, "SQLDisconnect(%h)\n", dbc);
   if (!dbc->connected) return qs_post(dbc->error, "08003", "Connection does not exist");
   disconnect(dbc);
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
+SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                                     SQLINTEGER length) {
   (void)length;
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
@@ -351,7 +358,7 @@ SQLRETURN SQL_API SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
   }
 }
 
-SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
+SQLRETURN qs_SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                                     SQLINTEGER length, SQLINTEGER *out_length) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
@@ -378,7 +385,7 @@ SQLRETURN SQL_API SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOI
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
+SQLRETURN qs_SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
   (void)completion;
   if (type == SQL_HANDLE_ENV) return valid(handle, QS_ENV) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
   if (type == SQL_HANDLE_DBC) return valid(handle, QS_DBC) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
@@ -396,7 +403,7 @@ static ErrorHeader *header_of(SQLSMALLINT type, SQLHANDLE handle) {
   }
 }
 
-SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
+SQLRETURN qs_SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
                                 SQLCHAR *sqlstate, SQLINTEGER *native, SQLCHAR *message,
                                 SQLSMALLINT buffer_length, SQLSMALLINT *text_length) {
   ErrorHeader *h = header_of(type, handle);
@@ -407,7 +414,7 @@ SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT 
   return rc;
 }
 
-SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
+SQLRETURN qs_SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
                                   SQLSMALLINT identifier, SQLPOINTER value,
                                   SQLSMALLINT buffer_length, SQLSMALLINT *string_length) {
   ErrorHeader *h = header_of(type, handle);
@@ -500,7 +507,7 @@ static SQLRETURN info_text(qs_dbc *dbc, const char *text, SQLPOINTER value, SQLS
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
+SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
                              SQLSMALLINT size, SQLSMALLINT *length) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
@@ -706,7 +713,7 @@ static const SQLUSMALLINT supported[] = {
     SQL_API_SQLPROCEDURES,    SQL_API_SQLPROCEDURECOLUMNS, SQL_API_SQLSETCONNECTATTR,
     SQL_API_SQLGETCONNECTATTR, SQL_API_SQLENDTRAN};
 
-SQLRETURN SQL_API SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function, SQLUSMALLINT *out) {
+SQLRETURN qs_SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function, SQLUSMALLINT *out) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
   SetupErrorHeader(dbc->error, 0);

@@ -64,7 +64,6 @@ static void close_cursor(qs_stmt *s) {
 }
 
 SQLRETURN qs_free_stmt(qs_stmt *s) {
-  qs_trace(s->dbc, "SQLFreeHandle(STMT %h)\n", s);
   if (s->stmt.cursor_name[0]) remove_cursor_name(&s->stmt, s->stmt.cursor_name);
   s->head.kind = 0;
   qn_mem_release_handle(s->memory);
@@ -133,25 +132,22 @@ static SQLRETURN execute(qs_stmt *s) {
   return s->error->record_count > 0 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLPrepare(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length) {
+SQLRETURN qs_SQLPrepare(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length) {
   ENTER(handle);
   SQLRETURN rc = prepare(s, text, length);
-  qs_trace(s->dbc, "SQLPrepare(%h, %S) returns %e\n", s, text, (int)length, rc);
   return rc;
 }
 
-SQLRETURN SQL_API SQLExecute(SQLHSTMT handle) {
+SQLRETURN qs_SQLExecute(SQLHSTMT handle) {
   ENTER(handle);
   SQLRETURN rc = execute(s);
-  qs_trace(s->dbc, "SQLExecute(%h) returns %e\n", s, rc);
   return rc;
 }
 
-SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length) {
+SQLRETURN qs_SQLExecDirect(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length) {
   ENTER(handle);
   SQLRETURN rc = prepare(s, text, length);
   if (rc == SQL_SUCCESS) rc = execute(s);
-  qs_trace(s->dbc, "SQLExecDirect(%h, %S) returns %e\n", s, text, (int)length, rc);
   return rc;
 }
 
@@ -171,7 +167,7 @@ static qs_binding *binding(qs_stmt *s, qs_binding **array, int32_t *capacity, in
   return &(*array)[number - 1];
 }
 
-SQLRETURN SQL_API SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT io_type,
+SQLRETURN qs_SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT io_type,
                                    SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size,
                                    SQLSMALLINT decimal_digits, SQLPOINTER data,
                                    SQLLEN buffer_length, SQLLEN *indicator) {
@@ -191,14 +187,14 @@ SQLRETURN SQL_API SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMAL
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLNumParams(SQLHSTMT handle, SQLSMALLINT *count) {
+SQLRETURN qs_SQLNumParams(SQLHSTMT handle, SQLSMALLINT *count) {
   ENTER(handle);
   if (!s->prepared) return post(s, "HY010", "Function sequence error");
   if (count) *count = (SQLSMALLINT)s->query.param_count;
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count) {
+SQLRETURN qs_SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count) {
   ENTER(handle);
   if (!s->prepared) return post(s, "HY010", "Function sequence error");
   if (count) *count = (SQLSMALLINT)s->query.column_count;
@@ -215,7 +211,7 @@ static SQLRETURN need_columns(qs_stmt *s) {
   return execute(s);
 }
 
-SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *name,
+SQLRETURN qs_SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *name,
                                  SQLSMALLINT name_size, SQLSMALLINT *name_length,
                                  SQLSMALLINT *sql_type, SQLULEN *size, SQLSMALLINT *digits,
                                  SQLSMALLINT *nullable) {
@@ -240,7 +236,7 @@ SQLRETURN SQL_API SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field,
+SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field,
                                   SQLPOINTER text, SQLSMALLINT text_size,
                                   SQLSMALLINT *text_length, SQLLEN *number) {
   ENTER(handle);
@@ -333,7 +329,7 @@ SQLRETURN SQL_API SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMAL
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type,
+SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type,
                              SQLPOINTER target, SQLLEN buffer_length, SQLLEN *indicator) {
   ENTER(handle);
   if (column < 1) return post(s, "07009", "Invalid descriptor index");
@@ -347,7 +343,7 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLFetch(SQLHSTMT handle) {
+SQLRETURN qs_SQLFetch(SQLHSTMT handle) {
   ENTER(handle);
   if (!s->has_result) return post(s, "24000", "Invalid cursor state");
   if (s->rows_fetched) *s->rows_fetched = 0;
@@ -368,7 +364,7 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT handle) {
   return result;
 }
 
-SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type,
+SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type,
                              SQLPOINTER target, SQLLEN buffer_length, SQLLEN *indicator) {
   ENTER(handle);
   if (!s->has_result || s->current_row < 1) return post(s, "24000", "Invalid cursor state");
@@ -377,26 +373,26 @@ SQLRETURN SQL_API SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c
   return qs_get_data(s, column - 1, c_type, target, buffer_length, indicator, 1);
 }
 
-SQLRETURN SQL_API SQLRowCount(SQLHSTMT handle, SQLLEN *count) {
+SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count) {
   ENTER(handle);
   if (count) *count = s->has_result ? s->query.row_count : -1;
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLMoreResults(SQLHSTMT handle) {
+SQLRETURN qs_SQLMoreResults(SQLHSTMT handle) {
   ENTER(handle);
   close_cursor(s);
   return SQL_NO_DATA;
 }
 
-SQLRETURN SQL_API SQLCloseCursor(SQLHSTMT handle) {
+SQLRETURN qs_SQLCloseCursor(SQLHSTMT handle) {
   ENTER(handle);
   if (!s->has_result) return post(s, "24000", "Invalid cursor state");
   close_cursor(s);
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
+SQLRETURN qs_SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
   ENTER(handle);
   switch (option) {
     case SQL_CLOSE: close_cursor(s); return SQL_SUCCESS;
@@ -411,7 +407,7 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
   }
 }
 
-SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
+SQLRETURN qs_SQLCancel(SQLHSTMT handle) {
   if (!valid(handle)) return SQL_INVALID_HANDLE;
   qs_stmt *s = handle;
   /* May come from another thread while the statement runs: check_timeout
@@ -422,7 +418,7 @@ SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
 
 /* ---- cursor names ----------------------------------------------------- */
 
-SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT length) {
+SQLRETURN qs_SQLSetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT length) {
   ENTER(handle);
   if (name == NULL) return post(s, "HY009", "Invalid use of null pointer");
   char text[QN_CURSOR_NAME_SIZE];
@@ -438,7 +434,7 @@ SQLRETURN SQL_API SQLSetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT l
   return SQL_SUCCESS;
 }
 
-SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size,
+SQLRETURN qs_SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size,
                                    SQLSMALLINT *length) {
   ENTER(handle);
   if (s->stmt.cursor_name[0] == '\0' && generate_cursor_name(&s->stmt) != 0)
@@ -458,7 +454,7 @@ SQLRETURN SQL_API SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT s
 
 static char dummy_descriptor[4][16]; /* handed out for the four implicit descriptors */
 
-SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
+SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER length) {
   (void)length;
   ENTER(handle);
@@ -486,7 +482,7 @@ SQLRETURN SQL_API SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINT
   }
 }
 
-SQLRETURN SQL_API SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
+SQLRETURN qs_SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                                  SQLINTEGER length, SQLINTEGER *out_length) {
   (void)length;
   ENTER(handle);
@@ -573,7 +569,7 @@ static char *print_query(qs_query *q, mem_handle *memory) {
   return t.failed ? NULL : t.text;
 }
 
-SQLRETURN SQL_API SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQLCHAR *out,
+SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQLCHAR *out,
                                SQLINTEGER out_size, SQLINTEGER *out_length) {
   if (handle == NULL || ((diag_parent_object *)handle)->kind != QS_DBC) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
@@ -746,7 +742,7 @@ SHAPE(type_info_shape[]) = {
 
 #define EMPTY_RESULT(shape_) open_result(s, shape_, (int32_t)(sizeof shape_ / sizeof shape_[0]), 0)
 
-SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                             SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty,
                             SQLSMALLINT tyl) {
   (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl; (void)ty; (void)tyl;
@@ -754,7 +750,7 @@ SQLRETURN SQL_API SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR
   return EMPTY_RESULT(tables_shape);
 }
 
-SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                              SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co,
                              SQLSMALLINT col) {
   (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl; (void)co; (void)col;
@@ -762,7 +758,7 @@ SQLRETURN SQL_API SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHA
   return EMPTY_RESULT(columns_shape);
 }
 
-SQLRETURN SQL_API SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                 SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique,
                                 SQLUSMALLINT reserved) {
   (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl; (void)unique; (void)reserved;
@@ -770,7 +766,7 @@ SQLRETURN SQL_API SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQL
   return EMPTY_RESULT(statistics_shape);
 }
 
-SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl,
+SQLRETURN qs_SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl,
                                     SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl,
                                     SQLUSMALLINT scope, SQLUSMALLINT nullable) {
   (void)id; (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl; (void)scope; (void)nullable;
@@ -778,14 +774,14 @@ SQLRETURN SQL_API SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c
   return EMPTY_RESULT(special_shape);
 }
 
-SQLRETURN SQL_API SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+SQLRETURN qs_SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                  SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
   (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl;
   ENTER(handle);
   return EMPTY_RESULT(primary_shape);
 }
 
-SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCHAR *ps,
+SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCHAR *ps,
                                  SQLSMALLINT psl, SQLCHAR *pt, SQLSMALLINT ptl, SQLCHAR *fc,
                                  SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft,
                                  SQLSMALLINT ftl) {
@@ -795,14 +791,14 @@ SQLRETURN SQL_API SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, 
   return EMPTY_RESULT(foreign_shape);
 }
 
-SQLRETURN SQL_API SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                 SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl) {
   (void)c; (void)cl; (void)sc; (void)sl; (void)p; (void)pl;
   ENTER(handle);
   return EMPTY_RESULT(procedures_shape);
 }
 
-SQLRETURN SQL_API SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                       SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
                                       SQLSMALLINT col) {
   (void)c; (void)cl; (void)sc; (void)sl; (void)p; (void)pl; (void)co; (void)col;
@@ -833,7 +829,7 @@ static const struct type_row {
     {"TIMESTAMP", SQL_TYPE_TIMESTAMP, 29, "{ts '", "'}", SQL_DATETIME, SQL_CODE_TIMESTAMP, 0},
 };
 
-SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
+SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
   ENTER(handle);
   int32_t n = 0;
   size_t count = sizeof type_rows / sizeof type_rows[0];
