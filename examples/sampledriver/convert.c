@@ -71,18 +71,36 @@ void qs_describe_value(const Value *v, qs_column *col) {
   col->nullable = SQL_NULLABLE_UNKNOWN;
   col->decimal_digits = 0;
   switch (v->value_type) {
-    case VT_INTEGER: col->sql_type = SQL_INTEGER; col->column_size = 10; break;
-    case VT_BIT: col->sql_type = SQL_BIT; col->column_size = 1; break;
-    case VT_BIGINT: col->sql_type = SQL_BIGINT; col->column_size = 19; break;
-    case VT_DOUBLE: col->sql_type = SQL_DOUBLE; col->column_size = 15; break;
+    case VT_INTEGER:
+      col->sql_type = SQL_INTEGER;
+      col->column_size = 10;
+      break;
+    case VT_BIT:
+      col->sql_type = SQL_BIT;
+      col->column_size = 1;
+      break;
+    case VT_BIGINT:
+      col->sql_type = SQL_BIGINT;
+      col->column_size = 19;
+      break;
+    case VT_DOUBLE:
+      col->sql_type = SQL_DOUBLE;
+      col->column_size = 15;
+      break;
     case VT_NUMERIC:
       col->sql_type = SQL_NUMERIC;
       col->column_size = v->precision > 0 ? (SQLULEN)v->precision : 38;
       col->decimal_digits = (SQLSMALLINT)v->scale;
       if (col->column_size < (SQLULEN)col->decimal_digits) col->column_size = 38;
       break;
-    case VT_DATE: col->sql_type = SQL_TYPE_DATE; col->column_size = 10; break;
-    case VT_TIME: col->sql_type = SQL_TYPE_TIME; col->column_size = 8; break;
+    case VT_DATE:
+      col->sql_type = SQL_TYPE_DATE;
+      col->column_size = 10;
+      break;
+    case VT_TIME:
+      col->sql_type = SQL_TYPE_TIME;
+      col->column_size = 8;
+      break;
     case VT_TIMESTAMP:
       col->sql_type = SQL_TYPE_TIMESTAMP;
       col->column_size = 29;
@@ -129,8 +147,8 @@ static SQLRETURN info(qs_stmt *s, const char *state, const char *text) {
 }
 
 /* Copies a text from offset on into a character buffer, piece by piece. */
-static SQLRETURN copy_text(qs_stmt *s, const char *text, int32_t total, int wide,
-                           SQLPOINTER target, SQLLEN buffer_length, SQLLEN *indicator) {
+static SQLRETURN copy_text(qs_stmt *s, const char *text, int32_t total, int wide, SQLPOINTER target,
+                           SQLLEN buffer_length, SQLLEN *indicator) {
   int32_t offset = s->getdata_offset;
   if (offset > 0 && offset >= total) return SQL_NO_DATA;
   int32_t rest = total - offset;
@@ -160,8 +178,10 @@ static SQLRETURN copy_text(qs_stmt *s, const char *text, int32_t total, int wide
 static SQLRETURN copy_long(qs_stmt *s, Value *v, int binary, SQLPOINTER target,
                            SQLLEN buffer_length, SQLLEN *indicator) {
   int32_t total = long_buffer_length(v->long_buffer);
-  if (s->getdata_offset == 0) rewind_long_buffer(v->long_buffer);
-  else if (s->getdata_offset >= total) return SQL_NO_DATA;
+  if (s->getdata_offset == 0)
+    rewind_long_buffer(v->long_buffer);
+  else if (s->getdata_offset >= total)
+    return SQL_NO_DATA;
   char scratch[2];
   char *out = target ? target : scratch;
   int32_t size = target ? (int32_t)(buffer_length > INT32_MAX ? INT32_MAX : buffer_length) : 0;
@@ -179,8 +199,10 @@ static SQLRETURN copy_long(qs_stmt *s, Value *v, int binary, SQLPOINTER target,
 static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN buffer_length,
                                 SQLLEN *indicator) {
   int32_t total = long_buffer_length(v->long_buffer);
-  if (s->getdata_offset == 0) rewind_long_buffer(v->long_buffer);
-  else if (s->getdata_offset >= total) return SQL_NO_DATA;
+  if (s->getdata_offset == 0)
+    rewind_long_buffer(v->long_buffer);
+  else if (s->getdata_offset >= total)
+    return SQL_NO_DATA;
   SQLWCHAR scratch[1];
   int32_t units = (int32_t)(buffer_length / (SQLLEN)sizeof(SQLWCHAR));
   if (target == NULL) units = 0;
@@ -193,9 +215,7 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
   return rc == 1 ? info(s, "01004", "String data, right truncated") : SQL_SUCCESS;
 }
 
-static SQLRETURN out_of_range(qs_stmt *s) {
-  return post(s, "22003", "Numeric value out of range");
-}
+static SQLRETURN out_of_range(qs_stmt *s) { return post(s, "22003", "Numeric value out of range"); }
 
 static SQLRETURN store_integer(qs_stmt *s, const Value *v, SQLSMALLINT c_type, SQLPOINTER target,
                                SQLLEN *indicator) {
@@ -215,15 +235,54 @@ static SQLRETURN store_integer(qs_stmt *s, const Value *v, SQLSMALLINT c_type, S
   int64_t lo, hi;
   size_t size;
   switch (c_type) {
-    case SQL_C_STINYINT: case SQL_C_TINYINT: lo = INT8_MIN; hi = INT8_MAX; size = 1; break;
-    case SQL_C_UTINYINT: lo = 0; hi = UINT8_MAX; size = 1; break;
-    case SQL_C_BIT: lo = 0; hi = 1; size = 1; break;
-    case SQL_C_SSHORT: case SQL_C_SHORT: lo = INT16_MIN; hi = INT16_MAX; size = 2; break;
-    case SQL_C_USHORT: lo = 0; hi = UINT16_MAX; size = 2; break;
-    case SQL_C_SLONG: case SQL_C_LONG: lo = INT32_MIN; hi = INT32_MAX; size = 4; break;
-    case SQL_C_ULONG: lo = 0; hi = UINT32_MAX; size = 4; break;
-    case SQL_C_UBIGINT: lo = 0; hi = INT64_MAX; size = 8; break;
-    default: lo = INT64_MIN; hi = INT64_MAX; size = 8; break;
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT:
+      lo = INT8_MIN;
+      hi = INT8_MAX;
+      size = 1;
+      break;
+    case SQL_C_UTINYINT:
+      lo = 0;
+      hi = UINT8_MAX;
+      size = 1;
+      break;
+    case SQL_C_BIT:
+      lo = 0;
+      hi = 1;
+      size = 1;
+      break;
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+      lo = INT16_MIN;
+      hi = INT16_MAX;
+      size = 2;
+      break;
+    case SQL_C_USHORT:
+      lo = 0;
+      hi = UINT16_MAX;
+      size = 2;
+      break;
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+      lo = INT32_MIN;
+      hi = INT32_MAX;
+      size = 4;
+      break;
+    case SQL_C_ULONG:
+      lo = 0;
+      hi = UINT32_MAX;
+      size = 4;
+      break;
+    case SQL_C_UBIGINT:
+      lo = 0;
+      hi = INT64_MAX;
+      size = 8;
+      break;
+    default:
+      lo = INT64_MIN;
+      hi = INT64_MAX;
+      size = 8;
+      break;
   }
   if (x < lo || x > hi) return out_of_range(s);
   if (target) {
@@ -231,10 +290,17 @@ static SQLRETURN store_integer(qs_stmt *s, const Value *v, SQLSMALLINT c_type, S
     int16_t b2 = (int16_t)x;
     int32_t b4 = (int32_t)x;
     switch (size) {
-      case 1: memcpy(target, &b1, 1); break;
-      case 2: memcpy(target, &b2, 2); break;
-      case 4: memcpy(target, &b4, 4); break;
-      default: memcpy(target, &x, 8);
+      case 1:
+        memcpy(target, &b1, 1);
+        break;
+      case 2:
+        memcpy(target, &b2, 2);
+        break;
+      case 4:
+        memcpy(target, &b4, 4);
+        break;
+      default:
+        memcpy(target, &x, 8);
     }
   }
   if (indicator) *indicator = (SQLLEN)size;
@@ -250,12 +316,24 @@ static SQLRETURN store_numeric(qs_stmt *s, const Value *v, SQLPOINTER target, SQ
   memset(&n, 0, sizeof n);
   int rc = 0;
   switch (v->value_type) {
-    case VT_NUMERIC: n = v->data.numeric_value; break;
-    case VT_INTEGER: case VT_BIT: rc = int_to_numeric(v->data.int_value, &n, 10, 0); break;
-    case VT_BIGINT: rc = bigint_to_numeric(v->data.bigint_value, &n, 19, 0); break;
-    case VT_DOUBLE: rc = double_to_numeric(v->data.double_value, &n, 38, 10); break;
-    case VT_CHAR: rc = string_to_numeric(get_string_from_value(v), &n, 38, 10); break;
-    default: return post(s, "07006", "Restricted data type attribute violation");
+    case VT_NUMERIC:
+      n = v->data.numeric_value;
+      break;
+    case VT_INTEGER:
+    case VT_BIT:
+      rc = int_to_numeric(v->data.int_value, &n, 10, 0);
+      break;
+    case VT_BIGINT:
+      rc = bigint_to_numeric(v->data.bigint_value, &n, 19, 0);
+      break;
+    case VT_DOUBLE:
+      rc = double_to_numeric(v->data.double_value, &n, 38, 10);
+      break;
+    case VT_CHAR:
+      rc = string_to_numeric(get_string_from_value(v), &n, 38, 10);
+      break;
+    default:
+      return post(s, "07006", "Restricted data type attribute violation");
   }
   if (rc < 0) return out_of_range(s);
   if (target) memcpy(target, &n, sizeof n);
@@ -263,8 +341,8 @@ static SQLRETURN store_numeric(qs_stmt *s, const Value *v, SQLPOINTER target, SQ
   return SQL_SUCCESS;
 }
 
-static SQLRETURN store_datetime(qs_stmt *s, const Value *v, SQLSMALLINT c_type,
-                                SQLPOINTER target, SQLLEN *indicator) {
+static SQLRETURN store_datetime(qs_stmt *s, const Value *v, SQLSMALLINT c_type, SQLPOINTER target,
+                                SQLLEN *indicator) {
   SQL_TIMESTAMP_STRUCT ts;
   memset(&ts, 0, sizeof ts);
   switch (v->value_type) {
@@ -278,8 +356,11 @@ static SQLRETURN store_datetime(qs_stmt *s, const Value *v, SQLSMALLINT c_type,
       ts.minute = v->data.time_value.minute;
       ts.second = v->data.time_value.second;
       break;
-    case VT_TIMESTAMP: ts = v->data.timestamp_value; break;
-    default: return post(s, "07006", "Restricted data type attribute violation");
+    case VT_TIMESTAMP:
+      ts = v->data.timestamp_value;
+      break;
+    default:
+      return post(s, "07006", "Restricted data type attribute violation");
   }
   if (c_type == SQL_C_TYPE_DATE || c_type == SQL_C_DATE) {
     SQL_DATE_STRUCT d = {ts.year, ts.month, ts.day};
@@ -298,8 +379,8 @@ static SQLRETURN store_datetime(qs_stmt *s, const Value *v, SQLSMALLINT c_type,
   return SQL_SUCCESS;
 }
 
-static SQLRETURN store_interval(qs_stmt *s, const Value *v, SQLSMALLINT c_type,
-                                SQLPOINTER target, SQLLEN *indicator) {
+static SQLRETURN store_interval(qs_stmt *s, const Value *v, SQLSMALLINT c_type, SQLPOINTER target,
+                                SQLLEN *indicator) {
   if (v->value_type != VT_INTERVAL_YM && v->value_type != VT_INTERVAL_DS)
     return post(s, "07006", "Restricted data type attribute violation");
   SQL_INTERVAL_STRUCT iv = v->data.interval_value;
@@ -323,16 +404,28 @@ static SQLRETURN store_interval(qs_stmt *s, const Value *v, SQLSMALLINT c_type,
 
 static SQLSMALLINT default_c_type(const Value *v) {
   switch (v->value_type) {
-    case VT_INTEGER: return SQL_C_SLONG;
-    case VT_BIT: return SQL_C_BIT;
-    case VT_BIGINT: return SQL_C_SBIGINT;
-    case VT_DOUBLE: return SQL_C_DOUBLE;
-    case VT_DATE: return SQL_C_TYPE_DATE;
-    case VT_TIME: return SQL_C_TYPE_TIME;
-    case VT_TIMESTAMP: return SQL_C_TYPE_TIMESTAMP;
-    case VT_BINARY: case VT_LONG_BINARY: return SQL_C_BINARY;
-    case VT_INTERVAL_YM: case VT_INTERVAL_DS: return (SQLSMALLINT)(100 + v->data.interval_value.interval_type);
-    default: return SQL_C_CHAR;
+    case VT_INTEGER:
+      return SQL_C_SLONG;
+    case VT_BIT:
+      return SQL_C_BIT;
+    case VT_BIGINT:
+      return SQL_C_SBIGINT;
+    case VT_DOUBLE:
+      return SQL_C_DOUBLE;
+    case VT_DATE:
+      return SQL_C_TYPE_DATE;
+    case VT_TIME:
+      return SQL_C_TYPE_TIME;
+    case VT_TIMESTAMP:
+      return SQL_C_TYPE_TIMESTAMP;
+    case VT_BINARY:
+    case VT_LONG_BINARY:
+      return SQL_C_BINARY;
+    case VT_INTERVAL_YM:
+    case VT_INTERVAL_DS:
+      return (SQLSMALLINT)(100 + v->data.interval_value.interval_type);
+    default:
+      return SQL_C_CHAR;
   }
 }
 
@@ -389,8 +482,8 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
       char *text = qn_mem_alloc(s->exec_memory, room);
       if (text == NULL) return post(s, "HY001", "Memory allocation error");
       qs_value_text(v, text, room);
-      SQLRETURN rc = copy_text(s, text, (int32_t)strlen(text), wide, target, buffer_length,
-                               indicator);
+      SQLRETURN rc =
+          copy_text(s, text, (int32_t)strlen(text), wide, target, buffer_length, indicator);
       qn_mem_free(s->exec_memory, text);
       return rc;
     }
@@ -412,15 +505,18 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
         if (target) memcpy(target, &v->data, (size_t)(buffer_length < size ? buffer_length : size));
         if (indicator) *indicator = size;
         s->getdata_offset = 1;
-        return buffer_length < size ? info(s, "01004", "String data, right truncated") : SQL_SUCCESS;
+        return buffer_length < size ? info(s, "01004", "String data, right truncated")
+                                    : SQL_SUCCESS;
       }
     case SQL_C_DOUBLE:
     case SQL_C_FLOAT: {
       double d;
-      if (v->value_type == VT_NUMERIC) numeric_to_double(&v->data.numeric_value, &d);
+      if (v->value_type == VT_NUMERIC)
+        numeric_to_double(&v->data.numeric_value, &d);
       else if (is_convertible_int(v) || v->value_type == VT_DOUBLE || v->value_type == VT_CHAR)
         d = get_double_from_value(v);
-      else return post(s, "07006", "Restricted data type attribute violation");
+      else
+        return post(s, "07006", "Restricted data type attribute violation");
       if (c_type == SQL_C_FLOAT) {
         float f = (float)d;
         if (target) memcpy(target, &f, sizeof f);
@@ -435,21 +531,41 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
     case SQL_C_NUMERIC:
       s->getdata_offset = 1;
       return store_numeric(s, v, target, indicator);
-    case SQL_C_TYPE_DATE: case SQL_C_TYPE_TIME: case SQL_C_TYPE_TIMESTAMP:
-    case SQL_C_DATE: case SQL_C_TIME: case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_DATE:
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_DATE:
+    case SQL_C_TIME:
+    case SQL_C_TIMESTAMP:
       s->getdata_offset = 1;
       return store_datetime(s, v, c_type, target, indicator);
-    case SQL_C_INTERVAL_YEAR: case SQL_C_INTERVAL_MONTH: case SQL_C_INTERVAL_DAY:
-    case SQL_C_INTERVAL_HOUR: case SQL_C_INTERVAL_MINUTE: case SQL_C_INTERVAL_SECOND:
-    case SQL_C_INTERVAL_YEAR_TO_MONTH: case SQL_C_INTERVAL_DAY_TO_HOUR:
-    case SQL_C_INTERVAL_DAY_TO_MINUTE: case SQL_C_INTERVAL_DAY_TO_SECOND:
-    case SQL_C_INTERVAL_HOUR_TO_MINUTE: case SQL_C_INTERVAL_HOUR_TO_SECOND:
+    case SQL_C_INTERVAL_YEAR:
+    case SQL_C_INTERVAL_MONTH:
+    case SQL_C_INTERVAL_DAY:
+    case SQL_C_INTERVAL_HOUR:
+    case SQL_C_INTERVAL_MINUTE:
+    case SQL_C_INTERVAL_SECOND:
+    case SQL_C_INTERVAL_YEAR_TO_MONTH:
+    case SQL_C_INTERVAL_DAY_TO_HOUR:
+    case SQL_C_INTERVAL_DAY_TO_MINUTE:
+    case SQL_C_INTERVAL_DAY_TO_SECOND:
+    case SQL_C_INTERVAL_HOUR_TO_MINUTE:
+    case SQL_C_INTERVAL_HOUR_TO_SECOND:
     case SQL_C_INTERVAL_MINUTE_TO_SECOND:
       s->getdata_offset = 1;
       return store_interval(s, v, c_type, target, indicator);
-    case SQL_C_STINYINT: case SQL_C_TINYINT: case SQL_C_UTINYINT: case SQL_C_BIT:
-    case SQL_C_SSHORT: case SQL_C_SHORT: case SQL_C_USHORT: case SQL_C_SLONG: case SQL_C_LONG:
-    case SQL_C_ULONG: case SQL_C_SBIGINT: case SQL_C_UBIGINT:
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT:
+    case SQL_C_UTINYINT:
+    case SQL_C_BIT:
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+    case SQL_C_USHORT:
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+    case SQL_C_ULONG:
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
       s->getdata_offset = 1;
       return store_integer(s, v, c_type, target, indicator);
     default:
@@ -531,7 +647,8 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
         n->value_type = VT_NUMERIC;
         n->precision = precision;
         n->scale = scale;
-        if (string_to_numeric(text->data.string_value, &n->data.numeric_value, precision, scale) < 0) {
+        if (string_to_numeric(text->data.string_value, &n->data.numeric_value, precision, scale) <
+            0) {
           post(s, "22003", "Numeric value out of range");
           return NULL;
         }
@@ -543,8 +660,10 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
     case SQL_C_WCHAR: {
       const SQLWCHAR *w = b->data;
       SQLLEN n = 0;
-      if (ind == SQL_NTS) while (w[n] != 0) n++;
-      else n = ind / (SQLLEN)sizeof(SQLWCHAR);
+      if (ind == SQL_NTS)
+        while (w[n] != 0) n++;
+      else
+        n = ind / (SQLLEN)sizeof(SQLWCHAR);
       char *narrow = qn_mem_alloc(memory, (size_t)n * 3 + 1);
       if (narrow == NULL) {
         post(s, "HY001", "Memory allocation error");
@@ -553,7 +672,8 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
       size_t k = 0;
       for (SQLLEN i = 0; i < n; i++) { /* UTF-16 to UTF-8, surrogates kept as they come */
         unsigned c = w[i];
-        if (c < 0x80) narrow[k++] = (char)c;
+        if (c < 0x80)
+          narrow[k++] = (char)c;
         else if (c < 0x800) {
           narrow[k++] = (char)(0xC0 | (c >> 6));
           narrow[k++] = (char)(0x80 | (c & 0x3F));
@@ -581,32 +701,71 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
   v->memory = m;
   const void *d = b->data;
   switch (c_type) {
-    case SQL_C_STINYINT: case SQL_C_TINYINT: v->value_type = VT_INTEGER; v->data.int_value = *(const signed char *)d; break;
-    case SQL_C_UTINYINT: v->value_type = VT_INTEGER; v->data.int_value = *(const unsigned char *)d; break;
-    case SQL_C_BIT: v->value_type = VT_BIT; v->data.int_value = *(const unsigned char *)d != 0; break;
-    case SQL_C_SSHORT: case SQL_C_SHORT: v->value_type = VT_INTEGER; v->data.int_value = *(const short *)d; break;
-    case SQL_C_USHORT: v->value_type = VT_INTEGER; v->data.int_value = *(const unsigned short *)d; break;
-    case SQL_C_SLONG: case SQL_C_LONG: v->value_type = VT_INTEGER; v->data.int_value = *(const SQLINTEGER *)d; break;
-    case SQL_C_ULONG: v->value_type = VT_BIGINT; v->data.bigint_value = *(const SQLUINTEGER *)d; break;
-    case SQL_C_SBIGINT: v->value_type = VT_BIGINT; v->data.bigint_value = *(const SQLBIGINT *)d; break;
-    case SQL_C_UBIGINT: v->value_type = VT_BIGINT; v->data.bigint_value = (int64_t)*(const SQLUBIGINT *)d; break;
-    case SQL_C_DOUBLE: v->value_type = VT_DOUBLE; v->data.double_value = *(const double *)d; break;
-    case SQL_C_FLOAT: v->value_type = VT_DOUBLE; v->data.double_value = *(const float *)d; break;
+    case SQL_C_STINYINT:
+    case SQL_C_TINYINT:
+      v->value_type = VT_INTEGER;
+      v->data.int_value = *(const signed char *)d;
+      break;
+    case SQL_C_UTINYINT:
+      v->value_type = VT_INTEGER;
+      v->data.int_value = *(const unsigned char *)d;
+      break;
+    case SQL_C_BIT:
+      v->value_type = VT_BIT;
+      v->data.int_value = *(const unsigned char *)d != 0;
+      break;
+    case SQL_C_SSHORT:
+    case SQL_C_SHORT:
+      v->value_type = VT_INTEGER;
+      v->data.int_value = *(const short *)d;
+      break;
+    case SQL_C_USHORT:
+      v->value_type = VT_INTEGER;
+      v->data.int_value = *(const unsigned short *)d;
+      break;
+    case SQL_C_SLONG:
+    case SQL_C_LONG:
+      v->value_type = VT_INTEGER;
+      v->data.int_value = *(const SQLINTEGER *)d;
+      break;
+    case SQL_C_ULONG:
+      v->value_type = VT_BIGINT;
+      v->data.bigint_value = *(const SQLUINTEGER *)d;
+      break;
+    case SQL_C_SBIGINT:
+      v->value_type = VT_BIGINT;
+      v->data.bigint_value = *(const SQLBIGINT *)d;
+      break;
+    case SQL_C_UBIGINT:
+      v->value_type = VT_BIGINT;
+      v->data.bigint_value = (int64_t) * (const SQLUBIGINT *)d;
+      break;
+    case SQL_C_DOUBLE:
+      v->value_type = VT_DOUBLE;
+      v->data.double_value = *(const double *)d;
+      break;
+    case SQL_C_FLOAT:
+      v->value_type = VT_DOUBLE;
+      v->data.double_value = *(const float *)d;
+      break;
     case SQL_C_NUMERIC:
       v->value_type = VT_NUMERIC;
       memcpy(&v->data.numeric_value, d, sizeof v->data.numeric_value);
       v->precision = v->data.numeric_value.precision;
       v->scale = v->data.numeric_value.scale;
       break;
-    case SQL_C_TYPE_DATE: case SQL_C_DATE:
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
       v->value_type = VT_DATE;
       memcpy(&v->data.date_value, d, sizeof v->data.date_value);
       break;
-    case SQL_C_TYPE_TIME: case SQL_C_TIME:
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
       v->value_type = VT_TIME;
       memcpy(&v->data.time_value, d, sizeof v->data.time_value);
       break;
-    case SQL_C_TYPE_TIMESTAMP: case SQL_C_TIMESTAMP:
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
       v->value_type = VT_TIMESTAMP;
       memcpy(&v->data.timestamp_value, d, sizeof v->data.timestamp_value);
       break;

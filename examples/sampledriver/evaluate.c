@@ -62,9 +62,7 @@ static int truth_of(ExecContext *ctx, node_header *node) {
 static int is_datetime(int t) { return t == VT_DATE || t == VT_TIME || t == VT_TIMESTAMP; }
 static int is_interval(int t) { return t == VT_INTERVAL_YM || t == VT_INTERVAL_DS; }
 static int is_exact_int(int t) { return t == VT_INTEGER || t == VT_BIT || t == VT_BIGINT; }
-static int is_number(int t) {
-  return is_exact_int(t) || t == VT_DOUBLE || t == VT_NUMERIC;
-}
+static int is_number(int t) { return is_exact_int(t) || t == VT_DOUBLE || t == VT_NUMERIC; }
 
 /* A value's text for ||: its own text, or how it reads as a literal. */
 static Value *as_char(ExecContext *ctx, Value *v) {
@@ -136,12 +134,24 @@ static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
     int c = compare_values(l, r);
     int t;
     switch (op) {
-      case QN_OP_LT: t = c < 0; break;
-      case QN_OP_GT: t = c > 0; break;
-      case QN_OP_GE: t = c >= 0; break;
-      case QN_OP_LE: t = c <= 0; break;
-      case QN_OP_EQ: t = c == 0; break;
-      default: t = c != 0; break;
+      case QN_OP_LT:
+        t = c < 0;
+        break;
+      case QN_OP_GT:
+        t = c > 0;
+        break;
+      case QN_OP_GE:
+        t = c >= 0;
+        break;
+      case QN_OP_LE:
+        t = c <= 0;
+        break;
+      case QN_OP_EQ:
+        t = c == 0;
+        break;
+      default:
+        t = c != 0;
+        break;
     }
     return truth(ctx, t ? QN_TRUE : QN_FALSE);
   }
@@ -150,20 +160,38 @@ static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
     if (comparison) {
       int t;
       switch (op) {
-        case QN_OP_LT: t = a < b; break;
-        case QN_OP_GT: t = a > b; break;
-        case QN_OP_GE: t = a >= b; break;
-        case QN_OP_LE: t = a <= b; break;
-        case QN_OP_EQ: t = a == b; break;
-        default: t = a != b; break;
+        case QN_OP_LT:
+          t = a < b;
+          break;
+        case QN_OP_GT:
+          t = a > b;
+          break;
+        case QN_OP_GE:
+          t = a >= b;
+          break;
+        case QN_OP_LE:
+          t = a <= b;
+          break;
+        case QN_OP_EQ:
+          t = a == b;
+          break;
+        default:
+          t = a != b;
+          break;
       }
       return truth(ctx, t ? QN_TRUE : QN_FALSE);
     }
     double x;
     switch (op) {
-      case QN_OP_PLUS: x = a + b; break;
-      case QN_OP_MINUS: x = a - b; break;
-      case QN_OP_TIMES: x = a * b; break;
+      case QN_OP_PLUS:
+        x = a + b;
+        break;
+      case QN_OP_MINUS:
+        x = a - b;
+        break;
+      case QN_OP_TIMES:
+        x = a * b;
+        break;
       default:
         if (b == 0.0) fail(ctx, "22012", "Division by zero");
         x = a / b;
@@ -259,11 +287,16 @@ static Value *eval(ExecContext *ctx, node_header *node) {
     case NODE_VALUE: {
       Value *v = (Value *)node;
       switch (v->value_type) {
-        case VT_USER: return run_function(ctx, 66, 0, NULL);
-        case VT_CURRENT_DATE: return run_function(ctx, 14, 0, NULL);
-        case VT_CURRENT_TIME: return run_function(ctx, 15, 0, NULL);
-        case VT_CURRENT_TIMESTAMP: return run_function(ctx, 16, 0, NULL);
-        default: return v;
+        case VT_USER:
+          return run_function(ctx, 66, 0, NULL);
+        case VT_CURRENT_DATE:
+          return run_function(ctx, 14, 0, NULL);
+        case VT_CURRENT_TIME:
+          return run_function(ctx, 15, 0, NULL);
+        case VT_CURRENT_TIMESTAMP:
+          return run_function(ctx, 16, 0, NULL);
+        default:
+          return v;
       }
     }
     case NODE_PARAMETER: {
@@ -327,7 +360,8 @@ static Value *eval(ExecContext *ctx, node_header *node) {
       Value *operand = c->operand ? eval(ctx, c->operand) : NULL;
       for (ListNode *e = ListFirst(c->when_clauses->list); e != NULL; e = ListNext(e)) {
         node_when_clause *w = ListData(e);
-        int t = operand ? equal(ctx, operand, eval(ctx, w->condition)) : truth_of(ctx, w->condition);
+        int t =
+            operand ? equal(ctx, operand, eval(ctx, w->condition)) : truth_of(ctx, w->condition);
         if (t == QN_TRUE) return eval(ctx, w->result);
       }
       return c->else_result ? eval(ctx, c->else_result) : null_value(ctx);

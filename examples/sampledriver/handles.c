@@ -9,13 +9,12 @@
  * its hook for data-source sections, and keeps the parsed connection string
  * in the connection object, where the library's USER function reads it.
  */
+#include <odbcinst.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
-
-#include <odbcinst.h>
 
 #include "sample.h"
 
@@ -41,9 +40,12 @@ qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle) {
   (void)type;
   if (handle == NULL) return NULL;
   switch (((diag_parent_object *)handle)->kind) {
-    case QS_DBC: return handle;
-    case QS_STMT: return ((qs_stmt *)handle)->dbc;
-    default: return NULL;
+    case QS_DBC:
+      return handle;
+    case QS_STMT:
+      return ((qs_stmt *)handle)->dbc;
+    default:
+      return NULL;
   }
 }
 
@@ -165,7 +167,7 @@ SQLRETURN qs_SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
 }
 
 SQLRETURN qs_SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
-                                SQLINTEGER length) {
+                           SQLINTEGER length) {
   (void)length;
   if (!valid(handle, QS_ENV)) return SQL_INVALID_HANDLE;
   qs_env *env = handle;
@@ -189,7 +191,7 @@ SQLRETURN qs_SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER valu
 }
 
 SQLRETURN qs_SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
-                                SQLINTEGER length, SQLINTEGER *out_length) {
+                           SQLINTEGER length, SQLINTEGER *out_length) {
   (void)length;
   if (!valid(handle, QS_ENV)) return SQL_INVALID_HANDLE;
   qs_env *env = handle;
@@ -272,7 +274,7 @@ static void copy_counted(char *out, size_t size, const SQLCHAR *text, SQLSMALLIN
 }
 
 SQLRETURN qs_SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsn_length, SQLCHAR *uid,
-                             SQLSMALLINT uid_length, SQLCHAR *pwd, SQLSMALLINT pwd_length) {
+                        SQLSMALLINT uid_length, SQLCHAR *pwd, SQLSMALLINT pwd_length) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
   SetupErrorHeader(dbc->error, 0);
@@ -293,9 +295,9 @@ SQLRETURN qs_SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsn_length, SQ
   return rc;
 }
 
-SQLRETURN qs_SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in,
-                                   SQLSMALLINT in_length, SQLCHAR *out, SQLSMALLINT out_size,
-                                   SQLSMALLINT *out_length, SQLUSMALLINT completion) {
+SQLRETURN qs_SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in, SQLSMALLINT in_length,
+                              SQLCHAR *out, SQLSMALLINT out_size, SQLSMALLINT *out_length,
+                              SQLUSMALLINT completion) {
   (void)window;
   (void)completion;
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
@@ -337,7 +339,7 @@ SQLRETURN qs_SQLDisconnect(SQLHDBC handle) {
 }
 
 SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
-                                    SQLINTEGER length) {
+                               SQLINTEGER length) {
   (void)length;
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
@@ -359,17 +361,27 @@ SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER 
 }
 
 SQLRETURN qs_SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
-                                    SQLINTEGER length, SQLINTEGER *out_length) {
+                               SQLINTEGER length, SQLINTEGER *out_length) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
   SetupErrorHeader(dbc->error, 0);
   SQLUINTEGER answer;
   switch (attribute) {
-    case SQL_ATTR_AUTOCOMMIT: answer = SQL_AUTOCOMMIT_ON; break;
-    case SQL_ATTR_LOGIN_TIMEOUT: answer = (SQLUINTEGER)dbc->login_timeout; break;
-    case SQL_ATTR_CONNECTION_DEAD: answer = dbc->connected ? SQL_CD_FALSE : SQL_CD_TRUE; break;
-    case SQL_ATTR_ACCESS_MODE: answer = SQL_MODE_READ_ONLY; break;
-    case SQL_ATTR_TXN_ISOLATION: answer = 0; break;
+    case SQL_ATTR_AUTOCOMMIT:
+      answer = SQL_AUTOCOMMIT_ON;
+      break;
+    case SQL_ATTR_LOGIN_TIMEOUT:
+      answer = (SQLUINTEGER)dbc->login_timeout;
+      break;
+    case SQL_ATTR_CONNECTION_DEAD:
+      answer = dbc->connected ? SQL_CD_FALSE : SQL_CD_TRUE;
+      break;
+    case SQL_ATTR_ACCESS_MODE:
+      answer = SQL_MODE_READ_ONLY;
+      break;
+    case SQL_ATTR_TXN_ISOLATION:
+      answer = 0;
+      break;
     case SQL_ATTR_CURRENT_CATALOG: {
       int16_t n = 0;
       int cut = copy_str_buffer(value, length, &n,
@@ -396,16 +408,20 @@ SQLRETURN qs_SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completi
 
 static ErrorHeader *header_of(SQLSMALLINT type, SQLHANDLE handle) {
   switch (type) {
-    case SQL_HANDLE_ENV: return valid(handle, QS_ENV) ? ((qs_env *)handle)->error : NULL;
-    case SQL_HANDLE_DBC: return valid(handle, QS_DBC) ? ((qs_dbc *)handle)->error : NULL;
-    case SQL_HANDLE_STMT: return valid(handle, QS_STMT) ? ((qs_stmt *)handle)->error : NULL;
-    default: return NULL;
+    case SQL_HANDLE_ENV:
+      return valid(handle, QS_ENV) ? ((qs_env *)handle)->error : NULL;
+    case SQL_HANDLE_DBC:
+      return valid(handle, QS_DBC) ? ((qs_dbc *)handle)->error : NULL;
+    case SQL_HANDLE_STMT:
+      return valid(handle, QS_STMT) ? ((qs_stmt *)handle)->error : NULL;
+    default:
+      return NULL;
   }
 }
 
 SQLRETURN qs_SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
-                                SQLCHAR *sqlstate, SQLINTEGER *native, SQLCHAR *message,
-                                SQLSMALLINT buffer_length, SQLSMALLINT *text_length) {
+                           SQLCHAR *sqlstate, SQLINTEGER *native, SQLCHAR *message,
+                           SQLSMALLINT buffer_length, SQLSMALLINT *text_length) {
   ErrorHeader *h = header_of(type, handle);
   if (h == NULL) return SQL_INVALID_HANDLE;
   int32_t native32 = 0;
@@ -415,8 +431,8 @@ SQLRETURN qs_SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT recor
 }
 
 SQLRETURN qs_SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
-                                  SQLSMALLINT identifier, SQLPOINTER value,
-                                  SQLSMALLINT buffer_length, SQLSMALLINT *string_length) {
+                             SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT buffer_length,
+                             SQLSMALLINT *string_length) {
   ErrorHeader *h = header_of(type, handle);
   if (h == NULL) return SQL_INVALID_HANDLE;
   return GetDiagField(type, h, record, identifier, value, buffer_length, string_length);
@@ -439,60 +455,75 @@ static SQLUINTEGER mask_from_catalogue(const fn_bit *bits, size_t n, int sql92_f
 
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
 
-static const fn_bit string_bits[] = {
-    {"ASCII", SQL_FN_STR_ASCII},       {"BIT_LENGTH", SQL_FN_STR_BIT_LENGTH},
-    {"CHAR", SQL_FN_STR_CHAR},         {"CHAR_LENGTH", SQL_FN_STR_CHAR_LENGTH},
-    {"CHARACTER_LENGTH", SQL_FN_STR_CHARACTER_LENGTH},
-    {"CONCAT", SQL_FN_STR_CONCAT},     {"DIFFERENCE", SQL_FN_STR_DIFFERENCE},
-    {"INSERT", SQL_FN_STR_INSERT},     {"LCASE", SQL_FN_STR_LCASE},
-    {"LEFT", SQL_FN_STR_LEFT},         {"LENGTH", SQL_FN_STR_LENGTH},
-    {"LOCATE", SQL_FN_STR_LOCATE},     {"LOCATE", SQL_FN_STR_LOCATE_2},
-    {"LTRIM", SQL_FN_STR_LTRIM},       {"OCTET_LENGTH", SQL_FN_STR_OCTET_LENGTH},
-    {"POSITION", SQL_FN_STR_POSITION}, {"REPEAT", SQL_FN_STR_REPEAT},
-    {"REPLACE", SQL_FN_STR_REPLACE},   {"RIGHT", SQL_FN_STR_RIGHT},
-    {"RTRIM", SQL_FN_STR_RTRIM},       {"SOUNDEX", SQL_FN_STR_SOUNDEX},
-    {"SPACE", SQL_FN_STR_SPACE},       {"SUBSTRING", SQL_FN_STR_SUBSTRING},
-    {"UCASE", SQL_FN_STR_UCASE}};
+static const fn_bit string_bits[] = {{"ASCII", SQL_FN_STR_ASCII},
+                                     {"BIT_LENGTH", SQL_FN_STR_BIT_LENGTH},
+                                     {"CHAR", SQL_FN_STR_CHAR},
+                                     {"CHAR_LENGTH", SQL_FN_STR_CHAR_LENGTH},
+                                     {"CHARACTER_LENGTH", SQL_FN_STR_CHARACTER_LENGTH},
+                                     {"CONCAT", SQL_FN_STR_CONCAT},
+                                     {"DIFFERENCE", SQL_FN_STR_DIFFERENCE},
+                                     {"INSERT", SQL_FN_STR_INSERT},
+                                     {"LCASE", SQL_FN_STR_LCASE},
+                                     {"LEFT", SQL_FN_STR_LEFT},
+                                     {"LENGTH", SQL_FN_STR_LENGTH},
+                                     {"LOCATE", SQL_FN_STR_LOCATE},
+                                     {"LOCATE", SQL_FN_STR_LOCATE_2},
+                                     {"LTRIM", SQL_FN_STR_LTRIM},
+                                     {"OCTET_LENGTH", SQL_FN_STR_OCTET_LENGTH},
+                                     {"POSITION", SQL_FN_STR_POSITION},
+                                     {"REPEAT", SQL_FN_STR_REPEAT},
+                                     {"REPLACE", SQL_FN_STR_REPLACE},
+                                     {"RIGHT", SQL_FN_STR_RIGHT},
+                                     {"RTRIM", SQL_FN_STR_RTRIM},
+                                     {"SOUNDEX", SQL_FN_STR_SOUNDEX},
+                                     {"SPACE", SQL_FN_STR_SPACE},
+                                     {"SUBSTRING", SQL_FN_STR_SUBSTRING},
+                                     {"UCASE", SQL_FN_STR_UCASE}};
 static const fn_bit numeric_bits[] = {
-    {"ABS", SQL_FN_NUM_ABS},         {"ACOS", SQL_FN_NUM_ACOS},       {"ASIN", SQL_FN_NUM_ASIN},
-    {"ATAN", SQL_FN_NUM_ATAN},       {"ATAN2", SQL_FN_NUM_ATAN2},     {"CEILING", SQL_FN_NUM_CEILING},
-    {"COS", SQL_FN_NUM_COS},         {"COT", SQL_FN_NUM_COT},         {"DEGREES", SQL_FN_NUM_DEGREES},
-    {"EXP", SQL_FN_NUM_EXP},         {"FLOOR", SQL_FN_NUM_FLOOR},     {"LOG", SQL_FN_NUM_LOG},
-    {"LOG10", SQL_FN_NUM_LOG10},     {"MOD", SQL_FN_NUM_MOD},         {"PI", SQL_FN_NUM_PI},
-    {"POWER", SQL_FN_NUM_POWER},     {"RADIANS", SQL_FN_NUM_RADIANS}, {"RAND", SQL_FN_NUM_RAND},
-    {"ROUND", SQL_FN_NUM_ROUND},     {"SIGN", SQL_FN_NUM_SIGN},       {"SIN", SQL_FN_NUM_SIN},
-    {"SQRT", SQL_FN_NUM_SQRT},       {"TAN", SQL_FN_NUM_TAN},         {"TRUNCATE", SQL_FN_NUM_TRUNCATE}};
-static const fn_bit timedate_bits[] = {
-    {"CURDATE", SQL_FN_TD_CURDATE},
-    {"CURRENT_DATE", SQL_FN_TD_CURRENT_DATE},
-    {"CURRENT_TIME", SQL_FN_TD_CURRENT_TIME},
-    {"CURRENT_TIMESTAMP", SQL_FN_TD_CURRENT_TIMESTAMP},
-    {"CURTIME", SQL_FN_TD_CURTIME},
-    {"DAYNAME", SQL_FN_TD_DAYNAME},
-    {"DAYOFMONTH", SQL_FN_TD_DAYOFMONTH},
-    {"DAYOFWEEK", SQL_FN_TD_DAYOFWEEK},
-    {"DAYOFYEAR", SQL_FN_TD_DAYOFYEAR},
-    {"EXTRACT", SQL_FN_TD_EXTRACT},
-    {"HOUR", SQL_FN_TD_HOUR},
-    {"MINUTE", SQL_FN_TD_MINUTE},
-    {"MONTH", SQL_FN_TD_MONTH},
-    {"MONTHNAME", SQL_FN_TD_MONTHNAME},
-    {"NOW", SQL_FN_TD_NOW},
-    {"QUARTER", SQL_FN_TD_QUARTER},
-    {"SECOND", SQL_FN_TD_SECOND},
-    {"TIMESTAMPADD", SQL_FN_TD_TIMESTAMPADD},
-    {"TIMESTAMPDIFF", SQL_FN_TD_TIMESTAMPDIFF},
-    {"WEEK", SQL_FN_TD_WEEK},
-    {"YEAR", SQL_FN_TD_YEAR}};
+    {"ABS", SQL_FN_NUM_ABS},         {"ACOS", SQL_FN_NUM_ACOS},
+    {"ASIN", SQL_FN_NUM_ASIN},       {"ATAN", SQL_FN_NUM_ATAN},
+    {"ATAN2", SQL_FN_NUM_ATAN2},     {"CEILING", SQL_FN_NUM_CEILING},
+    {"COS", SQL_FN_NUM_COS},         {"COT", SQL_FN_NUM_COT},
+    {"DEGREES", SQL_FN_NUM_DEGREES}, {"EXP", SQL_FN_NUM_EXP},
+    {"FLOOR", SQL_FN_NUM_FLOOR},     {"LOG", SQL_FN_NUM_LOG},
+    {"LOG10", SQL_FN_NUM_LOG10},     {"MOD", SQL_FN_NUM_MOD},
+    {"PI", SQL_FN_NUM_PI},           {"POWER", SQL_FN_NUM_POWER},
+    {"RADIANS", SQL_FN_NUM_RADIANS}, {"RAND", SQL_FN_NUM_RAND},
+    {"ROUND", SQL_FN_NUM_ROUND},     {"SIGN", SQL_FN_NUM_SIGN},
+    {"SIN", SQL_FN_NUM_SIN},         {"SQRT", SQL_FN_NUM_SQRT},
+    {"TAN", SQL_FN_NUM_TAN},         {"TRUNCATE", SQL_FN_NUM_TRUNCATE}};
+static const fn_bit timedate_bits[] = {{"CURDATE", SQL_FN_TD_CURDATE},
+                                       {"CURRENT_DATE", SQL_FN_TD_CURRENT_DATE},
+                                       {"CURRENT_TIME", SQL_FN_TD_CURRENT_TIME},
+                                       {"CURRENT_TIMESTAMP", SQL_FN_TD_CURRENT_TIMESTAMP},
+                                       {"CURTIME", SQL_FN_TD_CURTIME},
+                                       {"DAYNAME", SQL_FN_TD_DAYNAME},
+                                       {"DAYOFMONTH", SQL_FN_TD_DAYOFMONTH},
+                                       {"DAYOFWEEK", SQL_FN_TD_DAYOFWEEK},
+                                       {"DAYOFYEAR", SQL_FN_TD_DAYOFYEAR},
+                                       {"EXTRACT", SQL_FN_TD_EXTRACT},
+                                       {"HOUR", SQL_FN_TD_HOUR},
+                                       {"MINUTE", SQL_FN_TD_MINUTE},
+                                       {"MONTH", SQL_FN_TD_MONTH},
+                                       {"MONTHNAME", SQL_FN_TD_MONTHNAME},
+                                       {"NOW", SQL_FN_TD_NOW},
+                                       {"QUARTER", SQL_FN_TD_QUARTER},
+                                       {"SECOND", SQL_FN_TD_SECOND},
+                                       {"TIMESTAMPADD", SQL_FN_TD_TIMESTAMPADD},
+                                       {"TIMESTAMPDIFF", SQL_FN_TD_TIMESTAMPDIFF},
+                                       {"WEEK", SQL_FN_TD_WEEK},
+                                       {"YEAR", SQL_FN_TD_YEAR}};
 static const fn_bit system_bits[] = {
     {"DATABASE", SQL_FN_SYS_DBNAME}, {"IFNULL", SQL_FN_SYS_IFNULL}, {"USER", SQL_FN_SYS_USERNAME}};
-static const fn_bit sql92_string_bits[] = {
-    {"CONVERT", SQL_SSF_CONVERT},   {"LOWER", SQL_SSF_LOWER},        {"UPPER", SQL_SSF_UPPER},
-    {"SUBSTRING", SQL_SSF_SUBSTRING}};
-static const fn_bit sql92_numeric_bits[] = {
-    {"BIT_LENGTH", SQL_SNVF_BIT_LENGTH},           {"CHAR_LENGTH", SQL_SNVF_CHAR_LENGTH},
-    {"CHARACTER_LENGTH", SQL_SNVF_CHARACTER_LENGTH}, {"OCTET_LENGTH", SQL_SNVF_OCTET_LENGTH},
-    {"POSITION", SQL_SNVF_POSITION}};
+static const fn_bit sql92_string_bits[] = {{"CONVERT", SQL_SSF_CONVERT},
+                                           {"LOWER", SQL_SSF_LOWER},
+                                           {"UPPER", SQL_SSF_UPPER},
+                                           {"SUBSTRING", SQL_SSF_SUBSTRING}};
+static const fn_bit sql92_numeric_bits[] = {{"BIT_LENGTH", SQL_SNVF_BIT_LENGTH},
+                                            {"CHAR_LENGTH", SQL_SNVF_CHAR_LENGTH},
+                                            {"CHARACTER_LENGTH", SQL_SNVF_CHARACTER_LENGTH},
+                                            {"OCTET_LENGTH", SQL_SNVF_OCTET_LENGTH},
+                                            {"POSITION", SQL_SNVF_POSITION}};
 
 static SQLRETURN info_text(qs_dbc *dbc, const char *text, SQLPOINTER value, SQLSMALLINT size,
                            SQLSMALLINT *length) {
@@ -507,8 +538,8 @@ static SQLRETURN info_text(qs_dbc *dbc, const char *text, SQLPOINTER value, SQLS
   return SQL_SUCCESS;
 }
 
-SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
-                             SQLSMALLINT size, SQLSMALLINT *length) {
+SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size,
+                        SQLSMALLINT *length) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
   SetupErrorHeader(dbc->error, 0);
@@ -517,16 +548,23 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
   int is16 = 0;
   char version[32];
   switch (type) {
-    case SQL_DRIVER_NAME: return info_text(dbc, QS_DRIVER_NAME, value, size, length);
-    case SQL_DRIVER_VER: return info_text(dbc, QS_DRIVER_VERSION, value, size, length);
-    case SQL_DRIVER_ODBC_VER: return info_text(dbc, "03.00", value, size, length);
-    case SQL_ODBC_VER: return info_text(dbc, "03.00", value, size, length);
-    case SQL_DBMS_NAME: return info_text(dbc, "QnSample", value, size, length);
+    case SQL_DRIVER_NAME:
+      return info_text(dbc, QS_DRIVER_NAME, value, size, length);
+    case SQL_DRIVER_VER:
+      return info_text(dbc, QS_DRIVER_VERSION, value, size, length);
+    case SQL_DRIVER_ODBC_VER:
+      return info_text(dbc, "03.00", value, size, length);
+    case SQL_ODBC_VER:
+      return info_text(dbc, "03.00", value, size, length);
+    case SQL_DBMS_NAME:
+      return info_text(dbc, "QnSample", value, size, length);
     case SQL_DBMS_VER:
       snprintf(version, sizeof version, "%s", qn_version());
       return info_text(dbc, version, value, size, length);
-    case SQL_DATA_SOURCE_NAME: return info_text(dbc, dbc->dsn, value, size, length);
-    case SQL_SERVER_NAME: return info_text(dbc, "", value, size, length);
+    case SQL_DATA_SOURCE_NAME:
+      return info_text(dbc, dbc->dsn, value, size, length);
+    case SQL_SERVER_NAME:
+      return info_text(dbc, "", value, size, length);
     case SQL_DATABASE_NAME:
       return info_text(dbc, dbc->conn.database_name ? dbc->conn.database_name : "", value, size,
                        length);
@@ -534,30 +572,54 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
       const char *uid = get_attribute_value(&dbc->conn.connect_attributes, "UID");
       return info_text(dbc, uid ? uid : "", value, size, length);
     }
-    case SQL_IDENTIFIER_QUOTE_CHAR: return info_text(dbc, "\"", value, size, length);
-    case SQL_SEARCH_PATTERN_ESCAPE: return info_text(dbc, "\\", value, size, length);
-    case SQL_CATALOG_NAME_SEPARATOR: return info_text(dbc, ".", value, size, length);
-    case SQL_CATALOG_TERM: return info_text(dbc, "", value, size, length);
-    case SQL_SCHEMA_TERM: return info_text(dbc, "", value, size, length);
-    case SQL_TABLE_TERM: return info_text(dbc, "table", value, size, length);
-    case SQL_PROCEDURE_TERM: return info_text(dbc, "", value, size, length);
-    case SQL_DATA_SOURCE_READ_ONLY: return info_text(dbc, "Y", value, size, length);
-    case SQL_ACCESSIBLE_TABLES: return info_text(dbc, "Y", value, size, length);
-    case SQL_ACCESSIBLE_PROCEDURES: return info_text(dbc, "N", value, size, length);
-    case SQL_PROCEDURES: return info_text(dbc, "N", value, size, length);
-    case SQL_COLUMN_ALIAS: return info_text(dbc, "Y", value, size, length);
-    case SQL_EXPRESSIONS_IN_ORDERBY: return info_text(dbc, "N", value, size, length);
-    case SQL_MULT_RESULT_SETS: return info_text(dbc, "N", value, size, length);
-    case SQL_MULTIPLE_ACTIVE_TXN: return info_text(dbc, "Y", value, size, length);
-    case SQL_NEED_LONG_DATA_LEN: return info_text(dbc, "N", value, size, length);
-    case SQL_ORDER_BY_COLUMNS_IN_SELECT: return info_text(dbc, "N", value, size, length);
-    case SQL_OUTER_JOINS: return info_text(dbc, "N", value, size, length);
-    case SQL_ROW_UPDATES: return info_text(dbc, "N", value, size, length);
-    case SQL_LIKE_ESCAPE_CLAUSE: return info_text(dbc, "N", value, size, length);
-    case SQL_DESCRIBE_PARAMETER: return info_text(dbc, "N", value, size, length);
-    case SQL_INTEGRITY: return info_text(dbc, "N", value, size, length);
-    case SQL_SPECIAL_CHARACTERS: return info_text(dbc, "", value, size, length);
-    case SQL_KEYWORDS: return info_text(dbc, "", value, size, length);
+    case SQL_IDENTIFIER_QUOTE_CHAR:
+      return info_text(dbc, "\"", value, size, length);
+    case SQL_SEARCH_PATTERN_ESCAPE:
+      return info_text(dbc, "\\", value, size, length);
+    case SQL_CATALOG_NAME_SEPARATOR:
+      return info_text(dbc, ".", value, size, length);
+    case SQL_CATALOG_TERM:
+      return info_text(dbc, "", value, size, length);
+    case SQL_SCHEMA_TERM:
+      return info_text(dbc, "", value, size, length);
+    case SQL_TABLE_TERM:
+      return info_text(dbc, "table", value, size, length);
+    case SQL_PROCEDURE_TERM:
+      return info_text(dbc, "", value, size, length);
+    case SQL_DATA_SOURCE_READ_ONLY:
+      return info_text(dbc, "Y", value, size, length);
+    case SQL_ACCESSIBLE_TABLES:
+      return info_text(dbc, "Y", value, size, length);
+    case SQL_ACCESSIBLE_PROCEDURES:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_PROCEDURES:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_COLUMN_ALIAS:
+      return info_text(dbc, "Y", value, size, length);
+    case SQL_EXPRESSIONS_IN_ORDERBY:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_MULT_RESULT_SETS:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_MULTIPLE_ACTIVE_TXN:
+      return info_text(dbc, "Y", value, size, length);
+    case SQL_NEED_LONG_DATA_LEN:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_ORDER_BY_COLUMNS_IN_SELECT:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_OUTER_JOINS:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_ROW_UPDATES:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_LIKE_ESCAPE_CLAUSE:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_DESCRIBE_PARAMETER:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_INTEGRITY:
+      return info_text(dbc, "N", value, size, length);
+    case SQL_SPECIAL_CHARACTERS:
+      return info_text(dbc, "", value, size, length);
+    case SQL_KEYWORDS:
+      return info_text(dbc, "", value, size, length);
     case SQL_STRING_FUNCTIONS:
       u32 = mask_from_catalogue(string_bits, COUNT(string_bits), 0);
       break;
@@ -574,8 +636,8 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
       u32 = mask_from_catalogue(sql92_string_bits, COUNT(sql92_string_bits), 1);
       break;
     case SQL_SQL92_NUMERIC_VALUE_FUNCTIONS:
-      u32 = mask_from_catalogue(sql92_numeric_bits, COUNT(sql92_numeric_bits), 1) |
-            SQL_SNVF_EXTRACT;
+      u32 =
+          mask_from_catalogue(sql92_numeric_bits, COUNT(sql92_numeric_bits), 1) | SQL_SNVF_EXTRACT;
       break;
     case SQL_SQL92_DATETIME_FUNCTIONS:
       u32 = SQL_SDF_CURRENT_DATE | SQL_SDF_CURRENT_TIME | SQL_SDF_CURRENT_TIMESTAMP;
@@ -586,12 +648,24 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
             SQL_FN_TSI_DAY | SQL_FN_TSI_WEEK | SQL_FN_TSI_MONTH | SQL_FN_TSI_QUARTER |
             SQL_FN_TSI_YEAR;
       break;
-    case SQL_CONVERT_FUNCTIONS: u32 = 0; break;
-    case SQL_GETDATA_EXTENSIONS: u32 = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER; break;
-    case SQL_SCROLL_OPTIONS: u32 = SQL_SO_FORWARD_ONLY; break;
-    case SQL_ASYNC_MODE: u32 = SQL_AM_NONE; break;
-    case SQL_ODBC_INTERFACE_CONFORMANCE: u32 = SQL_OIC_CORE; break;
-    case SQL_SQL_CONFORMANCE: u32 = SQL_SC_SQL92_ENTRY; break;
+    case SQL_CONVERT_FUNCTIONS:
+      u32 = 0;
+      break;
+    case SQL_GETDATA_EXTENSIONS:
+      u32 = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER;
+      break;
+    case SQL_SCROLL_OPTIONS:
+      u32 = SQL_SO_FORWARD_ONLY;
+      break;
+    case SQL_ASYNC_MODE:
+      u32 = SQL_AM_NONE;
+      break;
+    case SQL_ODBC_INTERFACE_CONFORMANCE:
+      u32 = SQL_OIC_CORE;
+      break;
+    case SQL_SQL_CONFORMANCE:
+      u32 = SQL_SC_SQL92_ENTRY;
+      break;
     case SQL_DATETIME_LITERALS:
       u32 = SQL_DL_SQL92_DATE | SQL_DL_SQL92_TIME | SQL_DL_SQL92_TIMESTAMP |
             SQL_DL_SQL92_INTERVAL_YEAR | SQL_DL_SQL92_INTERVAL_MONTH | SQL_DL_SQL92_INTERVAL_DAY |
@@ -601,9 +675,15 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
             SQL_DL_SQL92_INTERVAL_DAY_TO_SECOND | SQL_DL_SQL92_INTERVAL_HOUR_TO_MINUTE |
             SQL_DL_SQL92_INTERVAL_HOUR_TO_SECOND | SQL_DL_SQL92_INTERVAL_MINUTE_TO_SECOND;
       break;
-    case SQL_TXN_ISOLATION_OPTION: u32 = 0; break;
-    case SQL_DEFAULT_TXN_ISOLATION: u32 = 0; break;
-    case SQL_BOOKMARK_PERSISTENCE: u32 = 0; break;
+    case SQL_TXN_ISOLATION_OPTION:
+      u32 = 0;
+      break;
+    case SQL_DEFAULT_TXN_ISOLATION:
+      u32 = 0;
+      break;
+    case SQL_BOOKMARK_PERSISTENCE:
+      u32 = 0;
+      break;
     case SQL_STATIC_CURSOR_ATTRIBUTES1:
     case SQL_STATIC_CURSOR_ATTRIBUTES2:
     case SQL_DYNAMIC_CURSOR_ATTRIBUTES1:
@@ -612,11 +692,24 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
     case SQL_KEYSET_CURSOR_ATTRIBUTES2:
       u32 = 0;
       break;
-    case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1: u32 = SQL_CA1_NEXT; break;
-    case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2: u32 = SQL_CA2_READ_ONLY_CONCURRENCY; break;
-    case SQL_MAX_CURSOR_NAME_LEN: u16 = 128; is16 = 1; break;
-    case SQL_MAX_COLUMN_NAME_LEN: u16 = QS_MAX_COLUMN_NAME; is16 = 1; break;
-    case SQL_MAX_IDENTIFIER_LEN: u16 = QS_MAX_COLUMN_NAME; is16 = 1; break;
+    case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES1:
+      u32 = SQL_CA1_NEXT;
+      break;
+    case SQL_FORWARD_ONLY_CURSOR_ATTRIBUTES2:
+      u32 = SQL_CA2_READ_ONLY_CONCURRENCY;
+      break;
+    case SQL_MAX_CURSOR_NAME_LEN:
+      u16 = 128;
+      is16 = 1;
+      break;
+    case SQL_MAX_COLUMN_NAME_LEN:
+      u16 = QS_MAX_COLUMN_NAME;
+      is16 = 1;
+      break;
+    case SQL_MAX_IDENTIFIER_LEN:
+      u16 = QS_MAX_COLUMN_NAME;
+      is16 = 1;
+      break;
     case SQL_MAX_TABLE_NAME_LEN:
     case SQL_MAX_SCHEMA_NAME_LEN:
     case SQL_MAX_CATALOG_NAME_LEN:
@@ -634,23 +727,59 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
       u16 = 0;
       is16 = 1;
       break;
-    case SQL_TXN_CAPABLE: u16 = SQL_TC_NONE; is16 = 1; break;
+    case SQL_TXN_CAPABLE:
+      u16 = SQL_TC_NONE;
+      is16 = 1;
+      break;
     case SQL_CURSOR_COMMIT_BEHAVIOR:
     case SQL_CURSOR_ROLLBACK_BEHAVIOR:
       u16 = SQL_CB_PRESERVE;
       is16 = 1;
       break;
-    case SQL_CONCAT_NULL_BEHAVIOR: u16 = SQL_CB_NULL; is16 = 1; break;
-    case SQL_NULL_COLLATION: u16 = SQL_NC_LOW; is16 = 1; break;
-    case SQL_IDENTIFIER_CASE: u16 = SQL_IC_UPPER; is16 = 1; break;
-    case SQL_QUOTED_IDENTIFIER_CASE: u16 = SQL_IC_SENSITIVE; is16 = 1; break;
-    case SQL_CORRELATION_NAME: u16 = SQL_CN_NONE; is16 = 1; break;
-    case SQL_NON_NULLABLE_COLUMNS: u16 = SQL_NNC_NULL; is16 = 1; break;
-    case SQL_GROUP_BY: u16 = SQL_GB_NOT_SUPPORTED; is16 = 1; break;
-    case SQL_FILE_USAGE: u16 = SQL_FILE_NOT_SUPPORTED; is16 = 1; break;
-    case SQL_ODBC_API_CONFORMANCE: u16 = SQL_OAC_LEVEL1; is16 = 1; break;
-    case SQL_ODBC_SQL_CONFORMANCE: u16 = SQL_OSC_MINIMUM; is16 = 1; break;
-    case SQL_CATALOG_LOCATION: u16 = 0; is16 = 1; break;
+    case SQL_CONCAT_NULL_BEHAVIOR:
+      u16 = SQL_CB_NULL;
+      is16 = 1;
+      break;
+    case SQL_NULL_COLLATION:
+      u16 = SQL_NC_LOW;
+      is16 = 1;
+      break;
+    case SQL_IDENTIFIER_CASE:
+      u16 = SQL_IC_UPPER;
+      is16 = 1;
+      break;
+    case SQL_QUOTED_IDENTIFIER_CASE:
+      u16 = SQL_IC_SENSITIVE;
+      is16 = 1;
+      break;
+    case SQL_CORRELATION_NAME:
+      u16 = SQL_CN_NONE;
+      is16 = 1;
+      break;
+    case SQL_NON_NULLABLE_COLUMNS:
+      u16 = SQL_NNC_NULL;
+      is16 = 1;
+      break;
+    case SQL_GROUP_BY:
+      u16 = SQL_GB_NOT_SUPPORTED;
+      is16 = 1;
+      break;
+    case SQL_FILE_USAGE:
+      u16 = SQL_FILE_NOT_SUPPORTED;
+      is16 = 1;
+      break;
+    case SQL_ODBC_API_CONFORMANCE:
+      u16 = SQL_OAC_LEVEL1;
+      is16 = 1;
+      break;
+    case SQL_ODBC_SQL_CONFORMANCE:
+      u16 = SQL_OSC_MINIMUM;
+      is16 = 1;
+      break;
+    case SQL_CATALOG_LOCATION:
+      u16 = 0;
+      is16 = 1;
+      break;
     case SQL_CATALOG_USAGE:
     case SQL_SCHEMA_USAGE:
     case SQL_SUBQUERIES:
@@ -682,7 +811,9 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
     case SQL_CURSOR_SENSITIVITY:
       u32 = 0;
       break;
-    case SQL_MAX_ASYNC_CONCURRENT_STATEMENTS: u32 = 0; break;
+    case SQL_MAX_ASYNC_CONCURRENT_STATEMENTS:
+      u32 = 0;
+      break;
     default:
       return qs_post(dbc->error, "HY096", "Information type out of range");
   }
@@ -697,20 +828,20 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
 }
 
 static const SQLUSMALLINT supported[] = {
-    SQL_API_SQLALLOCHANDLE,   SQL_API_SQLFREEHANDLE,    SQL_API_SQLSETENVATTR,
-    SQL_API_SQLGETENVATTR,    SQL_API_SQLCONNECT,       SQL_API_SQLDRIVERCONNECT,
-    SQL_API_SQLDISCONNECT,    SQL_API_SQLGETINFO,       SQL_API_SQLGETFUNCTIONS,
-    SQL_API_SQLEXECDIRECT,    SQL_API_SQLPREPARE,       SQL_API_SQLEXECUTE,
-    SQL_API_SQLBINDPARAMETER, SQL_API_SQLNUMPARAMS,     SQL_API_SQLNUMRESULTCOLS,
-    SQL_API_SQLDESCRIBECOL,   SQL_API_SQLCOLATTRIBUTE,  SQL_API_SQLBINDCOL,
-    SQL_API_SQLFETCH,         SQL_API_SQLGETDATA,       SQL_API_SQLROWCOUNT,
-    SQL_API_SQLMORERESULTS,   SQL_API_SQLCLOSECURSOR,   SQL_API_SQLFREESTMT,
-    SQL_API_SQLGETDIAGREC,    SQL_API_SQLGETDIAGFIELD,  SQL_API_SQLNATIVESQL,
-    SQL_API_SQLSETCURSORNAME, SQL_API_SQLGETCURSORNAME, SQL_API_SQLSETSTMTATTR,
-    SQL_API_SQLGETSTMTATTR,   SQL_API_SQLCANCEL,        SQL_API_SQLGETTYPEINFO,
-    SQL_API_SQLTABLES,        SQL_API_SQLCOLUMNS,       SQL_API_SQLSTATISTICS,
-    SQL_API_SQLSPECIALCOLUMNS, SQL_API_SQLPRIMARYKEYS,  SQL_API_SQLFOREIGNKEYS,
-    SQL_API_SQLPROCEDURES,    SQL_API_SQLPROCEDURECOLUMNS, SQL_API_SQLSETCONNECTATTR,
+    SQL_API_SQLALLOCHANDLE,    SQL_API_SQLFREEHANDLE,       SQL_API_SQLSETENVATTR,
+    SQL_API_SQLGETENVATTR,     SQL_API_SQLCONNECT,          SQL_API_SQLDRIVERCONNECT,
+    SQL_API_SQLDISCONNECT,     SQL_API_SQLGETINFO,          SQL_API_SQLGETFUNCTIONS,
+    SQL_API_SQLEXECDIRECT,     SQL_API_SQLPREPARE,          SQL_API_SQLEXECUTE,
+    SQL_API_SQLBINDPARAMETER,  SQL_API_SQLNUMPARAMS,        SQL_API_SQLNUMRESULTCOLS,
+    SQL_API_SQLDESCRIBECOL,    SQL_API_SQLCOLATTRIBUTE,     SQL_API_SQLBINDCOL,
+    SQL_API_SQLFETCH,          SQL_API_SQLGETDATA,          SQL_API_SQLROWCOUNT,
+    SQL_API_SQLMORERESULTS,    SQL_API_SQLCLOSECURSOR,      SQL_API_SQLFREESTMT,
+    SQL_API_SQLGETDIAGREC,     SQL_API_SQLGETDIAGFIELD,     SQL_API_SQLNATIVESQL,
+    SQL_API_SQLSETCURSORNAME,  SQL_API_SQLGETCURSORNAME,    SQL_API_SQLSETSTMTATTR,
+    SQL_API_SQLGETSTMTATTR,    SQL_API_SQLCANCEL,           SQL_API_SQLGETTYPEINFO,
+    SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,          SQL_API_SQLSTATISTICS,
+    SQL_API_SQLSPECIALCOLUMNS, SQL_API_SQLPRIMARYKEYS,      SQL_API_SQLFOREIGNKEYS,
+    SQL_API_SQLPROCEDURES,     SQL_API_SQLPROCEDURECOLUMNS, SQL_API_SQLSETCONNECTATTR,
     SQL_API_SQLGETCONNECTATTR, SQL_API_SQLENDTRAN};
 
 SQLRETURN qs_SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function, SQLUSMALLINT *out) {

@@ -31,14 +31,14 @@
 
 enum tok {
   T_EOF,
-  T_IDENT,   /* a name or keyword; `upper` holds it upper-cased */
-  T_QIDENT,  /* "quoted name" */
-  T_NUMBER,  /* digits, optional fraction and exponent */
-  T_STRING,  /* '...' with its quotes */
-  T_BITS,    /* B'...' */
-  T_HEX,     /* X'...' */
-  T_PARAM,   /* ? */
-  T_PUNCT    /* operators and punctuation; `upper` holds them */
+  T_IDENT,  /* a name or keyword; `upper` holds it upper-cased */
+  T_QIDENT, /* "quoted name" */
+  T_NUMBER, /* digits, optional fraction and exponent */
+  T_STRING, /* '...' with its quotes */
+  T_BITS,   /* B'...' */
+  T_HEX,    /* X'...' */
+  T_PARAM,  /* ? */
+  T_PUNCT   /* operators and punctuation; `upper` holds them */
 };
 
 typedef struct parser {
@@ -46,7 +46,7 @@ typedef struct parser {
   size_t pos;       /* where the next token starts */
   size_t tok_start; /* where the current token starts */
   enum tok tok;
-  char *text;  /* the current token's text (from the statement's handle) */
+  char *text; /* the current token's text (from the statement's handle) */
   char upper[64];
   mem_handle *memory;
   qs_stmt *stmt;
@@ -93,7 +93,8 @@ static void advance(parser *p) {
     if (s[i] != '\'') syntax(p, "unterminated string");
     i++;
     p->tok = (c == 'B' || c == 'b') ? T_BITS : T_HEX;
-  } else if (c == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') && isxdigit((unsigned char)s[i + 2])) {
+  } else if (c == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+             isxdigit((unsigned char)s[i + 2])) {
     i += 2;
     while (isxdigit((unsigned char)s[i])) i++;
     p->tok = T_HEX;
@@ -364,8 +365,10 @@ static void interval_parts(parser *p, const char *text, IntervalParts *parts, ch
 
 static node_header *interval_literal(parser *p) {
   char sign = '+';
-  if (accept_punct(p, "-")) sign = '-';
-  else accept_punct(p, "+");
+  if (accept_punct(p, "-"))
+    sign = '-';
+  else
+    accept_punct(p, "+");
   if (p->tok != T_STRING) syntax(p, "quoted interval");
   size_t n = strlen(p->text);
   char *body = copy_text(p, p->text + 1, n - 2);
@@ -492,8 +495,7 @@ static node_header *case_expression(parser *p) {
   if (!is_word(p, "WHEN")) c->operand = expression(p);
   c->when_clauses = new_list(p);
   while (accept_word(p, "WHEN")) {
-    node_when_clause *w =
-        need(p, newNode(sizeof(node_when_clause), NODE_WHEN_CLAUSE, p->memory));
+    node_when_clause *w = need(p, newNode(sizeof(node_when_clause), NODE_WHEN_CLAUSE, p->memory));
     w->condition = expression(p);
     expect_word(p, "THEN");
     w->result = expression(p);
@@ -594,16 +596,16 @@ static node_header *primary(parser *p) {
       }
       if (strcmp(name, "COALESCE") == 0) {
         expect_punct(p, "(");
-        node_coalesce_expression *c = need(
-            p, newNode(sizeof(node_coalesce_expression), NODE_COALESCE_EXPRESSION, p->memory));
+        node_coalesce_expression *c =
+            need(p, newNode(sizeof(node_coalesce_expression), NODE_COALESCE_EXPRESSION, p->memory));
         c->operands = argument_list(p);
         if (ListCount(c->operands->list) == 0) syntax(p, "COALESCE operand");
         return (node_header *)c;
       }
       if (strcmp(name, "NULLIF") == 0) {
         expect_punct(p, "(");
-        node_null_if_expression *ni = need(
-            p, newNode(sizeof(node_null_if_expression), NODE_NULL_IF_EXPRESSION, p->memory));
+        node_null_if_expression *ni =
+            need(p, newNode(sizeof(node_null_if_expression), NODE_NULL_IF_EXPRESSION, p->memory));
         ni->first = expression(p);
         expect_punct(p, ",");
         ni->second = expression(p);
@@ -632,19 +634,26 @@ static node_header *unary(parser *p) {
 static node_header *product(parser *p) {
   node_header *left = unary(p);
   for (;;) {
-    if (accept_punct(p, "*")) left = binary(p, 4, QN_OP_TIMES, left, unary(p));
-    else if (accept_punct(p, "/")) left = binary(p, 4, QN_OP_DIVIDE, left, unary(p));
-    else return left;
+    if (accept_punct(p, "*"))
+      left = binary(p, 4, QN_OP_TIMES, left, unary(p));
+    else if (accept_punct(p, "/"))
+      left = binary(p, 4, QN_OP_DIVIDE, left, unary(p));
+    else
+      return left;
   }
 }
 
 static node_header *sum(parser *p) {
   node_header *left = product(p);
   for (;;) {
-    if (accept_punct(p, "+")) left = binary(p, 4, QN_OP_PLUS, left, product(p));
-    else if (accept_punct(p, "-")) left = binary(p, 4, QN_OP_MINUS, left, product(p));
-    else if (accept_punct(p, "||")) left = binary(p, 4, QN_OP_CONCAT, left, product(p));
-    else return left;
+    if (accept_punct(p, "+"))
+      left = binary(p, 4, QN_OP_PLUS, left, product(p));
+    else if (accept_punct(p, "-"))
+      left = binary(p, 4, QN_OP_MINUS, left, product(p));
+    else if (accept_punct(p, "||"))
+      left = binary(p, 4, QN_OP_CONCAT, left, product(p));
+    else
+      return left;
   }
 }
 
@@ -653,9 +662,8 @@ static node_header *predicate(parser *p) {
   static const struct {
     const char *text;
     intptr_t op;
-  } compare[] = {{"=", QN_OP_EQ},  {"<>", QN_OP_NE}, {"!=", QN_OP_NE},
-                 {"<", QN_OP_LT},  {">", QN_OP_GT},  {"<=", QN_OP_LE},
-                 {">=", QN_OP_GE}};
+  } compare[] = {{"=", QN_OP_EQ}, {"<>", QN_OP_NE}, {"!=", QN_OP_NE}, {"<", QN_OP_LT},
+                 {">", QN_OP_GT}, {"<=", QN_OP_LE}, {">=", QN_OP_GE}};
   for (size_t i = 0; i < sizeof compare / sizeof compare[0]; i++)
     if (accept_punct(p, compare[i].text)) return binary(p, 4, compare[i].op, left, sum(p));
   if (accept_word(p, "IS")) {
@@ -728,8 +736,8 @@ static node_header **row(parser *p, int32_t *count, char ***names) {
       int as = accept_word(p, "AS");
       if (p->tok == T_IDENT || p->tok == T_QIDENT) {
         size_t len = strlen(p->text);
-        (*names)[n] = p->tok == T_QIDENT ? copy_text(p, p->text + 1, len - 2)
-                                         : copy_text(p, p->text, len);
+        (*names)[n] =
+            p->tok == T_QIDENT ? copy_text(p, p->text + 1, len - 2) : copy_text(p, p->text, len);
         advance(p);
       } else if (as) {
         syntax(p, "column name");

@@ -98,9 +98,9 @@ typedef struct qs_stmt {
   char *text; /* the statement text as prepared */
   /* results of the current execution */
   int executed;
-  Value ***values;    /* values[r][c] */
-  qs_column *columns; /* column_count descriptions */
-  int32_t current_row; /* 0 before the first fetch; 1-based afterwards */
+  Value ***values;        /* values[r][c] */
+  qs_column *columns;     /* column_count descriptions */
+  int32_t current_row;    /* 0 before the first fetch; 1-based afterwards */
   int32_t getdata_column; /* the column SQLGetData is reading in pieces */
   int32_t getdata_offset; /* bytes of it already returned */
   int has_result;
@@ -143,47 +143,84 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory);
 /* The implementations behind the exported entry points (entry.c). */
 SQLRETURN qs_SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output);
 SQLRETURN qs_SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle);
-SQLRETURN qs_SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
-SQLRETURN qs_SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length, SQLINTEGER *out_length);
-SQLRETURN qs_SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsn_length, SQLCHAR *uid, SQLSMALLINT uid_length, SQLCHAR *pwd, SQLSMALLINT pwd_length);
-SQLRETURN qs_SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in, SQLSMALLINT in_length, SQLCHAR *out, SQLSMALLINT out_size, SQLSMALLINT *out_length, SQLUSMALLINT completion);
+SQLRETURN qs_SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
+                           SQLINTEGER length);
+SQLRETURN qs_SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER value,
+                           SQLINTEGER length, SQLINTEGER *out_length);
+SQLRETURN qs_SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsn_length, SQLCHAR *uid,
+                        SQLSMALLINT uid_length, SQLCHAR *pwd, SQLSMALLINT pwd_length);
+SQLRETURN qs_SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in, SQLSMALLINT in_length,
+                              SQLCHAR *out, SQLSMALLINT out_size, SQLSMALLINT *out_length,
+                              SQLUSMALLINT completion);
 SQLRETURN qs_SQLDisconnect(SQLHDBC handle);
-SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
-SQLRETURN qs_SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length, SQLINTEGER *out_length);
+SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
+                               SQLINTEGER length);
+SQLRETURN qs_SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
+                               SQLINTEGER length, SQLINTEGER *out_length);
 SQLRETURN qs_SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion);
-SQLRETURN qs_SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLCHAR *sqlstate, SQLINTEGER *native, SQLCHAR *message, SQLSMALLINT buffer_length, SQLSMALLINT *text_length);
-SQLRETURN qs_SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record, SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT buffer_length, SQLSMALLINT *string_length);
-SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size, SQLSMALLINT *length);
+SQLRETURN qs_SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
+                           SQLCHAR *sqlstate, SQLINTEGER *native, SQLCHAR *message,
+                           SQLSMALLINT buffer_length, SQLSMALLINT *text_length);
+SQLRETURN qs_SQLGetDiagField(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
+                             SQLSMALLINT identifier, SQLPOINTER value, SQLSMALLINT buffer_length,
+                             SQLSMALLINT *string_length);
+SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size,
+                        SQLSMALLINT *length);
 SQLRETURN qs_SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function, SQLUSMALLINT *out);
 SQLRETURN qs_SQLPrepare(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length);
 SQLRETURN qs_SQLExecute(SQLHSTMT handle);
 SQLRETURN qs_SQLExecDirect(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length);
-SQLRETURN qs_SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT io_type, SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size, SQLSMALLINT decimal_digits, SQLPOINTER data, SQLLEN buffer_length, SQLLEN *indicator);
+SQLRETURN qs_SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT io_type,
+                              SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size,
+                              SQLSMALLINT decimal_digits, SQLPOINTER data, SQLLEN buffer_length,
+                              SQLLEN *indicator);
 SQLRETURN qs_SQLNumParams(SQLHSTMT handle, SQLSMALLINT *count);
 SQLRETURN qs_SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count);
-SQLRETURN qs_SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *name, SQLSMALLINT name_size, SQLSMALLINT *name_length, SQLSMALLINT *sql_type, SQLULEN *size, SQLSMALLINT *digits, SQLSMALLINT *nullable);
-SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text, SQLSMALLINT text_size, SQLSMALLINT *text_length, SQLLEN *number);
-SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target, SQLLEN buffer_length, SQLLEN *indicator);
+SQLRETURN qs_SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *name,
+                            SQLSMALLINT name_size, SQLSMALLINT *name_length, SQLSMALLINT *sql_type,
+                            SQLULEN *size, SQLSMALLINT *digits, SQLSMALLINT *nullable);
+SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field,
+                             SQLPOINTER text, SQLSMALLINT text_size, SQLSMALLINT *text_length,
+                             SQLLEN *number);
+SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
+                        SQLLEN buffer_length, SQLLEN *indicator);
 SQLRETURN qs_SQLFetch(SQLHSTMT handle);
-SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target, SQLLEN buffer_length, SQLLEN *indicator);
+SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
+                        SQLLEN buffer_length, SQLLEN *indicator);
 SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count);
 SQLRETURN qs_SQLMoreResults(SQLHSTMT handle);
 SQLRETURN qs_SQLCloseCursor(SQLHSTMT handle);
 SQLRETURN qs_SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option);
 SQLRETURN qs_SQLCancel(SQLHSTMT handle);
 SQLRETURN qs_SQLSetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT length);
-SQLRETURN qs_SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size, SQLSMALLINT *length);
-SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length);
-SQLRETURN qs_SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value, SQLINTEGER length, SQLINTEGER *out_length);
-SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQLCHAR *out, SQLINTEGER out_size, SQLINTEGER *out_length);
-SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty, SQLSMALLINT tyl);
-SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co, SQLSMALLINT col);
-SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique, SQLUSMALLINT reserved);
-SQLRETURN qs_SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT scope, SQLUSMALLINT nullable);
-SQLRETURN qs_SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl);
-SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCHAR *ps, SQLSMALLINT psl, SQLCHAR *pt, SQLSMALLINT ptl, SQLCHAR *fc, SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft, SQLSMALLINT ftl);
-SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl);
-SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co, SQLSMALLINT col);
+SQLRETURN qs_SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size,
+                              SQLSMALLINT *length);
+SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
+                            SQLINTEGER length);
+SQLRETURN qs_SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
+                            SQLINTEGER length, SQLINTEGER *out_length);
+SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQLCHAR *out,
+                          SQLINTEGER out_size, SQLINTEGER *out_length);
+SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                       SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty, SQLSMALLINT tyl);
+SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                        SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co, SQLSMALLINT col);
+SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                           SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique, SQLUSMALLINT reserved);
+SQLRETURN qs_SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl,
+                               SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl,
+                               SQLUSMALLINT scope, SQLUSMALLINT nullable);
+SQLRETURN qs_SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                            SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl);
+SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCHAR *ps,
+                            SQLSMALLINT psl, SQLCHAR *pt, SQLSMALLINT ptl, SQLCHAR *fc,
+                            SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft,
+                            SQLSMALLINT ftl);
+SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                           SQLCHAR *p, SQLSMALLINT pl);
+SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                                 SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
+                                 SQLSMALLINT col);
 SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type);
 /* The connection whose trace a call on handle of type type writes to, or null. */
 qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle);

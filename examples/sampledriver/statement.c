@@ -14,9 +14,9 @@ static int valid(void *handle) {
   return handle != NULL && ((diag_parent_object *)handle)->kind == QS_STMT;
 }
 
-#define ENTER(h)                                   \
-  if (!valid(h)) return SQL_INVALID_HANDLE;        \
-  qs_stmt *s = (qs_stmt *)(h);                     \
+#define ENTER(h)                            \
+  if (!valid(h)) return SQL_INVALID_HANDLE; \
+  qs_stmt *s = (qs_stmt *)(h);              \
   SetupErrorHeader(s->error, 0)
 
 static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
@@ -109,8 +109,10 @@ static SQLRETURN describe(qs_stmt *s) {
     if (!described) qs_describe_value(s->values[0][c], col);
     for (int32_t r = 0; r < q->row_count; r++)
       if (s->values[r][c]->null_indicator != 0) col->nullable = SQL_NULLABLE;
-    if (q->names && q->names[c]) snprintf(col->name, sizeof col->name, "%s", q->names[c]);
-    else snprintf(col->name, sizeof col->name, "EXPR%d", (int)c + 1);
+    if (q->names && q->names[c])
+      snprintf(col->name, sizeof col->name, "%s", q->names[c]);
+    else
+      snprintf(col->name, sizeof col->name, "EXPR%d", (int)c + 1);
   }
   return SQL_SUCCESS;
 }
@@ -168,9 +170,9 @@ static qs_binding *binding(qs_stmt *s, qs_binding **array, int32_t *capacity, in
 }
 
 SQLRETURN qs_SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT io_type,
-                                   SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size,
-                                   SQLSMALLINT decimal_digits, SQLPOINTER data,
-                                   SQLLEN buffer_length, SQLLEN *indicator) {
+                              SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size,
+                              SQLSMALLINT decimal_digits, SQLPOINTER data, SQLLEN buffer_length,
+                              SQLLEN *indicator) {
   ENTER(handle);
   if (number < 1) return post(s, "07009", "Invalid descriptor index");
   if (io_type != SQL_PARAM_INPUT) return post(s, "HYC00", "Optional feature not implemented");
@@ -212,9 +214,8 @@ static SQLRETURN need_columns(qs_stmt *s) {
 }
 
 SQLRETURN qs_SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *name,
-                                 SQLSMALLINT name_size, SQLSMALLINT *name_length,
-                                 SQLSMALLINT *sql_type, SQLULEN *size, SQLSMALLINT *digits,
-                                 SQLSMALLINT *nullable) {
+                            SQLSMALLINT name_size, SQLSMALLINT *name_length, SQLSMALLINT *sql_type,
+                            SQLULEN *size, SQLSMALLINT *digits, SQLSMALLINT *nullable) {
   ENTER(handle);
   SQLRETURN rc = need_columns(s);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
@@ -237,8 +238,8 @@ SQLRETURN qs_SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *name,
 }
 
 SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field,
-                                  SQLPOINTER text, SQLSMALLINT text_size,
-                                  SQLSMALLINT *text_length, SQLLEN *number) {
+                             SQLPOINTER text, SQLSMALLINT text_size, SQLSMALLINT *text_length,
+                             SQLLEN *number) {
   ENTER(handle);
   SQLRETURN rc = need_columns(s);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
@@ -252,52 +253,96 @@ SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT 
   const char *answer = NULL;
   SQLLEN n = 0;
   switch (field) {
-    case SQL_DESC_NAME: case SQL_DESC_LABEL: case SQL_COLUMN_NAME: case SQL_DESC_BASE_COLUMN_NAME:
+    case SQL_DESC_NAME:
+    case SQL_DESC_LABEL:
+    case SQL_COLUMN_NAME:
+    case SQL_DESC_BASE_COLUMN_NAME:
       answer = col->name;
       break;
-    case SQL_DESC_TABLE_NAME: case SQL_DESC_BASE_TABLE_NAME: case SQL_DESC_SCHEMA_NAME:
-    case SQL_DESC_CATALOG_NAME: case SQL_DESC_LITERAL_PREFIX: case SQL_DESC_LITERAL_SUFFIX:
+    case SQL_DESC_TABLE_NAME:
+    case SQL_DESC_BASE_TABLE_NAME:
+    case SQL_DESC_SCHEMA_NAME:
+    case SQL_DESC_CATALOG_NAME:
+    case SQL_DESC_LITERAL_PREFIX:
+    case SQL_DESC_LITERAL_SUFFIX:
     case SQL_DESC_LOCAL_TYPE_NAME:
       answer = "";
       break;
     case SQL_DESC_TYPE_NAME:
       switch (col->sql_type) {
-        case SQL_INTEGER: answer = "INTEGER"; break;
-        case SQL_BIGINT: answer = "BIGINT"; break;
-        case SQL_DOUBLE: answer = "DOUBLE PRECISION"; break;
-        case SQL_NUMERIC: answer = "NUMERIC"; break;
-        case SQL_BIT: answer = "BIT"; break;
-        case SQL_TYPE_DATE: answer = "DATE"; break;
-        case SQL_TYPE_TIME: answer = "TIME"; break;
-        case SQL_TYPE_TIMESTAMP: answer = "TIMESTAMP"; break;
-        case SQL_VARBINARY: answer = "VARBINARY"; break;
-        case SQL_LONGVARCHAR: answer = "LONG VARCHAR"; break;
-        case SQL_LONGVARBINARY: answer = "LONG VARBINARY"; break;
-        case SQL_VARCHAR: answer = "VARCHAR"; break;
-        default: answer = "INTERVAL";
+        case SQL_INTEGER:
+          answer = "INTEGER";
+          break;
+        case SQL_BIGINT:
+          answer = "BIGINT";
+          break;
+        case SQL_DOUBLE:
+          answer = "DOUBLE PRECISION";
+          break;
+        case SQL_NUMERIC:
+          answer = "NUMERIC";
+          break;
+        case SQL_BIT:
+          answer = "BIT";
+          break;
+        case SQL_TYPE_DATE:
+          answer = "DATE";
+          break;
+        case SQL_TYPE_TIME:
+          answer = "TIME";
+          break;
+        case SQL_TYPE_TIMESTAMP:
+          answer = "TIMESTAMP";
+          break;
+        case SQL_VARBINARY:
+          answer = "VARBINARY";
+          break;
+        case SQL_LONGVARCHAR:
+          answer = "LONG VARCHAR";
+          break;
+        case SQL_LONGVARBINARY:
+          answer = "LONG VARBINARY";
+          break;
+        case SQL_VARCHAR:
+          answer = "VARCHAR";
+          break;
+        default:
+          answer = "INTERVAL";
       }
       break;
-    case SQL_DESC_TYPE: case SQL_DESC_CONCISE_TYPE:
+    case SQL_DESC_TYPE:
+    case SQL_DESC_CONCISE_TYPE:
       n = col->sql_type;
       break;
-    case SQL_DESC_LENGTH: case SQL_DESC_PRECISION: case SQL_COLUMN_LENGTH:
-    case SQL_COLUMN_PRECISION: case SQL_DESC_OCTET_LENGTH:
+    case SQL_DESC_LENGTH:
+    case SQL_DESC_PRECISION:
+    case SQL_COLUMN_LENGTH:
+    case SQL_COLUMN_PRECISION:
+    case SQL_DESC_OCTET_LENGTH:
       n = (SQLLEN)col->column_size;
       break;
     case SQL_DESC_DISPLAY_SIZE:
       n = (SQLLEN)col->column_size;
-      if (col->sql_type == SQL_INTEGER) n = 11;
-      else if (col->sql_type == SQL_BIGINT) n = 20;
-      else if (col->sql_type == SQL_DOUBLE) n = 24;
-      else if (col->sql_type == SQL_NUMERIC) n = (SQLLEN)col->column_size + 2;
-      else if (col->sql_type == SQL_VARBINARY) n = 2 * (SQLLEN)col->column_size;
-      else if (col->sql_type >= 101 && col->sql_type <= 113) n = 40;
+      if (col->sql_type == SQL_INTEGER)
+        n = 11;
+      else if (col->sql_type == SQL_BIGINT)
+        n = 20;
+      else if (col->sql_type == SQL_DOUBLE)
+        n = 24;
+      else if (col->sql_type == SQL_NUMERIC)
+        n = (SQLLEN)col->column_size + 2;
+      else if (col->sql_type == SQL_VARBINARY)
+        n = 2 * (SQLLEN)col->column_size;
+      else if (col->sql_type >= 101 && col->sql_type <= 113)
+        n = 40;
       if (n > 1000) n = 1000;
       break;
-    case SQL_DESC_SCALE: case SQL_COLUMN_SCALE:
+    case SQL_DESC_SCALE:
+    case SQL_COLUMN_SCALE:
       n = col->decimal_digits;
       break;
-    case SQL_DESC_NULLABLE: case SQL_COLUMN_NULLABLE:
+    case SQL_DESC_NULLABLE:
+    case SQL_COLUMN_NULLABLE:
       n = col->nullable;
       break;
     case SQL_DESC_UNSIGNED:
@@ -306,15 +351,26 @@ SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT 
               ? SQL_FALSE
               : SQL_TRUE;
       break;
-    case SQL_DESC_AUTO_UNIQUE_VALUE: case SQL_DESC_CASE_SENSITIVE: case SQL_DESC_FIXED_PREC_SCALE:
+    case SQL_DESC_AUTO_UNIQUE_VALUE:
+    case SQL_DESC_CASE_SENSITIVE:
+    case SQL_DESC_FIXED_PREC_SCALE:
       n = field == SQL_DESC_CASE_SENSITIVE && col->sql_type == SQL_VARCHAR;
       break;
-    case SQL_DESC_SEARCHABLE: n = SQL_PRED_NONE; break;
-    case SQL_DESC_UPDATABLE: n = SQL_ATTR_READONLY; break;
-    case SQL_DESC_UNNAMED: n = s->query.names && s->query.names[column - 1] ? SQL_NAMED : SQL_UNNAMED; break;
+    case SQL_DESC_SEARCHABLE:
+      n = SQL_PRED_NONE;
+      break;
+    case SQL_DESC_UPDATABLE:
+      n = SQL_ATTR_READONLY;
+      break;
+    case SQL_DESC_UNNAMED:
+      n = s->query.names && s->query.names[column - 1] ? SQL_NAMED : SQL_UNNAMED;
+      break;
     case SQL_DESC_NUM_PREC_RADIX:
-      n = (col->sql_type == SQL_INTEGER || col->sql_type == SQL_BIGINT || col->sql_type == SQL_NUMERIC) ? 10
-          : col->sql_type == SQL_DOUBLE ? 2 : 0;
+      n = (col->sql_type == SQL_INTEGER || col->sql_type == SQL_BIGINT ||
+           col->sql_type == SQL_NUMERIC)
+              ? 10
+          : col->sql_type == SQL_DOUBLE ? 2
+                                        : 0;
       break;
     default:
       return post(s, "HY091", "Invalid descriptor field identifier");
@@ -329,8 +385,8 @@ SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT 
   return SQL_SUCCESS;
 }
 
-SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type,
-                             SQLPOINTER target, SQLLEN buffer_length, SQLLEN *indicator) {
+SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
+                        SQLLEN buffer_length, SQLLEN *indicator) {
   ENTER(handle);
   if (column < 1) return post(s, "07009", "Invalid descriptor index");
   qs_binding *b = binding(s, &s->cols, &s->col_capacity, column);
@@ -364,8 +420,8 @@ SQLRETURN qs_SQLFetch(SQLHSTMT handle) {
   return result;
 }
 
-SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type,
-                             SQLPOINTER target, SQLLEN buffer_length, SQLLEN *indicator) {
+SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
+                        SQLLEN buffer_length, SQLLEN *indicator) {
   ENTER(handle);
   if (!s->has_result || s->current_row < 1) return post(s, "24000", "Invalid cursor state");
   if (column < 1 || column > s->query.column_count)
@@ -395,15 +451,19 @@ SQLRETURN qs_SQLCloseCursor(SQLHSTMT handle) {
 SQLRETURN qs_SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
   ENTER(handle);
   switch (option) {
-    case SQL_CLOSE: close_cursor(s); return SQL_SUCCESS;
+    case SQL_CLOSE:
+      close_cursor(s);
+      return SQL_SUCCESS;
     case SQL_UNBIND:
       for (int32_t i = 0; i < s->col_capacity; i++) s->cols[i].bound = 0;
       return SQL_SUCCESS;
     case SQL_RESET_PARAMS:
       for (int32_t i = 0; i < s->param_capacity; i++) s->params[i].bound = 0;
       return SQL_SUCCESS;
-    case SQL_DROP: return qs_free_stmt(s);
-    default: return post(s, "HY092", "Invalid attribute/option identifier");
+    case SQL_DROP:
+      return qs_free_stmt(s);
+    default:
+      return post(s, "HY092", "Invalid attribute/option identifier");
   }
 }
 
@@ -435,7 +495,7 @@ SQLRETURN qs_SQLSetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT length
 }
 
 SQLRETURN qs_SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size,
-                                   SQLSMALLINT *length) {
+                              SQLSMALLINT *length) {
   ENTER(handle);
   if (s->stmt.cursor_name[0] == '\0' && generate_cursor_name(&s->stmt) != 0)
     return post(s, "HY001", "Memory allocation error");
@@ -455,13 +515,19 @@ SQLRETURN qs_SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size,
 static char dummy_descriptor[4][16]; /* handed out for the four implicit descriptors */
 
 SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
-                                 SQLINTEGER length) {
+                            SQLINTEGER length) {
   (void)length;
   ENTER(handle);
   switch (attribute) {
-    case SQL_ATTR_QUERY_TIMEOUT: s->query_timeout = (SQLULEN)value; return SQL_SUCCESS;
-    case SQL_ATTR_MAX_LENGTH: s->max_length = (SQLULEN)value; return SQL_SUCCESS;
-    case SQL_ATTR_ROWS_FETCHED_PTR: s->rows_fetched = value; return SQL_SUCCESS;
+    case SQL_ATTR_QUERY_TIMEOUT:
+      s->query_timeout = (SQLULEN)value;
+      return SQL_SUCCESS;
+    case SQL_ATTR_MAX_LENGTH:
+      s->max_length = (SQLULEN)value;
+      return SQL_SUCCESS;
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+      s->rows_fetched = value;
+      return SQL_SUCCESS;
     case SQL_ATTR_ROW_ARRAY_SIZE:
       if ((SQLULEN)value != 1) return post(s, "01S02", "Option value changed");
       return SQL_SUCCESS;
@@ -472,10 +538,17 @@ SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER va
         return SQL_SUCCESS_WITH_INFO;
       }
       return SQL_SUCCESS;
-    case SQL_ATTR_CONCURRENCY: case SQL_ATTR_MAX_ROWS: case SQL_ATTR_NOSCAN:
-    case SQL_ATTR_RETRIEVE_DATA: case SQL_ATTR_ROW_BIND_TYPE: case SQL_ATTR_ROW_STATUS_PTR:
-    case SQL_ATTR_PARAM_BIND_TYPE: case SQL_ATTR_PARAMSET_SIZE: case SQL_ATTR_PARAMS_PROCESSED_PTR:
-    case SQL_ATTR_PARAM_STATUS_PTR: case SQL_ATTR_CURSOR_SCROLLABLE:
+    case SQL_ATTR_CONCURRENCY:
+    case SQL_ATTR_MAX_ROWS:
+    case SQL_ATTR_NOSCAN:
+    case SQL_ATTR_RETRIEVE_DATA:
+    case SQL_ATTR_ROW_BIND_TYPE:
+    case SQL_ATTR_ROW_STATUS_PTR:
+    case SQL_ATTR_PARAM_BIND_TYPE:
+    case SQL_ATTR_PARAMSET_SIZE:
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+    case SQL_ATTR_PARAM_STATUS_PTR:
+    case SQL_ATTR_CURSOR_SCROLLABLE:
       return SQL_SUCCESS;
     default:
       return post(s, "HYC00", "Optional feature not implemented");
@@ -483,27 +556,47 @@ SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER va
 }
 
 SQLRETURN qs_SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
-                                 SQLINTEGER length, SQLINTEGER *out_length) {
+                            SQLINTEGER length, SQLINTEGER *out_length) {
   (void)length;
   ENTER(handle);
   SQLULEN answer;
   switch (attribute) {
-    case SQL_ATTR_APP_ROW_DESC: case SQL_ATTR_APP_PARAM_DESC:
-    case SQL_ATTR_IMP_ROW_DESC: case SQL_ATTR_IMP_PARAM_DESC: {
+    case SQL_ATTR_APP_ROW_DESC:
+    case SQL_ATTR_APP_PARAM_DESC:
+    case SQL_ATTR_IMP_ROW_DESC:
+    case SQL_ATTR_IMP_PARAM_DESC: {
       void *d = dummy_descriptor[attribute - SQL_ATTR_APP_ROW_DESC];
       if (value) memcpy(value, &d, sizeof d);
       if (out_length) *out_length = sizeof d;
       return SQL_SUCCESS;
     }
-    case SQL_ATTR_QUERY_TIMEOUT: answer = s->query_timeout; break;
-    case SQL_ATTR_MAX_LENGTH: answer = s->max_length; break;
-    case SQL_ATTR_ROW_ARRAY_SIZE: answer = 1; break;
-    case SQL_ATTR_CURSOR_TYPE: answer = SQL_CURSOR_FORWARD_ONLY; break;
-    case SQL_ATTR_CONCURRENCY: answer = SQL_CONCUR_READ_ONLY; break;
-    case SQL_ATTR_CURSOR_SCROLLABLE: answer = SQL_NONSCROLLABLE; break;
-    case SQL_ATTR_MAX_ROWS: answer = 0; break;
-    case SQL_ATTR_ROW_NUMBER: answer = (SQLULEN)s->current_row; break;
-    case SQL_ATTR_ROWS_FETCHED_PTR: answer = (SQLULEN)s->rows_fetched; break;
+    case SQL_ATTR_QUERY_TIMEOUT:
+      answer = s->query_timeout;
+      break;
+    case SQL_ATTR_MAX_LENGTH:
+      answer = s->max_length;
+      break;
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+      answer = 1;
+      break;
+    case SQL_ATTR_CURSOR_TYPE:
+      answer = SQL_CURSOR_FORWARD_ONLY;
+      break;
+    case SQL_ATTR_CONCURRENCY:
+      answer = SQL_CONCUR_READ_ONLY;
+      break;
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+      answer = SQL_NONSCROLLABLE;
+      break;
+    case SQL_ATTR_MAX_ROWS:
+      answer = 0;
+      break;
+    case SQL_ATTR_ROW_NUMBER:
+      answer = (SQLULEN)s->current_row;
+      break;
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+      answer = (SQLULEN)s->rows_fetched;
+      break;
     default:
       return post(s, "HYC00", "Optional feature not implemented");
   }
@@ -570,7 +663,7 @@ static char *print_query(qs_query *q, mem_handle *memory) {
 }
 
 SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQLCHAR *out,
-                               SQLINTEGER out_size, SQLINTEGER *out_length) {
+                          SQLINTEGER out_size, SQLINTEGER *out_length) {
   if (handle == NULL || ((diag_parent_object *)handle)->kind != QS_DBC) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
   SetupErrorHeader(dbc->error, 0);
@@ -581,7 +674,8 @@ SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQL
   if (scratch.memory == NULL) return qs_post(dbc->error, "HY001", "Memory allocation error");
   scratch.error = dbc->error;
   scratch.dbc = dbc;
-  size_t n = in_length == SQL_NTS ? strlen((const char *)in) : (size_t)(in_length < 0 ? 0 : in_length);
+  size_t n =
+      in_length == SQL_NTS ? strlen((const char *)in) : (size_t)(in_length < 0 ? 0 : in_length);
   char *text = qn_mem_alloc(scratch.memory, n + 1);
   SQLRETURN rc = SQL_ERROR;
   if (text == NULL) {
@@ -690,118 +784,182 @@ static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, in
 
 #define SHAPE(...) static const shape __VA_ARGS__
 
-SHAPE(tables_shape[]) = {{"TABLE_CAT", SQL_VARCHAR}, {"TABLE_SCHEM", SQL_VARCHAR},
-                         {"TABLE_NAME", SQL_VARCHAR}, {"TABLE_TYPE", SQL_VARCHAR},
+SHAPE(tables_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},
+                         {"TABLE_SCHEM", SQL_VARCHAR},
+                         {"TABLE_NAME", SQL_VARCHAR},
+                         {"TABLE_TYPE", SQL_VARCHAR},
                          {"REMARKS", SQL_VARCHAR}};
-SHAPE(columns_shape[]) = {
-    {"TABLE_CAT", SQL_VARCHAR},        {"TABLE_SCHEM", SQL_VARCHAR},   {"TABLE_NAME", SQL_VARCHAR},
-    {"COLUMN_NAME", SQL_VARCHAR},      {"DATA_TYPE", SQL_SMALLINT},    {"TYPE_NAME", SQL_VARCHAR},
-    {"COLUMN_SIZE", SQL_INTEGER},      {"BUFFER_LENGTH", SQL_INTEGER}, {"DECIMAL_DIGITS", SQL_SMALLINT},
-    {"NUM_PREC_RADIX", SQL_SMALLINT},  {"NULLABLE", SQL_SMALLINT},     {"REMARKS", SQL_VARCHAR},
-    {"COLUMN_DEF", SQL_VARCHAR},       {"SQL_DATA_TYPE", SQL_SMALLINT}, {"SQL_DATETIME_SUB", SQL_SMALLINT},
-    {"CHAR_OCTET_LENGTH", SQL_INTEGER}, {"ORDINAL_POSITION", SQL_INTEGER}, {"IS_NULLABLE", SQL_VARCHAR}};
-SHAPE(statistics_shape[]) = {
-    {"TABLE_CAT", SQL_VARCHAR},   {"TABLE_SCHEM", SQL_VARCHAR},      {"TABLE_NAME", SQL_VARCHAR},
-    {"NON_UNIQUE", SQL_SMALLINT}, {"INDEX_QUALIFIER", SQL_VARCHAR},  {"INDEX_NAME", SQL_VARCHAR},
-    {"TYPE", SQL_SMALLINT},       {"ORDINAL_POSITION", SQL_SMALLINT}, {"COLUMN_NAME", SQL_VARCHAR},
-    {"ASC_OR_DESC", SQL_CHAR},    {"CARDINALITY", SQL_INTEGER},      {"PAGES", SQL_INTEGER},
-    {"FILTER_CONDITION", SQL_VARCHAR}};
-SHAPE(special_shape[]) = {
-    {"SCOPE", SQL_SMALLINT},       {"COLUMN_NAME", SQL_VARCHAR},   {"DATA_TYPE", SQL_SMALLINT},
-    {"TYPE_NAME", SQL_VARCHAR},    {"COLUMN_SIZE", SQL_INTEGER},   {"BUFFER_LENGTH", SQL_INTEGER},
-    {"DECIMAL_DIGITS", SQL_SMALLINT}, {"PSEUDO_COLUMN", SQL_SMALLINT}};
+SHAPE(columns_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},         {"TABLE_SCHEM", SQL_VARCHAR},
+                          {"TABLE_NAME", SQL_VARCHAR},        {"COLUMN_NAME", SQL_VARCHAR},
+                          {"DATA_TYPE", SQL_SMALLINT},        {"TYPE_NAME", SQL_VARCHAR},
+                          {"COLUMN_SIZE", SQL_INTEGER},       {"BUFFER_LENGTH", SQL_INTEGER},
+                          {"DECIMAL_DIGITS", SQL_SMALLINT},   {"NUM_PREC_RADIX", SQL_SMALLINT},
+                          {"NULLABLE", SQL_SMALLINT},         {"REMARKS", SQL_VARCHAR},
+                          {"COLUMN_DEF", SQL_VARCHAR},        {"SQL_DATA_TYPE", SQL_SMALLINT},
+                          {"SQL_DATETIME_SUB", SQL_SMALLINT}, {"CHAR_OCTET_LENGTH", SQL_INTEGER},
+                          {"ORDINAL_POSITION", SQL_INTEGER},  {"IS_NULLABLE", SQL_VARCHAR}};
+SHAPE(statistics_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},       {"TABLE_SCHEM", SQL_VARCHAR},
+                             {"TABLE_NAME", SQL_VARCHAR},      {"NON_UNIQUE", SQL_SMALLINT},
+                             {"INDEX_QUALIFIER", SQL_VARCHAR}, {"INDEX_NAME", SQL_VARCHAR},
+                             {"TYPE", SQL_SMALLINT},           {"ORDINAL_POSITION", SQL_SMALLINT},
+                             {"COLUMN_NAME", SQL_VARCHAR},     {"ASC_OR_DESC", SQL_CHAR},
+                             {"CARDINALITY", SQL_INTEGER},     {"PAGES", SQL_INTEGER},
+                             {"FILTER_CONDITION", SQL_VARCHAR}};
+SHAPE(special_shape[]) = {{"SCOPE", SQL_SMALLINT},          {"COLUMN_NAME", SQL_VARCHAR},
+                          {"DATA_TYPE", SQL_SMALLINT},      {"TYPE_NAME", SQL_VARCHAR},
+                          {"COLUMN_SIZE", SQL_INTEGER},     {"BUFFER_LENGTH", SQL_INTEGER},
+                          {"DECIMAL_DIGITS", SQL_SMALLINT}, {"PSEUDO_COLUMN", SQL_SMALLINT}};
 SHAPE(primary_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},  {"TABLE_SCHEM", SQL_VARCHAR},
                           {"TABLE_NAME", SQL_VARCHAR}, {"COLUMN_NAME", SQL_VARCHAR},
                           {"KEY_SEQ", SQL_SMALLINT},   {"PK_NAME", SQL_VARCHAR}};
 SHAPE(foreign_shape[]) = {
-    {"PKTABLE_CAT", SQL_VARCHAR},  {"PKTABLE_SCHEM", SQL_VARCHAR}, {"PKTABLE_NAME", SQL_VARCHAR},
-    {"PKCOLUMN_NAME", SQL_VARCHAR}, {"FKTABLE_CAT", SQL_VARCHAR},  {"FKTABLE_SCHEM", SQL_VARCHAR},
-    {"FKTABLE_NAME", SQL_VARCHAR}, {"FKCOLUMN_NAME", SQL_VARCHAR}, {"KEY_SEQ", SQL_SMALLINT},
-    {"UPDATE_RULE", SQL_SMALLINT}, {"DELETE_RULE", SQL_SMALLINT},  {"FK_NAME", SQL_VARCHAR},
-    {"PK_NAME", SQL_VARCHAR},      {"DEFERRABILITY", SQL_SMALLINT}};
-SHAPE(procedures_shape[]) = {
-    {"PROCEDURE_CAT", SQL_VARCHAR},   {"PROCEDURE_SCHEM", SQL_VARCHAR},  {"PROCEDURE_NAME", SQL_VARCHAR},
-    {"NUM_INPUT_PARAMS", SQL_INTEGER}, {"NUM_OUTPUT_PARAMS", SQL_INTEGER}, {"NUM_RESULT_SETS", SQL_INTEGER},
-    {"REMARKS", SQL_VARCHAR},         {"PROCEDURE_TYPE", SQL_SMALLINT}};
+    {"PKTABLE_CAT", SQL_VARCHAR},   {"PKTABLE_SCHEM", SQL_VARCHAR}, {"PKTABLE_NAME", SQL_VARCHAR},
+    {"PKCOLUMN_NAME", SQL_VARCHAR}, {"FKTABLE_CAT", SQL_VARCHAR},   {"FKTABLE_SCHEM", SQL_VARCHAR},
+    {"FKTABLE_NAME", SQL_VARCHAR},  {"FKCOLUMN_NAME", SQL_VARCHAR}, {"KEY_SEQ", SQL_SMALLINT},
+    {"UPDATE_RULE", SQL_SMALLINT},  {"DELETE_RULE", SQL_SMALLINT},  {"FK_NAME", SQL_VARCHAR},
+    {"PK_NAME", SQL_VARCHAR},       {"DEFERRABILITY", SQL_SMALLINT}};
+SHAPE(procedures_shape[]) = {{"PROCEDURE_CAT", SQL_VARCHAR},     {"PROCEDURE_SCHEM", SQL_VARCHAR},
+                             {"PROCEDURE_NAME", SQL_VARCHAR},    {"NUM_INPUT_PARAMS", SQL_INTEGER},
+                             {"NUM_OUTPUT_PARAMS", SQL_INTEGER}, {"NUM_RESULT_SETS", SQL_INTEGER},
+                             {"REMARKS", SQL_VARCHAR},           {"PROCEDURE_TYPE", SQL_SMALLINT}};
 SHAPE(procedure_columns_shape[]) = {
-    {"PROCEDURE_CAT", SQL_VARCHAR}, {"PROCEDURE_SCHEM", SQL_VARCHAR}, {"PROCEDURE_NAME", SQL_VARCHAR},
-    {"COLUMN_NAME", SQL_VARCHAR},   {"COLUMN_TYPE", SQL_SMALLINT},    {"DATA_TYPE", SQL_SMALLINT},
-    {"TYPE_NAME", SQL_VARCHAR},     {"COLUMN_SIZE", SQL_INTEGER},     {"BUFFER_LENGTH", SQL_INTEGER},
-    {"DECIMAL_DIGITS", SQL_SMALLINT}, {"NUM_PREC_RADIX", SQL_SMALLINT}, {"NULLABLE", SQL_SMALLINT},
-    {"REMARKS", SQL_VARCHAR},       {"COLUMN_DEF", SQL_VARCHAR},      {"SQL_DATA_TYPE", SQL_SMALLINT},
-    {"SQL_DATETIME_SUB", SQL_SMALLINT}, {"CHAR_OCTET_LENGTH", SQL_INTEGER}, {"ORDINAL_POSITION", SQL_INTEGER},
+    {"PROCEDURE_CAT", SQL_VARCHAR},     {"PROCEDURE_SCHEM", SQL_VARCHAR},
+    {"PROCEDURE_NAME", SQL_VARCHAR},    {"COLUMN_NAME", SQL_VARCHAR},
+    {"COLUMN_TYPE", SQL_SMALLINT},      {"DATA_TYPE", SQL_SMALLINT},
+    {"TYPE_NAME", SQL_VARCHAR},         {"COLUMN_SIZE", SQL_INTEGER},
+    {"BUFFER_LENGTH", SQL_INTEGER},     {"DECIMAL_DIGITS", SQL_SMALLINT},
+    {"NUM_PREC_RADIX", SQL_SMALLINT},   {"NULLABLE", SQL_SMALLINT},
+    {"REMARKS", SQL_VARCHAR},           {"COLUMN_DEF", SQL_VARCHAR},
+    {"SQL_DATA_TYPE", SQL_SMALLINT},    {"SQL_DATETIME_SUB", SQL_SMALLINT},
+    {"CHAR_OCTET_LENGTH", SQL_INTEGER}, {"ORDINAL_POSITION", SQL_INTEGER},
     {"IS_NULLABLE", SQL_VARCHAR}};
 SHAPE(type_info_shape[]) = {
-    {"TYPE_NAME", SQL_VARCHAR},       {"DATA_TYPE", SQL_SMALLINT},     {"COLUMN_SIZE", SQL_INTEGER},
-    {"LITERAL_PREFIX", SQL_VARCHAR},  {"LITERAL_SUFFIX", SQL_VARCHAR}, {"CREATE_PARAMS", SQL_VARCHAR},
-    {"NULLABLE", SQL_SMALLINT},       {"CASE_SENSITIVE", SQL_SMALLINT}, {"SEARCHABLE", SQL_SMALLINT},
-    {"UNSIGNED_ATTRIBUTE", SQL_SMALLINT}, {"FIXED_PREC_SCALE", SQL_SMALLINT}, {"AUTO_UNIQUE_VALUE", SQL_SMALLINT},
-    {"LOCAL_TYPE_NAME", SQL_VARCHAR}, {"MINIMUM_SCALE", SQL_SMALLINT}, {"MAXIMUM_SCALE", SQL_SMALLINT},
-    {"SQL_DATA_TYPE", SQL_SMALLINT},  {"SQL_DATETIME_SUB", SQL_SMALLINT}, {"NUM_PREC_RADIX", SQL_INTEGER},
+    {"TYPE_NAME", SQL_VARCHAR},          {"DATA_TYPE", SQL_SMALLINT},
+    {"COLUMN_SIZE", SQL_INTEGER},        {"LITERAL_PREFIX", SQL_VARCHAR},
+    {"LITERAL_SUFFIX", SQL_VARCHAR},     {"CREATE_PARAMS", SQL_VARCHAR},
+    {"NULLABLE", SQL_SMALLINT},          {"CASE_SENSITIVE", SQL_SMALLINT},
+    {"SEARCHABLE", SQL_SMALLINT},        {"UNSIGNED_ATTRIBUTE", SQL_SMALLINT},
+    {"FIXED_PREC_SCALE", SQL_SMALLINT},  {"AUTO_UNIQUE_VALUE", SQL_SMALLINT},
+    {"LOCAL_TYPE_NAME", SQL_VARCHAR},    {"MINIMUM_SCALE", SQL_SMALLINT},
+    {"MAXIMUM_SCALE", SQL_SMALLINT},     {"SQL_DATA_TYPE", SQL_SMALLINT},
+    {"SQL_DATETIME_SUB", SQL_SMALLINT},  {"NUM_PREC_RADIX", SQL_INTEGER},
     {"INTERVAL_PRECISION", SQL_SMALLINT}};
 
 #define EMPTY_RESULT(shape_) open_result(s, shape_, (int32_t)(sizeof shape_ / sizeof shape_[0]), 0)
 
-SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
-                            SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty,
-                            SQLSMALLINT tyl) {
-  (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl; (void)ty; (void)tyl;
+SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                       SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty, SQLSMALLINT tyl) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  (void)ty;
+  (void)tyl;
   ENTER(handle);
   return EMPTY_RESULT(tables_shape);
 }
 
-SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
-                             SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co,
-                             SQLSMALLINT col) {
-  (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl; (void)co; (void)col;
+SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                        SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co, SQLSMALLINT col) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  (void)co;
+  (void)col;
   ENTER(handle);
   return EMPTY_RESULT(columns_shape);
 }
 
-SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
-                                SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique,
-                                SQLUSMALLINT reserved) {
-  (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl; (void)unique; (void)reserved;
+SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                           SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  (void)unique;
+  (void)reserved;
   ENTER(handle);
   return EMPTY_RESULT(statistics_shape);
 }
 
 SQLRETURN qs_SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl,
-                                    SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl,
-                                    SQLUSMALLINT scope, SQLUSMALLINT nullable) {
-  (void)id; (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl; (void)scope; (void)nullable;
+                               SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl,
+                               SQLUSMALLINT scope, SQLUSMALLINT nullable) {
+  (void)id;
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  (void)scope;
+  (void)nullable;
   ENTER(handle);
   return EMPTY_RESULT(special_shape);
 }
 
 SQLRETURN qs_SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
-                                 SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
-  (void)c; (void)cl; (void)sc; (void)sl; (void)t; (void)tl;
+                            SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
   ENTER(handle);
   return EMPTY_RESULT(primary_shape);
 }
 
 SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCHAR *ps,
-                                 SQLSMALLINT psl, SQLCHAR *pt, SQLSMALLINT ptl, SQLCHAR *fc,
-                                 SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft,
-                                 SQLSMALLINT ftl) {
-  (void)pc; (void)pcl; (void)ps; (void)psl; (void)pt; (void)ptl;
-  (void)fc; (void)fcl; (void)fs; (void)fsl; (void)ft; (void)ftl;
+                            SQLSMALLINT psl, SQLCHAR *pt, SQLSMALLINT ptl, SQLCHAR *fc,
+                            SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft,
+                            SQLSMALLINT ftl) {
+  (void)pc;
+  (void)pcl;
+  (void)ps;
+  (void)psl;
+  (void)pt;
+  (void)ptl;
+  (void)fc;
+  (void)fcl;
+  (void)fs;
+  (void)fsl;
+  (void)ft;
+  (void)ftl;
   ENTER(handle);
   return EMPTY_RESULT(foreign_shape);
 }
 
-SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
-                                SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl) {
-  (void)c; (void)cl; (void)sc; (void)sl; (void)p; (void)pl;
+SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                           SQLCHAR *p, SQLSMALLINT pl) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)p;
+  (void)pl;
   ENTER(handle);
   return EMPTY_RESULT(procedures_shape);
 }
 
 SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
-                                      SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
-                                      SQLSMALLINT col) {
-  (void)c; (void)cl; (void)sc; (void)sl; (void)p; (void)pl; (void)co; (void)col;
+                                 SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
+                                 SQLSMALLINT col) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)p;
+  (void)pl;
+  (void)co;
+  (void)col;
   ENTER(handle);
   return EMPTY_RESULT(procedure_columns_shape);
 }

@@ -25,12 +25,13 @@ static int cycle(void) {
   if (!check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), "env")) return 0;
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   if (!check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), "dbc")) return 0;
-  if (!check(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0), "connect")) return 0;
+  if (!check(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0), "connect"))
+    return 0;
   if (!check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), "stmt")) return 0;
-  int ok = check(SQLExecDirect(stmt,
-                               (SQLCHAR *)"VALUES ({fn REPEAT('ab', 40)}, 1 / 3.0), ('x', 1 / 0.5)",
-                               SQL_NTS),
-                 "execute");
+  int ok = check(
+      SQLExecDirect(stmt, (SQLCHAR *)"VALUES ({fn REPEAT('ab', 40)}, 1 / 3.0), ('x', 1 / 0.5)",
+                    SQL_NTS),
+      "execute");
   while (ok && SQLFetch(stmt) == SQL_SUCCESS)
     ok = check(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &length), "getdata");
   /* An error leaves its record behind until the next call. */
