@@ -18,6 +18,6 @@ fi
 diff -u "$here/isql_expected.txt" "$out"
 # The trace data source writes entries of every call to its trace file.
 echo "SELECT 1 AS one" | isql qntrace -b -v > /dev/null
-grep -q 'SQLExecDirect' "$QN_ODBC_DIR/trace.log"
+grep -q 'SQLPrepare(0x[0-9a-f]*, "SELECT 1 AS one"{15}) returns SQL_SUCCESS' "$QN_ODBC_DIR/trace.log"
 grep -q 'SQLConnect' "$QN_ODBC_DIR/trace.log"
 echo "isql: output and trace as expected"
