@@ -139,6 +139,16 @@ static Value *evaluate_as_is(void *node, ExecContext *ctx, intptr_t a, void *b, 
   return node;
 }
 
+/* execute_function with the context's recovery point set. */
+static Value *run_direct(ExecContext *ctx, const FunctionInfo *info, int32_t count, Value **args,
+                         int *jumped) {
+  if (setjmp(ctx->jump_buffer) != 0) {
+    *jumped = 1;
+    return NULL;
+  }
+  return execute_function(info, ctx, count, args, 0, NULL);
+}
+
 static int failures;
 
 static void mismatch(const char *sql, const char *what) {
@@ -243,13 +253,10 @@ int main(void) {
       mismatch(sql, "not in the catalogue");
       continue;
     }
-    if (setjmp(ctx.jump_buffer) != 0) {
-      mismatch(sql, "the library took the error exit");
-      continue;
-    }
-    Value *want = execute_function(info, &ctx, count, args, 0, NULL);
-    if (want == NULL) {
-      mismatch(sql, "the library gave no result");
+    int jumped = 0;
+    Value *want = run_direct(&ctx, info, count, args, &jumped);
+    if (jumped || want == NULL) {
+      mismatch(sql, jumped ? "the library took the error exit" : "the library gave no result");
       continue;
     }
     compare(stmt, sql, want);
