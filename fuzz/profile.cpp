@@ -1,13 +1,17 @@
 // Profile files of arbitrary content: reading never writes outside the
-// result buffer, and a rewrite of one key keeps every other line.
+// result buffer, the cache answers exactly as a scan, a rewrite of one key
+// keeps every other line, what a write stored reads back whatever the file
+// held, and a write leaves nothing beside the file and its backup.
 //
 // Input: one byte choosing the kind, then the section, the key and the
 // value, each ended by a line feed, then the content of the profile file.
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -15,9 +19,15 @@
 #include <string_view>
 #include <vector>
 
+#include "internal/registry_impl.h"
 #include "qnsupp/registry.h"
 
 namespace {
+
+std::string &dir_path() {
+  static std::string dir;
+  return dir;
+}
 
 const std::string &profile_path() {
   static const std::string path = [] {
@@ -26,7 +36,8 @@ const std::string &profile_path() {
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) abort();
-    static std::string dir = buf.data();
+    dir_path() = buf.data();
+    static std::string &dir = dir_path();
     // Leave nothing behind when the run ends.
     atexit([] {
       unlink((dir + "/odbc.ini").c_str());
@@ -91,6 +102,35 @@ bool simple(std::string_view content) {
   for (auto l : lines_of(content))
     if (l.size() > 254) return false;
   return true;
+}
+
+// Number of names in the directory other than the file and its backup.
+int strays() {
+  int n = 0;
+  if (DIR *d = opendir(dir_path().c_str())) {
+    while (dirent *e = readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != ".." && name != "odbc.ini" && name != "odbc.ini~") n++;
+    }
+    closedir(d);
+  }
+  return n;
+}
+
+// The answer of a read through the cache and through a scan of the file.
+void check_cache(profile_handle *h, int kind, const std::string &section, const std::string &key) {
+  for (int bufsize : {1, 5, 256}) {
+    char scanned[256], cached[256];
+    qn::profile_cache_set_margin(LLONG_MAX);  // no file is trusted: a scan
+    qn::profile_cache_clear();
+    int a = get_profile_string(h, kind, section.c_str(), key.c_str(), "d", scanned, bufsize);
+    qn::profile_cache_set_margin(0);  // every file is trusted: the cache answers
+    int b = get_profile_string(h, kind, section.c_str(), key.c_str(), "d", cached, bufsize);
+    int c = get_profile_string(h, kind, section.c_str(), key.c_str(), "d", cached, bufsize);
+    qn::profile_cache_set_margin(-1);
+    qn::profile_cache_clear();
+    if (a != 0 || b != 0 || c != 0 || std::strcmp(scanned, cached) != 0) abort();
+  }
 }
 
 // An entry line "K = value" written for key.
@@ -164,8 +204,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       if (buf[i] != '\x7f') abort();
   }
 
+  check_cache(h, kind, section, key);
+
   int r = set_profile_string(h, kind, section.c_str(), key.c_str(), value.c_str());
   std::string after = get_file(path);
+  if (strays() != 0) abort();  // nothing left beside the file and its backup
   if (r != 0) {
     if (after != content) abort();  // a failed or refused write changes nothing
   } else {
@@ -175,15 +218,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       // or inserted as "key = value" (an insertion may bring a blank line).
       auto old_lines = lines_of(content), new_lines = lines_of(after);
       if (!explained(old_lines, new_lines, key, value)) abort();
-      // What was written reads back, when it changed anything.
-      std::string_view want = trim(value);
-      if (after != content && !want.empty()) {
-        char buf[256];
-        if (get_profile_string(h, kind, section.c_str(), key.c_str(), "", buf, sizeof buf) != 0)
-          abort();
-        if (want != buf) abort();
-      }
     }
+    // What was written reads back, whatever the file held, when the write
+    // changed anything.
+    std::string_view want = trim(value);
+    if (after != content && !want.empty()) {
+      char buf[256];
+      if (get_profile_string(h, kind, section.c_str(), key.c_str(), "", buf, sizeof buf) != 0)
+        abort();
+      if (want != buf) abort();
+    }
+    check_cache(h, kind, section, key);
   }
   close_registry(h);
   return 0;

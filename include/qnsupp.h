@@ -1,5 +1,6 @@
 /*
  * qnsupp.h - umbrella header of libqnsupp: includes every family header.
+ * Sources: those of each family header (README.md, the family table).
  *
  * Each family header opens with what the family is for, who owns what its
  * functions return, and the rules shared by its calls; common.h states the
@@ -15,9 +16,11 @@
 #include "qnsupp/list.h"
 #include "qnsupp/memory.h"
 #include "qnsupp/strfunc.h"
+#include "qnsupp/version.h"
 
 /* Nodes and values */
 #include "qnsupp/nodes.h"
+#include "qnsupp/longdata.h"
 #include "qnsupp/values.h"
 
 /* Diagnostics and tracing */
@@ -37,5 +40,8 @@
 
 /* Execution control */
 #include "qnsupp/exec.h"
+
+/* Scalar functions */
+#include "qnsupp/functions.h"
 
 #endif /* QNSUPP_H */

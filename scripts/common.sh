@@ -4,18 +4,22 @@ set -euo pipefail
 QN_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 QN_JOBS="${QN_JOBS:-$(nproc)}"
 
-# Installs the missing Debian packages of scripts/packages.txt when run as
+# qn_ensure_packages LIST...: installs the missing Debian packages named in
+# the lists (scripts/packages-build.txt for the library and the tour,
+# scripts/packages-test.txt for everything the tests and CI add) when run as
 # root; otherwise prints the apt-get line to run and stops. Does nothing when
 # everything is there.
 qn_ensure_packages() {
   local missing=()
-  local pkg
-  while read -r pkg; do
-    [[ -z "$pkg" || "$pkg" == \#* ]] && continue
-    if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
-      missing+=("$pkg")
-    fi
-  done < "$QN_ROOT/scripts/packages.txt"
+  local pkg list
+  for list in "$@"; do
+    while read -r pkg; do
+      [[ -z "$pkg" || "$pkg" == \#* ]] && continue
+      if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$pkg")
+      fi
+    done < "$QN_ROOT/scripts/$list"
+  done
   ((${#missing[@]} == 0)) && return 0
   if [[ "$(id -u)" -ne 0 ]]; then
     echo "missing packages; run as root:" >&2

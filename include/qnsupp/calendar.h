@@ -2,6 +2,7 @@
  * qnsupp/calendar.h - Julian day numbers, days of the week, the current
  * local date, and field-by-field comparison of ODBC dates, times and
  * timestamps.
+ * Sources: src/arith/calendar.cpp.
  *
  * Date arithmetic in the library turns a date into a day count, adds or
  * subtracts days and turns the count back into a date. A Julian day number
@@ -41,6 +42,14 @@
 #include "qnsupp/common.h"
 
 QN_BEGIN_DECLS
+
+/* The calendar flag of the day-number conversions (any positive value reads
+ * as Julian, any negative one as automatic). */
+enum {
+  QN_CALENDAR_GREGORIAN = 0, /* proleptic Gregorian */
+  QN_CALENDAR_JULIAN = 1,    /* Julian */
+  QN_CALENDAR_AUTO = -1      /* Julian up to 1752-09-02, Gregorian from 1752-09-14 */
+};
 
 /* Converts a date to its Julian day number.
  * year, month, day: in; a negative year is BC (-1 is the year before 1).

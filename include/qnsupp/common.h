@@ -1,5 +1,6 @@
 /*
  * qnsupp/common.h - definitions shared by every family of libqnsupp.
+ * Sources: none (definitions only).
  *
  * Every public header includes this one. It brings in the ODBC types,
  * structures and constants (the unixODBC headers sql.h, sqlext.h and
@@ -20,9 +21,10 @@
  *  - Everything the library allocates for a caller comes from the memory
  *    handle the caller passes (qnsupp/memory.h) and goes with that handle.
  *  - Threads: the library starts no thread. A memory handle, and every
- *    driver object, is used by one thread at a time; process-wide state
- *    (the node free caches, the spill-file counter) is safe to use from
- *    several threads at once.
+ *    driver object, is used by one thread at a time. The node free caches
+ *    are per thread and need no lock; the little process-wide state there
+ *    is (the spill-file counter, the default profile file name) is safe to
+ *    use from several threads at once.
  */
 #ifndef QNSUPP_COMMON_H
 #define QNSUPP_COMMON_H

@@ -1,5 +1,6 @@
 /*
  * qnsupp/cursor.h - cursor names of statements, kept per connection.
+ * Sources: src/config/cursor.cpp.
  *
  * ODBC lets an application name a statement's cursor (SQLSetCursorName),
  * read it back (SQLGetCursorName, which must invent one when none was set)
@@ -33,8 +34,10 @@
 
 QN_BEGIN_DECLS
 
-/* Results of insert_cursor_name and generate_cursor_name. */
-#define QN_CURSOR_OK 0
+/* Results of insert_cursor_name and generate_cursor_name. QN_CURSOR_OK is
+ * QN_OK; the negative codes are this family's own (-1 is QN_NUMERIC_MALFORMED
+ * for numerics and SQL_ERROR for ODBC answers, -2 QN_NUMERIC_OVERFLOW). */
+#define QN_CURSOR_OK QN_OK
 #define QN_CURSOR_TOO_LONG (-1)     /* the name does not fit cursor_name */
 #define QN_CURSOR_NO_MEMORY (-2)    /* the list could not grow */
 #define QN_CURSOR_BAD_ARGUMENT (-3) /* null statement, connection or name */

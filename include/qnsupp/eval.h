@@ -2,6 +2,7 @@
  * qnsupp/eval.h - operator evaluation on value nodes: exact numeric and
  * 64-bit integer operands. (Interval and datetime operands are evaluated by
  * interval_operation, qnsupp/interval.h.)
+ * Sources: src/arith/numeric_ops.cpp, src/arith/bigint_ops.cpp.
  *
  * A driver's expression evaluator calls these for a binary operator once it
  * has both operand values. Operator codes are the QN_OP_* codes of
@@ -32,10 +33,13 @@
 #define QNSUPP_EVAL_H
 
 #include "qnsupp/common.h"
-#include "qnsupp/exec.h"
 #include "qnsupp/nodes.h"
 
 QN_BEGIN_DECLS
+
+/* The execution context of an evaluation (qnsupp/exec.h); these calls only
+ * pass its address on to the error exit. */
+typedef struct ExecContext ExecContext;
 
 /* Evaluates left op right where at least one operand is VT_NUMERIC.
  * The other operand is first brought into a numeric structure: a VT_DOUBLE
@@ -46,7 +50,9 @@ QN_BEGIN_DECLS
  * read with get_bigint_from_value at precision 20.
  * Arithmetic: the result becomes a copy of one operand's node (the right
  * operand for + and x when both are numeric or only the right one is, else
- * the left), keeping its own share_count and memory, and then holds the
+ * the left), keeping what belongs to the node itself (the rule of
+ * qnsupp/nodes.h: kind, memory, share_count, long_buffer and reserved), and
+ * then holds the
  * exact result: + and - at the larger scale, x at the sum of the scales
  * (precision 0), / at the scale of the dividend (rounded half to even); its
  * precision and scale fields are set to those of the numeric result.

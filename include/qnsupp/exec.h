@@ -2,6 +2,7 @@
  * qnsupp/exec.h - execution control: the evaluator's execution context, the
  * members of the driver's statement and connection objects that the library
  * uses, the thread and lock hooks, and the timeout and cancel check.
+ * Sources: src/exec/exec_threads.cpp, exec_timeout.cpp, exec_error.cpp.
  *
  * Driver objects: the driver owns its statements and connections. The
  * library reaches them through driver_statement and driver_connection,
@@ -47,6 +48,15 @@ QN_BEGIN_DECLS
 
 struct long_buffer; /* qnsupp/longdata.h */
 
+/* The driver's own statement states in which the query timeout applies
+ * (check_timeout): QN_STMT_TIMEOUT_FIRST_STATE to QN_STMT_TIMEOUT_LAST_STATE.
+ * The library gives no other state a meaning. */
+enum { QN_STMT_TIMEOUT_FIRST_STATE = 2, QN_STMT_TIMEOUT_LAST_STATE = 3 };
+
+/* The value an evaluation error hands to the recovery point: setjmp on
+ * ctx.jump_buffer returns it after the error exit. */
+#define QN_EVAL_ERROR_JUMP (-1)
+
 /* Size of driver_statement.cursor_name: 128 characters and the null. */
 #define QN_CURSOR_NAME_SIZE 129
 
@@ -78,7 +88,8 @@ typedef struct driver_statement {
   ErrorHeader *error_header;             /* the statement's diagnostic area */
   time_t clock;                          /* the instant every current-date function reads */
   char cursor_name[QN_CURSOR_NAME_SIZE]; /* zero-terminated; "" when it has none */
-  int32_t state;                         /* the driver's state; the timeout applies in 2 and 3 */
+  int32_t state;                         /* the driver's state; the timeout applies in
+                                            QN_STMT_TIMEOUT_FIRST_STATE..LAST_STATE (2, 3) */
   int32_t cancel_requested;              /* non-zero: the application asked to cancel */
   time_t deadline;                       /* seconds since the epoch at which the query times
                                             out; 0 for no timeout */
@@ -128,17 +139,15 @@ QN_API int mutex_exit(void *mutex);
 
 /* Tells a long-running loop whether the statement must stop.
  * statement: in/out, required (null gives SQL_ERROR with nothing posted).
- * In states 2 and 3 with a non-zero deadline strictly earlier than the
- * current time: the header's return code becomes -1, a record HYT00
- * "Timeout Expired" (class origin "ISO 9075", subclass origin "ODBC 3.0") is
- * posted and -1 is returned; the deadline stays, so later calls report the
- * timeout again, and a pending cancellation stays pending. Otherwise, when
- * cancel_requested is non-zero: it is cleared, the return code becomes -1, a
- * record HY008 "Operation Canceled" (class and subclass origin "ISO 9075")
- * is posted and -1 is returned. Otherwise 0. Records carry the default
- * origin, column 0, native error 0, row 0; ODBC 2 headers see S1T00 and
- * S1008. A statement without a header is stopped the same way with nothing
- * posted. */
+ * In states QN_STMT_TIMEOUT_FIRST_STATE to QN_STMT_TIMEOUT_LAST_STATE (2 and 3) with a non-zero
+ * deadline strictly earlier than the current time: the header's return code becomes -1, a record
+ * HYT00 "Timeout Expired" (class origin "ISO 9075", subclass origin "ODBC 3.0") is posted and -1 is
+ * returned; the deadline stays, so later calls report the timeout again, and a pending cancellation
+ * stays pending. Otherwise, when cancel_requested is non-zero: it is cleared, the return code
+ * becomes -1, a record HY008 "Operation Canceled" (class and subclass origin "ISO 9075") is posted
+ * and -1 is returned. Otherwise 0. Records carry the default origin, column 0, native error 0, row
+ * 0; ODBC 2 headers see S1T00 and S1008. A statement without a header is stopped the same way with
+ * nothing posted. */
 QN_API int check_timeout(driver_statement *statement);
 
 QN_END_DECLS

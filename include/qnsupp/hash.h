@@ -1,5 +1,6 @@
 /*
  * qnsupp/hash.h - chained hash tables keyed by zero-terminated texts.
+ * Sources: src/foundation/hash.cpp.
  *
  * For drivers that find things by name (catalog entries, prepared objects).
  * A table stores the caller's key pointer and one data word per item and
@@ -30,6 +31,10 @@ QN_BEGIN_DECLS
 
 /* Bucket count of a table made with 0 buckets. */
 #define QN_HASH_DEFAULT_SIZE 53
+
+/* qn_hash_string's answer for a null table (a bucket index is never
+ * negative). */
+enum { QN_HASH_NO_TABLE = -1 };
 
 typedef struct hash_item {
   struct hash_item *next; /* next item of the same bucket, null at the end */

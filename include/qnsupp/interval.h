@@ -4,6 +4,7 @@
  * a combined interval, the evaluator entry point for interval operators on
  * value nodes, interval comparison, and the datetime additions behind
  * TIMESTAMPADD and the date and time functions.
+ * Sources: src/arith/interval.cpp, src/arith/interval_ops.cpp.
  *
  * Interval structure: SQL_INTERVAL_STRUCT (sqltypes.h). interval_type is the
  * ODBC interval code 1..13; interval_sign is 1 for a negative interval and 0
@@ -53,10 +54,17 @@
 #define QNSUPP_INTERVAL_H
 
 #include "qnsupp/common.h"
-#include "qnsupp/exec.h"
 #include "qnsupp/nodes.h"
 
 QN_BEGIN_DECLS
+
+/* What get_base_value and promote_type give for a code or a pair that
+ * has none (0 is no SQL_IS_* code). */
+enum { QN_INTERVAL_NONE = 0 };
+
+/* The execution context of an evaluation (qnsupp/exec.h); these calls only
+ * pass its address on to the error exit. */
+typedef struct ExecContext ExecContext;
 
 /* Reduces an interval to its base value: months for the year-month class,
  * seconds for the day-time class, from the fields its type uses (table
@@ -146,7 +154,8 @@ QN_API int compare_interval(const Value *a, const Value *b);
  * above 0, the days are added through the Julian day number and then the
  * months (the day of the month kept or moved to the month's last day, see
  * above); a year of 0 or less leaves the date as it is. The result receives
- * src's value: every field of src except the result's own kind, memory,
+ * src's value (the rule of qnsupp/nodes.h): every field of src except the
+ * result's own kind, memory,
  * share_count, long_buffer and reserved words; then the fields of src's
  * type: a date its year, month and day; a time its hour, minute and second
  * (the day carry is lost); otherwise all seven fields. */

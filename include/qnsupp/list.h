@@ -1,5 +1,6 @@
 /*
  * qnsupp/list.h - doubly linked lists of untyped data words.
+ * Sources: src/foundation/list.cpp.
  *
  * The library's one general container: parse trees keep their columns,
  * tables, arguments and statements in it, a parsed connection string keeps

@@ -1,5 +1,6 @@
 /*
  * qnsupp/nodes.h - parse-tree nodes and the value node.
+ * Sources: src/values/nodes.cpp.
  *
  * Everything the library and its drivers build as a tree is a node: a block
  * from a memory handle whose first word, kind, says what it is. Nodes are
@@ -15,12 +16,19 @@
  * and flags each fill a whole slot (codes and flags are intptr_t). Each kind
  * has a named struct whose members follow its slots; slots that no library
  * operation reads are kept as reservedN members so a driver may use them.
- * node_slots is the generic view (slot[n].ptr, slot[n].code, slot[0].kind)
- * and the static assertions below check that every named struct agrees
- * with it.
+ * node_slots is the generic view (slot[n].ptr, slot[n].code, slot[0].kind).
+ * The kinds, their structs and the static assertions that every struct
+ * agrees with the slot view all come from one table, QN_NODE_CATALOGUE,
+ * with one field list per kind (QN_NODE_FIELDS_<name>).
  *
  * The value node keeps its field order with natural C alignment (pointers
  * are pointers); it is 120 bytes on LP64 hosts.
+ *
+ * A value node that takes the value of another (an operator's result, a
+ * datetime addition) keeps what belongs to the node rather than to its
+ * value: kind, memory, share_count, long_buffer and the reserved words stay
+ * its own; everything else is copied. Taking the operand's handle, holders
+ * or long buffer would let two nodes release the same thing.
  *
  * Ownership: nodes belong to the memory handle they were made from and go
  * with it, or are released with qn_mem_free (value nodes with release_value,
@@ -67,594 +75,499 @@ enum {
   NODE_DIAG_RECORD = 301         /* diagnostic records (qnsupp/diag.h) */
 };
 
-/* Node kinds. */
-enum {
-  NODE_ALTER_TABLE_ADD = 100,
-  NODE_ALTER_TABLE_DROP = 101,
-  NODE_CREATE_INDEX = 102,
-  NODE_CREATE_TABLE = 103,
-  NODE_CREATE_VIEW = 104,
-  NODE_DELETE_POS = 105,
-  NODE_DELETE_SEARCHED = 106,
-  NODE_DROP_INDEX = 107,
-  NODE_DROP_TABLE = 108,
-  NODE_DROP_VIEW = 109,
-  NODE_GRANT = 110,
-  NODE_INSERT = 111,
-  NODE_REVOKE = 112,
-  NODE_SELECT_STATEMENT = 113,
-  NODE_SELECT_FOR_UPDATE_STATEMENT = 114,
-  NODE_SELECT_PROLOG = 115,
-  NODE_UPDATE_POSITIONED = 116,
-  NODE_UPDATE_SEARCHED = 117,
-  NODE_PROCEDURE = 118,
-  NODE_TABLE_NAME = 119,
-  NODE_COLUMN_DEFINITION = 120,
-  NODE_IDENTIFIER = 121,
-  NODE_QUERY_SPECIFICATION = 122,
-  NODE_QUERY_EXPRESSION = 123,
-  NODE_INSERT_SOURCE = 124,
-  NODE_TABLE_REFERENCE = 125,
-  NODE_SET_COLUMN = 126,
-  NODE_INDEX_COLUMN_DEF = 127,
-  NODE_COLUMN_ELEMENT = 128,
-  NODE_PRIVILEGE = 129,
-  NODE_SELECT_SUBLIST = 130,
-  NODE_COLUMN_NAME = 132,
-  NODE_SORT_SPECIFICATION = 133,
-  NODE_DATA_TYPE = 134,
-  NODE_COLUMN_CONSTRAINT = 135,
-  NODE_TABLE_CONSTRAINT = 136,
-  NODE_COLUMN_SPEC = 137,
-  NODE_QUALIFIED_JOIN = 138,
-  NODE_PRECISION_SCALE = 139,
-  NODE_INTERVAL_QUALIFIER = 140,
-  NODE_INTERVAL_FIELD = 141,
-  NODE_CAST_EXPRESSION = 142,
-  NODE_SCALAR_FUNCTION = 143,
-  NODE_SET_FUNCTION = 144,
-  NODE_TRIM_EXPRESSION = 145,
-  NODE_EXISTS_PREDICATE = 146,
-  NODE_LIKE_PREDICATE = 147,
-  NODE_NULL_PREDICATE = 148,
-  NODE_IN_PREDICATE = 150,
-  NODE_QUANTIFIED_PREDICATE = 151,
-  NODE_EXPRESSION = 152,
-  NODE_LIST = 153,
-  NODE_PARAMETER = 155,
-  NODE_CASE_EXPRESSION = 157,
-  NODE_NULL_IF_EXPRESSION = 158,
-  NODE_COALESCE_EXPRESSION = 159,
-  NODE_WHEN_CLAUSE = 160,
-  NODE_COMMIT = 161,
-  NODE_ROLLBACK = 162,
-  NODE_VALUE = 154
-};
+/* The catalogue of parse-tree kinds, one line per kind:
+ *   X(NAME, code, name, slots)
+ * gives the kind NODE_NAME = code and the struct node_name of that many
+ * slots (slot 0, the kind, counted). The struct's members after the kind
+ * come from QN_NODE_FIELDS_name(F, S), one F(S, type, member, slot)
+ * per slot in slot order; the header builds the structs and checks every
+ * member's slot and every struct's size from these two tables, so a new kind
+ * is one catalogue line and its field list. */
+#define QN_NODE_CATALOGUE(X)                                          \
+  X(ALTER_TABLE_ADD, 100, alter_table_add, 3)                         \
+  X(ALTER_TABLE_DROP, 101, alter_table_drop, 4)                       \
+  X(CREATE_INDEX, 102, create_index, 5)                               \
+  X(CREATE_TABLE, 103, create_table, 5)                               \
+  X(CREATE_VIEW, 104, create_view, 5)                                 \
+  X(DELETE_POS, 105, delete_pos, 3)                                   \
+  X(DELETE_SEARCHED, 106, delete_searched, 3)                         \
+  X(DROP_INDEX, 107, drop_index, 2)                                   \
+  X(DROP_TABLE, 108, drop_table, 3)                                   \
+  X(DROP_VIEW, 109, drop_view, 3)                                     \
+  X(GRANT, 110, grant, 5)                                             \
+  X(INSERT, 111, insert, 3)                                           \
+  X(REVOKE, 112, revoke, 5)                                           \
+  X(SELECT_STATEMENT, 113, select_statement, 3)                       \
+  X(SELECT_FOR_UPDATE_STATEMENT, 114, select_for_update_statement, 3) \
+  X(SELECT_PROLOG, 115, select_prolog, 6)                             \
+  X(UPDATE_POSITIONED, 116, update_positioned, 4)                     \
+  X(UPDATE_SEARCHED, 117, update_searched, 4)                         \
+  X(PROCEDURE, 118, procedure, 4)                                     \
+  X(TABLE_NAME, 119, table_name, 5)                                   \
+  X(COLUMN_DEFINITION, 120, column_definition, 4)                     \
+  X(IDENTIFIER, 121, identifier, 3)                                   \
+  X(QUERY_SPECIFICATION, 122, query_specification, 4)                 \
+  X(QUERY_EXPRESSION, 123, query_expression, 5)                       \
+  X(INSERT_SOURCE, 124, insert_source, 5)                             \
+  X(TABLE_REFERENCE, 125, table_reference, 5)                         \
+  X(SET_COLUMN, 126, set_column, 6)                                   \
+  X(INDEX_COLUMN_DEF, 127, index_column_def, 3)                       \
+  X(COLUMN_ELEMENT, 128, column_element, 3)                           \
+  X(PRIVILEGE, 129, privilege, 3)                                     \
+  X(SELECT_SUBLIST, 130, select_sublist, 4)                           \
+  X(COLUMN_NAME, 132, column_name, 19)                                \
+  X(SORT_SPECIFICATION, 133, sort_specification, 4)                   \
+  X(DATA_TYPE, 134, data_type, 6)                                     \
+  X(COLUMN_CONSTRAINT, 135, column_constraint, 6)                     \
+  X(TABLE_CONSTRAINT, 136, table_constraint, 7)                       \
+  X(COLUMN_SPEC, 137, column_spec, 2)                                 \
+  X(QUALIFIED_JOIN, 138, qualified_join, 9)                           \
+  X(PRECISION_SCALE, 139, precision_scale, 3)                         \
+  X(INTERVAL_QUALIFIER, 140, interval_qualifier, 4)                   \
+  X(INTERVAL_FIELD, 141, interval_field, 4)                           \
+  X(CAST_EXPRESSION, 142, cast_expression, 3)                         \
+  X(SCALAR_FUNCTION, 143, scalar_function, 6)                         \
+  X(SET_FUNCTION, 144, set_function, 5)                               \
+  X(TRIM_EXPRESSION, 145, trim_expression, 4)                         \
+  X(EXISTS_PREDICATE, 146, exists_predicate, 3)                       \
+  X(LIKE_PREDICATE, 147, like_predicate, 5)                           \
+  X(NULL_PREDICATE, 148, null_predicate, 3)                           \
+  X(IN_PREDICATE, 150, in_predicate, 7)                               \
+  X(QUANTIFIED_PREDICATE, 151, quantified_predicate, 6)               \
+  X(EXPRESSION, 152, expression, 9)                                   \
+  X(LIST, 153, list, 2)                                               \
+  X(PARAMETER, 155, parameter, 5)                                     \
+  X(CASE_EXPRESSION, 157, case_expression, 4)                         \
+  X(NULL_IF_EXPRESSION, 158, null_if_expression, 3)                   \
+  X(COALESCE_EXPRESSION, 159, coalesce_expression, 2)                 \
+  X(WHEN_CLAUSE, 160, when_clause, 3)                                 \
+  X(COMMIT, 161, commit, 1)                                           \
+  X(ROLLBACK, 162, rollback, 1)
 
+/* Node kinds. */
+#define QN_NODE_KIND_CODE(NAME, code, name, slots) NODE_##NAME = code,
+enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
+#undef QN_NODE_KIND_CODE
+
+/* The members of each kind, slot by slot. */
 /* 100 NODE_ALTER_TABLE_ADD */
-typedef struct node_alter_table_add {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  struct node_list *columns; /* slot 2: column definitions */
-} node_alter_table_add;
+#define QN_NODE_FIELDS_alter_table_add(F, S)            \
+  F(S, node_header *, table_name, 1)   /* table name */ \
+  F(S, struct node_list *, columns, 2) /* column definitions */
 
 /* 101 NODE_ALTER_TABLE_DROP */
-typedef struct node_alter_table_drop {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  node_header *column; /* slot 2: column */
-  intptr_t drop_behaviour; /* slot 3: 1 cascade, 2 restrict, other none */
-} node_alter_table_drop;
+#define QN_NODE_FIELDS_alter_table_drop(F, S)         \
+  F(S, node_header *, table_name, 1) /* table name */ \
+  F(S, node_header *, column, 2)     /* column */     \
+  F(S, intptr_t, drop_behaviour, 3)  /* 1 cascade, 2 restrict, other none */
 
 /* 102 NODE_CREATE_INDEX */
-typedef struct node_create_index {
-  int32_t kind; /* slot 0 */
-  intptr_t unique; /* slot 1: unique flag */
-  node_header *index_name; /* slot 2: index name */
-  node_header *table_name; /* slot 3: table name */
-  struct node_list *columns; /* slot 4: NODE_INDEX_COLUMN_DEF elements */
-} node_create_index;
+#define QN_NODE_FIELDS_create_index(F, S)                \
+  F(S, intptr_t, unique, 1)            /* unique flag */ \
+  F(S, node_header *, index_name, 2)   /* index name */  \
+  F(S, node_header *, table_name, 3)   /* table name */  \
+  F(S, struct node_list *, columns, 4) /* NODE_INDEX_COLUMN_DEF elements */
 
 /* 103 NODE_CREATE_TABLE */
-typedef struct node_create_table {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  struct node_list *elements; /* slot 2: NODE_COLUMN_ELEMENT elements */
-  node_header *as_node; /* slot 3: written after " AS " */
-  node_header *on_node; /* slot 4: written after " ON "; wins over as_node */
-} node_create_table;
+#define QN_NODE_FIELDS_create_table(F, S)                                  \
+  F(S, node_header *, table_name, 1)    /* table name */                   \
+  F(S, struct node_list *, elements, 2) /* NODE_COLUMN_ELEMENT elements */ \
+  F(S, node_header *, as_node, 3)       /* written after " AS " */         \
+  F(S, node_header *, on_node, 4)       /* written after " ON "; wins over as_node */
 
 /* 104 NODE_CREATE_VIEW */
-typedef struct node_create_view {
-  int32_t kind; /* slot 0 */
-  node_header *view_name; /* slot 1: view name */
-  struct node_list *columns; /* slot 2: column names (optional) */
-  node_header *query; /* slot 3: query */
-  intptr_t check_option; /* slot 4: check-option flag */
-} node_create_view;
+#define QN_NODE_FIELDS_create_view(F, S)                             \
+  F(S, node_header *, view_name, 1)    /* view name */               \
+  F(S, struct node_list *, columns, 2) /* column names (optional) */ \
+  F(S, node_header *, query, 3)        /* query */                   \
+  F(S, intptr_t, check_option, 4)      /* check-option flag */
 
 /* 105 NODE_DELETE_POS */
-typedef struct node_delete_pos {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  node_header *cursor_name; /* slot 2: cursor name */
-} node_delete_pos;
+#define QN_NODE_FIELDS_delete_pos(F, S)                \
+  F(S, node_header *, table_name, 1)  /* table name */ \
+  F(S, node_header *, cursor_name, 2) /* cursor name */
 
 /* 106 NODE_DELETE_SEARCHED */
-typedef struct node_delete_searched {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  node_header *search_condition; /* slot 2: search condition (optional) */
-} node_delete_searched;
+#define QN_NODE_FIELDS_delete_searched(F, S)                \
+  F(S, node_header *, table_name, 1)       /* table name */ \
+  F(S, node_header *, search_condition, 2) /* search condition (optional) */
 
 /* 107 NODE_DROP_INDEX */
-typedef struct node_drop_index {
-  int32_t kind; /* slot 0 */
-  node_header *index_name; /* slot 1: index name */
-} node_drop_index;
+#define QN_NODE_FIELDS_drop_index(F, S) F(S, node_header *, index_name, 1) /* index name */
 
 /* 108 NODE_DROP_TABLE */
-typedef struct node_drop_table {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  intptr_t drop_behaviour; /* slot 2: drop behaviour */
-} node_drop_table;
+#define QN_NODE_FIELDS_drop_table(F, S)               \
+  F(S, node_header *, table_name, 1) /* table name */ \
+  F(S, intptr_t, drop_behaviour, 2)  /* drop behaviour */
 
 /* 109 NODE_DROP_VIEW */
-typedef struct node_drop_view {
-  int32_t kind; /* slot 0 */
-  node_header *view_name; /* slot 1: view name */
-  intptr_t drop_behaviour; /* slot 2: drop behaviour */
-} node_drop_view;
+#define QN_NODE_FIELDS_drop_view(F, S)              \
+  F(S, node_header *, view_name, 1) /* view name */ \
+  F(S, intptr_t, drop_behaviour, 2) /* drop behaviour */
 
 /* 110 NODE_GRANT */
-typedef struct node_grant {
-  int32_t kind; /* slot 0 */
-  struct node_list *privileges; /* slot 1: privileges (null: all privileges) */
-  node_header *table_name; /* slot 2: table name */
-  struct node_list *grantees; /* slot 3: grantees (null: public) */
-  intptr_t grant_option; /* slot 4: grant-option flag */
-} node_grant;
+#define QN_NODE_FIELDS_grant(F, S)                                                \
+  F(S, struct node_list *, privileges, 1) /* privileges (null: all privileges) */ \
+  F(S, node_header *, table_name, 2)      /* table name */                        \
+  F(S, struct node_list *, grantees, 3)   /* grantees (null: public) */           \
+  F(S, intptr_t, grant_option, 4)         /* grant-option flag */
 
 /* 111 NODE_INSERT */
-typedef struct node_insert {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  node_header *source; /* slot 2: NODE_INSERT_SOURCE */
-} node_insert;
+#define QN_NODE_FIELDS_insert(F, S)                   \
+  F(S, node_header *, table_name, 1) /* table name */ \
+  F(S, node_header *, source, 2)     /* NODE_INSERT_SOURCE */
 
 /* 112 NODE_REVOKE */
-typedef struct node_revoke {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  struct node_list *grantees; /* slot 2: grantees (null: public) */
-  intptr_t drop_behaviour; /* slot 3: drop behaviour */
-  struct node_list *privileges; /* slot 4: privileges (null: all privileges) */
-} node_revoke;
+#define QN_NODE_FIELDS_revoke(F, S)                                     \
+  F(S, node_header *, table_name, 1)      /* table name */              \
+  F(S, struct node_list *, grantees, 2)   /* grantees (null: public) */ \
+  F(S, intptr_t, drop_behaviour, 3)       /* drop behaviour */          \
+  F(S, struct node_list *, privileges, 4) /* privileges (null: all privileges) */
 
 /* 113 NODE_SELECT_STATEMENT */
-typedef struct node_select_statement {
-  int32_t kind; /* slot 0 */
-  node_header *query; /* slot 1: query expression */
-  struct node_list *sort_specifications; /* slot 2: sort specifications (optional) */
-} node_select_statement;
+#define QN_NODE_FIELDS_select_statement(F, S)                             \
+  F(S, node_header *, query, 1)                    /* query expression */ \
+  F(S, struct node_list *, sort_specifications, 2) /* sort specifications (optional) */
 
 /* 114 NODE_SELECT_FOR_UPDATE_STATEMENT */
-typedef struct node_select_for_update_statement {
-  int32_t kind; /* slot 0 */
-  node_header *query; /* slot 1: query expression */
-  struct node_list *columns; /* slot 2: columns (optional) */
-} node_select_for_update_statement;
+#define QN_NODE_FIELDS_select_for_update_statement(F, S)      \
+  F(S, node_header *, query, 1)        /* query expression */ \
+  F(S, struct node_list *, columns, 2) /* columns (optional) */
 
 /* 115 NODE_SELECT_PROLOG */
-typedef struct node_select_prolog {
-  int32_t kind; /* slot 0 */
-  intptr_t set_quantifier; /* slot 1: 1 ALL, 2 DISTINCT, other none */
-  intptr_t reserved2; /* slot 2: not read by the library */
-  struct node_list *select_list; /* slot 3: select sublists (null: all columns) */
-  struct node_list *table_references; /* slot 4: table references */
-  node_header *search_condition; /* slot 5: search condition (optional) */
-} node_select_prolog;
+#define QN_NODE_FIELDS_select_prolog(F, S)                                                \
+  F(S, intptr_t, set_quantifier, 1)             /* 1 ALL, 2 DISTINCT, other none */       \
+  F(S, intptr_t, reserved2, 2)                  /* not read by the library */             \
+  F(S, struct node_list *, select_list, 3)      /* select sublists (null: all columns) */ \
+  F(S, struct node_list *, table_references, 4) /* table references */                    \
+  F(S, node_header *, search_condition, 5)      /* search condition (optional) */
 
 /* 116 NODE_UPDATE_POSITIONED */
-typedef struct node_update_positioned {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  struct node_list *set_columns; /* slot 2: NODE_SET_COLUMN elements */
-  node_header *cursor_name; /* slot 3: cursor name */
-} node_update_positioned;
+#define QN_NODE_FIELDS_update_positioned(F, S)                            \
+  F(S, node_header *, table_name, 1)       /* table name */               \
+  F(S, struct node_list *, set_columns, 2) /* NODE_SET_COLUMN elements */ \
+  F(S, node_header *, cursor_name, 3)      /* cursor name */
 
 /* 117 NODE_UPDATE_SEARCHED */
-typedef struct node_update_searched {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  struct node_list *set_columns; /* slot 2: NODE_SET_COLUMN elements */
-  node_header *search_condition; /* slot 3: search condition (optional) */
-} node_update_searched;
+#define QN_NODE_FIELDS_update_searched(F, S)                              \
+  F(S, node_header *, table_name, 1)       /* table name */               \
+  F(S, struct node_list *, set_columns, 2) /* NODE_SET_COLUMN elements */ \
+  F(S, node_header *, search_condition, 3) /* search condition (optional) */
 
 /* 118 NODE_PROCEDURE */
-typedef struct node_procedure {
-  int32_t kind; /* slot 0 */
-  node_header *procedure_name; /* slot 1: procedure name */
-  struct node_list *arguments; /* slot 2: arguments (optional) */
-  intptr_t no_result; /* slot 3: no-result flag */
-} node_procedure;
+#define QN_NODE_FIELDS_procedure(F, S)                              \
+  F(S, node_header *, procedure_name, 1) /* procedure name */       \
+  F(S, struct node_list *, arguments, 2) /* arguments (optional) */ \
+  F(S, intptr_t, no_result, 3)           /* no-result flag */
 
 /* 119 NODE_TABLE_NAME */
-typedef struct node_table_name {
-  int32_t kind; /* slot 0 */
-  node_header *outer_qualifier; /* slot 1: identifier (optional) */
-  node_header *schema; /* slot 2: identifier (optional) */
-  node_header *catalog; /* slot 3: identifier (optional) */
-  node_header *table; /* slot 4: table identifier */
-} node_table_name;
+#define QN_NODE_FIELDS_table_name(F, S)                               \
+  F(S, node_header *, outer_qualifier, 1) /* identifier (optional) */ \
+  F(S, node_header *, schema, 2)          /* identifier (optional) */ \
+  F(S, node_header *, catalog, 3)         /* identifier (optional) */ \
+  F(S, node_header *, table, 4)           /* table identifier */
 
 /* 120 NODE_COLUMN_DEFINITION */
-typedef struct node_column_definition {
-  int32_t kind; /* slot 0 */
-  node_header *column_name; /* slot 1: column name */
-  node_header *data_type; /* slot 2: NODE_DATA_TYPE */
-  struct node_list *constraints; /* slot 3: column constraints and specs, no separator (optional) */
-} node_column_definition;
+#define QN_NODE_FIELDS_column_definition(F, S)             \
+  F(S, node_header *, column_name, 1) /* column name */    \
+  F(S, node_header *, data_type, 2)   /* NODE_DATA_TYPE */ \
+  F(S, struct node_list *, constraints,                    \
+    3) /* column constraints and specs, no separator (optional) */
 
 /* 121 NODE_IDENTIFIER */
-typedef struct node_identifier {
-  int32_t kind; /* slot 0 */
-  char *text; /* slot 1: zero-terminated text */
-  intptr_t quoted; /* slot 2: quoted flag */
-} node_identifier;
+#define QN_NODE_FIELDS_identifier(F, S)                \
+  F(S, char *, text, 1)     /* zero-terminated text */ \
+  F(S, intptr_t, quoted, 2) /* quoted flag */
 
 /* 122 NODE_QUERY_SPECIFICATION */
-typedef struct node_query_specification {
-  int32_t kind; /* slot 0 */
-  node_header *prolog; /* slot 1: NODE_SELECT_PROLOG */
-  struct node_list *group_by; /* slot 2: grouping columns (optional) */
-  node_header *having; /* slot 3: having condition (optional) */
-} node_query_specification;
+#define QN_NODE_FIELDS_query_specification(F, S)                          \
+  F(S, node_header *, prolog, 1)        /* NODE_SELECT_PROLOG */          \
+  F(S, struct node_list *, group_by, 2) /* grouping columns (optional) */ \
+  F(S, node_header *, having, 3)        /* having condition (optional) */
 
 /* 123 NODE_QUERY_EXPRESSION */
-typedef struct node_query_expression {
-  int32_t kind; /* slot 0 */
-  node_header *left; /* slot 1: left operand */
-  node_header *right; /* slot 2: right operand */
-  intptr_t all; /* slot 3: ALL flag */
-  node_header *term; /* slot 4: single query term; when set, left, right and all are ignored */
-} node_query_expression;
+#define QN_NODE_FIELDS_query_expression(F, S)       \
+  F(S, node_header *, left, 1)  /* left operand */  \
+  F(S, node_header *, right, 2) /* right operand */ \
+  F(S, intptr_t, all, 3)        /* ALL flag */      \
+  F(S, node_header *, term, 4)  /* single query term; when set, left, right and all are ignored */
 
 /* 124 NODE_INSERT_SOURCE */
-typedef struct node_insert_source {
-  int32_t kind; /* slot 0 */
-  intptr_t default_values; /* slot 1: default-values flag */
-  struct node_list *columns; /* slot 2: columns (optional) */
-  node_header *query; /* slot 3: query (optional) */
-  struct node_list *values; /* slot 4: values */
-} node_insert_source;
+#define QN_NODE_FIELDS_insert_source(F, S)                       \
+  F(S, intptr_t, default_values, 1)    /* default-values flag */ \
+  F(S, struct node_list *, columns, 2) /* columns (optional) */  \
+  F(S, node_header *, query, 3)        /* query (optional) */    \
+  F(S, struct node_list *, values, 4)  /* values */
 
 /* 125 NODE_TABLE_REFERENCE */
-typedef struct node_table_reference {
-  int32_t kind; /* slot 0 */
-  node_header *table_name; /* slot 1: table name */
-  node_header *correlation_name; /* slot 2: correlation name (optional) */
-  node_header *joined_table; /* slot 3: NODE_QUALIFIED_JOIN */
-  node_header *derived_query; /* slot 4: derived-table query */
-} node_table_reference;
+#define QN_NODE_FIELDS_table_reference(F, S)                                 \
+  F(S, node_header *, table_name, 1)       /* table name */                  \
+  F(S, node_header *, correlation_name, 2) /* correlation name (optional) */ \
+  F(S, node_header *, joined_table, 3)     /* NODE_QUALIFIED_JOIN */         \
+  F(S, node_header *, derived_query, 4)    /* derived-table query */
 
 /* 126 NODE_SET_COLUMN */
-typedef struct node_set_column {
-  int32_t kind; /* slot 0 */
-  node_header *column; /* slot 1: column */
-  intptr_t null_flag; /* slot 2: null flag */
-  intptr_t default_flag; /* slot 3: default flag */
-  node_header *value; /* slot 4: value expression */
-  node_header *subquery; /* slot 5: subquery */
-} node_set_column;
+#define QN_NODE_FIELDS_set_column(F, S)                   \
+  F(S, node_header *, column, 1)   /* column */           \
+  F(S, intptr_t, null_flag, 2)     /* null flag */        \
+  F(S, intptr_t, default_flag, 3)  /* default flag */     \
+  F(S, node_header *, value, 4)    /* value expression */ \
+  F(S, node_header *, subquery, 5) /* subquery */
 
 /* 127 NODE_INDEX_COLUMN_DEF */
-typedef struct node_index_column_def {
-  int32_t kind; /* slot 0 */
-  node_header *column; /* slot 1: column */
-  intptr_t ordering; /* slot 2: 2 descending, other ascending */
-} node_index_column_def;
+#define QN_NODE_FIELDS_index_column_def(F, S) \
+  F(S, node_header *, column, 1) /* column */ \
+  F(S, intptr_t, ordering, 2)    /* 2 descending, other ascending */
 
 /* 128 NODE_COLUMN_ELEMENT */
-typedef struct node_column_element {
-  int32_t kind; /* slot 0 */
-  node_header *element; /* slot 1: element */
-  node_header *alternative; /* slot 2: used when element is null */
-} node_column_element;
+#define QN_NODE_FIELDS_column_element(F, S)         \
+  F(S, node_header *, element, 1)     /* element */ \
+  F(S, node_header *, alternative, 2) /* used when element is null */
 
 /* 129 NODE_PRIVILEGE */
-typedef struct node_privilege {
-  int32_t kind; /* slot 0 */
-  intptr_t action; /* slot 1: 1 DELETE, 2 INSERT, 3 SELECT, 4 UPDATE, 5 REFERENCES */
-  struct node_list *columns; /* slot 2: columns (optional; UPDATE and REFERENCES only) */
-} node_privilege;
+#define QN_NODE_FIELDS_privilege(F, S)                                                            \
+  F(S, intptr_t, action, 1)            /* 1 DELETE, 2 INSERT, 3 SELECT, 4 UPDATE, 5 REFERENCES */ \
+  F(S, struct node_list *, columns, 2) /* columns (optional; UPDATE and REFERENCES only) */
 
 /* 130 NODE_SELECT_SUBLIST */
-typedef struct node_select_sublist {
-  int32_t kind; /* slot 0 */
-  node_header *expression; /* slot 1: value expression */
-  node_header *alias; /* slot 2: alias (optional) */
-  node_header *qualifier; /* slot 3: when set: qualifier.* and the other fields are ignored */
-} node_select_sublist;
+#define QN_NODE_FIELDS_select_sublist(F, S)                 \
+  F(S, node_header *, expression, 1) /* value expression */ \
+  F(S, node_header *, alias, 2)      /* alias (optional) */ \
+  F(S, node_header *, qualifier, 3)  /* when set: qualifier.* and the other fields are ignored */
 
 /* 132 NODE_COLUMN_NAME */
-typedef struct node_column_name {
-  int32_t kind; /* slot 0 */
-  node_header *outer_qualifier; /* slot 1: optional */
-  node_header *schema; /* slot 2: optional */
-  node_header *catalog; /* slot 3: optional */
-  node_header *table; /* slot 4: table or correlation name (optional) */
-  node_header *column; /* slot 5: column identifier */
-  intptr_t reserved6; /* slot 6: not read by the library */
-  intptr_t reserved7; /* slot 7: not read by the library */
-  intptr_t reserved8; /* slot 8: not read by the library */
-  intptr_t reserved9; /* slot 9: not read by the library */
-  intptr_t reserved10; /* slot 10: not read by the library */
-  intptr_t reserved11; /* slot 11: not read by the library */
-  intptr_t reserved12; /* slot 12: not read by the library */
-  intptr_t reserved13; /* slot 13: not read by the library */
-  intptr_t reserved14; /* slot 14: not read by the library */
-  intptr_t outer_join; /* slot 15: outer-join flag */
-  intptr_t reserved16; /* slot 16: not read by the library */
-  intptr_t reserved17; /* slot 17: not read by the library */
-  intptr_t outer_join_kind; /* slot 18: outer-join kind flag */
-} node_column_name;
+#define QN_NODE_FIELDS_column_name(F, S)                                             \
+  F(S, node_header *, outer_qualifier, 1) /* optional */                             \
+  F(S, node_header *, schema, 2)          /* optional */                             \
+  F(S, node_header *, catalog, 3)         /* optional */                             \
+  F(S, node_header *, table, 4)           /* table or correlation name (optional) */ \
+  F(S, node_header *, column, 5)          /* column identifier */                    \
+  F(S, intptr_t, reserved6, 6)            /* not read by the library */              \
+  F(S, intptr_t, reserved7, 7)            /* not read by the library */              \
+  F(S, intptr_t, reserved8, 8)            /* not read by the library */              \
+  F(S, intptr_t, reserved9, 9)            /* not read by the library */              \
+  F(S, intptr_t, reserved10, 10)          /* not read by the library */              \
+  F(S, intptr_t, reserved11, 11)          /* not read by the library */              \
+  F(S, intptr_t, reserved12, 12)          /* not read by the library */              \
+  F(S, intptr_t, reserved13, 13)          /* not read by the library */              \
+  F(S, intptr_t, reserved14, 14)          /* not read by the library */              \
+  F(S, intptr_t, outer_join, 15)          /* outer-join flag */                      \
+  F(S, intptr_t, reserved16, 16)          /* not read by the library */              \
+  F(S, intptr_t, reserved17, 17)          /* not read by the library */              \
+  F(S, intptr_t, outer_join_kind, 18)     /* outer-join kind flag */
 
 /* 133 NODE_SORT_SPECIFICATION */
-typedef struct node_sort_specification {
-  int32_t kind; /* slot 0 */
-  node_header *sort_key; /* slot 1: sort key */
-  intptr_t reserved2; /* slot 2: not read by the library */
-  intptr_t ordering; /* slot 3: 2 descending, other ascending */
-} node_sort_specification;
+#define QN_NODE_FIELDS_sort_specification(F, S)                  \
+  F(S, node_header *, sort_key, 1) /* sort key */                \
+  F(S, intptr_t, reserved2, 2)     /* not read by the library */ \
+  F(S, intptr_t, ordering, 3)      /* 2 descending, other ascending */
 
 /* 134 NODE_DATA_TYPE */
-typedef struct node_data_type {
-  int32_t kind; /* slot 0 */
-  intptr_t sql_type; /* slot 1: ODBC SQL type code */
-  intptr_t length; /* slot 2: length or leading precision */
-  intptr_t seconds_precision; /* slot 3: fractional seconds precision */
-  intptr_t reserved4; /* slot 4: not read by the library */
-  node_header *precision_scale; /* slot 5: NODE_PRECISION_SCALE (optional) */
-} node_data_type;
+#define QN_NODE_FIELDS_data_type(F, S)                                       \
+  F(S, intptr_t, sql_type, 1)             /* ODBC SQL type code */           \
+  F(S, intptr_t, length, 2)               /* length or leading precision */  \
+  F(S, intptr_t, seconds_precision, 3)    /* fractional seconds precision */ \
+  F(S, intptr_t, reserved4, 4)            /* not read by the library */      \
+  F(S, node_header *, precision_scale, 5) /* NODE_PRECISION_SCALE (optional) */
 
 /* 135 NODE_COLUMN_CONSTRAINT */
-typedef struct node_column_constraint {
-  int32_t kind; /* slot 0 */
-  intptr_t constraint_type; /* slot 1: 1 unique, 2 primary key, 3 check, 5 not null, 6 references, 7 default */
-  node_header *referenced_table; /* slot 2: referenced table */
-  struct node_list *referenced_columns; /* slot 3: referenced columns (optional) */
-  node_header *check_condition; /* slot 4: check condition */
-  node_header *default_value; /* slot 5: default value */
-} node_column_constraint;
+#define QN_NODE_FIELDS_column_constraint(F, S)                                        \
+  F(S, intptr_t, constraint_type,                                                     \
+    1) /* 1 unique, 2 primary key, 3 check, 5 not null, 6 references, 7 default */    \
+  F(S, node_header *, referenced_table, 2)        /* referenced table */              \
+  F(S, struct node_list *, referenced_columns, 3) /* referenced columns (optional) */ \
+  F(S, node_header *, check_condition, 4)         /* check condition */               \
+  F(S, node_header *, default_value, 5)           /* default value */
 
 /* 136 NODE_TABLE_CONSTRAINT */
-typedef struct node_table_constraint {
-  int32_t kind; /* slot 0 */
-  intptr_t constraint_type; /* slot 1: 1 unique, 2 primary key, 3 check, 4 foreign key */
-  struct node_list *columns; /* slot 2: columns */
-  node_header *check_condition; /* slot 3: check condition */
-  node_header *referenced_table; /* slot 4: referenced table */
-  struct node_list *referenced_columns; /* slot 5: referenced columns */
-  intptr_t delete_action; /* slot 6: 0 no action, 1 cascade, 2 set null, 3 set default */
-} node_table_constraint;
+#define QN_NODE_FIELDS_table_constraint(F, S)                                                    \
+  F(S, intptr_t, constraint_type, 1)       /* 1 unique, 2 primary key, 3 check, 4 foreign key */ \
+  F(S, struct node_list *, columns, 2)     /* columns */                                         \
+  F(S, node_header *, check_condition, 3)  /* check condition */                                 \
+  F(S, node_header *, referenced_table, 4) /* referenced table */                                \
+  F(S, struct node_list *, referenced_columns, 5) /* referenced columns */                       \
+  F(S, intptr_t, delete_action, 6) /* 0 no action, 1 cascade, 2 set null, 3 set default */
 
 /* 137 NODE_COLUMN_SPEC */
-typedef struct node_column_spec {
-  int32_t kind; /* slot 0 */
-  intptr_t spec_code; /* slot 1: 1 null, 2 default */
-} node_column_spec;
+#define QN_NODE_FIELDS_column_spec(F, S) F(S, intptr_t, spec_code, 1) /* 1 null, 2 default */
 
 /* 138 NODE_QUALIFIED_JOIN */
-typedef struct node_qualified_join {
-  int32_t kind; /* slot 0 */
-  node_header *left; /* slot 1: left table reference */
-  intptr_t natural; /* slot 2: natural flag (value 1) */
-  intptr_t outer_side; /* slot 3: 4 left, 6 right, 8 full */
-  intptr_t join_type; /* slot 4: 2 inner, other outer */
-  node_header *right; /* slot 5: right table reference */
-  node_header *condition; /* slot 6: join condition */
-  struct node_list *using_columns; /* slot 7: named columns (USING) */
-  node_header *select_node; /* slot 8: node whose field 4 extract_select answers */
-} node_qualified_join;
+#define QN_NODE_FIELDS_qualified_join(F, S)                                \
+  F(S, node_header *, left, 1)               /* left table reference */    \
+  F(S, intptr_t, natural, 2)                 /* natural flag (value 1) */  \
+  F(S, intptr_t, outer_side, 3)              /* 4 left, 6 right, 8 full */ \
+  F(S, intptr_t, join_type, 4)               /* 2 inner, other outer */    \
+  F(S, node_header *, right, 5)              /* right table reference */   \
+  F(S, node_header *, condition, 6)          /* join condition */          \
+  F(S, struct node_list *, using_columns, 7) /* named columns (USING) */   \
+  F(S, node_header *, select_node, 8)        /* node whose field 4 extract_select answers */
 
 /* 139 NODE_PRECISION_SCALE */
-typedef struct node_precision_scale {
-  int32_t kind; /* slot 0 */
-  intptr_t precision; /* slot 1: precision */
-  intptr_t scale; /* slot 2: scale (0: none) */
-} node_precision_scale;
+#define QN_NODE_FIELDS_precision_scale(F, S)   \
+  F(S, intptr_t, precision, 1) /* precision */ \
+  F(S, intptr_t, scale, 2)     /* scale (0: none) */
 
 /* 140 NODE_INTERVAL_QUALIFIER */
-typedef struct node_interval_qualifier {
-  int32_t kind; /* slot 0 */
-  node_header *start_field; /* slot 1: start field */
-  node_header *end_field; /* slot 2: end field */
-  node_header *single_field; /* slot 3: single field; when set, start and end are ignored */
-} node_interval_qualifier;
+#define QN_NODE_FIELDS_interval_qualifier(F, S)          \
+  F(S, node_header *, start_field, 1)  /* start field */ \
+  F(S, node_header *, end_field, 2)    /* end field */   \
+  F(S, node_header *, single_field, 3) /* single field; when set, start and end are ignored */
 
 /* 141 NODE_INTERVAL_FIELD */
-typedef struct node_interval_field {
-  int32_t kind; /* slot 0 */
-  intptr_t field; /* slot 1: 1 YEAR .. 6 SECOND, 7 SECOND with precision node */
-  intptr_t leading_precision; /* slot 2: 0: none */
-  node_header *precision_node; /* slot 3: precision node for 7 */
-} node_interval_field;
+#define QN_NODE_FIELDS_interval_field(F, S)                                                     \
+  F(S, intptr_t, field, 1)               /* 1 YEAR .. 6 SECOND, 7 SECOND with precision node */ \
+  F(S, intptr_t, leading_precision, 2)   /* 0: none */                                          \
+  F(S, node_header *, precision_node, 3) /* precision node for 7 */
 
 /* 142 NODE_CAST_EXPRESSION */
-typedef struct node_cast_expression {
-  int32_t kind; /* slot 0 */
-  node_header *operand; /* slot 1: operand (null: the null value) */
-  node_header *data_type; /* slot 2: target data type */
-} node_cast_expression;
+#define QN_NODE_FIELDS_cast_expression(F, S)                             \
+  F(S, node_header *, operand, 1)   /* operand (null: the null value) */ \
+  F(S, node_header *, data_type, 2) /* target data type */
 
 /* 143 NODE_SCALAR_FUNCTION */
-typedef struct node_scalar_function {
-  int32_t kind; /* slot 0 */
-  intptr_t function_id; /* slot 1: function id */
-  struct node_list *arguments; /* slot 2: arguments (ids 0 and up) */
-  node_header *operand1; /* slot 3: operand (negative ids) */
-  node_header *operand2; /* slot 4: operand (negative ids) */
-  node_header *operand3; /* slot 5: operand (negative ids) */
-} node_scalar_function;
+#define QN_NODE_FIELDS_scalar_function(F, S)                            \
+  F(S, intptr_t, function_id, 1)         /* function id */              \
+  F(S, struct node_list *, arguments, 2) /* arguments (ids 0 and up) */ \
+  F(S, node_header *, operand1, 3)       /* operand (negative ids) */   \
+  F(S, node_header *, operand2, 4)       /* operand (negative ids) */   \
+  F(S, node_header *, operand3, 5)       /* operand (negative ids) */
 
 /* 144 NODE_SET_FUNCTION */
-typedef struct node_set_function {
-  int32_t kind; /* slot 0 */
-  intptr_t function; /* slot 1: 1 COUNT, 2 MAX, 3 MIN, 4 SUM, 5 AVG, 6 COUNT(*) */
-  intptr_t distinct; /* slot 2: distinct flag */
-  node_header *distinct_operand; /* slot 3: operand when distinct */
-  node_header *operand; /* slot 4: operand when not distinct */
-} node_set_function;
+#define QN_NODE_FIELDS_set_function(F, S)                                                        \
+  F(S, intptr_t, function, 1)              /* 1 COUNT, 2 MAX, 3 MIN, 4 SUM, 5 AVG, 6 COUNT(*) */ \
+  F(S, intptr_t, distinct, 2)              /* distinct flag */                                   \
+  F(S, node_header *, distinct_operand, 3) /* operand when distinct */                           \
+  F(S, node_header *, operand, 4)          /* operand when not distinct */
 
 /* 145 NODE_TRIM_EXPRESSION */
-typedef struct node_trim_expression {
-  int32_t kind; /* slot 0 */
-  intptr_t trim_spec; /* slot 1: 1 leading, 2 trailing, 3 both, other none */
-  node_header *trim_character; /* slot 2: optional */
-  node_header *source; /* slot 3: trim source */
-} node_trim_expression;
+#define QN_NODE_FIELDS_trim_expression(F, S)                                             \
+  F(S, intptr_t, trim_spec, 1)           /* 1 leading, 2 trailing, 3 both, other none */ \
+  F(S, node_header *, trim_character, 2) /* optional */                                  \
+  F(S, node_header *, source, 3)         /* trim source */
 
 /* 146 NODE_EXISTS_PREDICATE */
-typedef struct node_exists_predicate {
-  int32_t kind; /* slot 0 */
-  node_header *subquery; /* slot 1: subquery */
-  intptr_t negated; /* slot 2: negation flag */
-} node_exists_predicate;
+#define QN_NODE_FIELDS_exists_predicate(F, S)     \
+  F(S, node_header *, subquery, 1) /* subquery */ \
+  F(S, intptr_t, negated, 2)       /* negation flag */
 
 /* 147 NODE_LIKE_PREDICATE */
-typedef struct node_like_predicate {
-  int32_t kind; /* slot 0 */
-  node_header *match_value; /* slot 1: match value */
-  intptr_t negated; /* slot 2: negation flag */
-  node_header *pattern; /* slot 3: pattern */
-  node_header *escape; /* slot 4: escape (optional) */
-} node_like_predicate;
+#define QN_NODE_FIELDS_like_predicate(F, S)               \
+  F(S, node_header *, match_value, 1) /* match value */   \
+  F(S, intptr_t, negated, 2)          /* negation flag */ \
+  F(S, node_header *, pattern, 3)     /* pattern */       \
+  F(S, node_header *, escape, 4)      /* escape (optional) */
 
 /* 148 NODE_NULL_PREDICATE */
-typedef struct node_null_predicate {
-  int32_t kind; /* slot 0 */
-  node_header *operand; /* slot 1: operand */
-  intptr_t negated; /* slot 2: negation flag */
-} node_null_predicate;
+#define QN_NODE_FIELDS_null_predicate(F, S)     \
+  F(S, node_header *, operand, 1) /* operand */ \
+  F(S, intptr_t, negated, 2)      /* negation flag */
 
 /* 150 NODE_IN_PREDICATE */
-typedef struct node_in_predicate {
-  int32_t kind; /* slot 0 */
-  node_header *operand; /* slot 1: operand */
-  intptr_t negated; /* slot 2: negation flag */
-  node_header *subquery; /* slot 3: subquery (optional) */
-  intptr_t reserved4; /* slot 4: not read by the library */
-  intptr_t reserved5; /* slot 5: not read by the library */
-  struct node_list *values; /* slot 6: values (used when subquery is null) */
-} node_in_predicate;
+#define QN_NODE_FIELDS_in_predicate(F, S)                           \
+  F(S, node_header *, operand, 1)     /* operand */                 \
+  F(S, intptr_t, negated, 2)          /* negation flag */           \
+  F(S, node_header *, subquery, 3)    /* subquery (optional) */     \
+  F(S, intptr_t, reserved4, 4)        /* not read by the library */ \
+  F(S, intptr_t, reserved5, 5)        /* not read by the library */ \
+  F(S, struct node_list *, values, 6) /* values (used when subquery is null) */
 
 /* 151 NODE_QUANTIFIED_PREDICATE */
-typedef struct node_quantified_predicate {
-  int32_t kind; /* slot 0 */
-  node_header *operand; /* slot 1: operand */
-  intptr_t op; /* slot 2: operator code */
-  intptr_t quantifier; /* slot 3: 1 ALL, 2 ANY, other SOME */
-  intptr_t negated; /* slot 4: negation flag */
-  node_header *subquery; /* slot 5: subquery */
-} node_quantified_predicate;
+#define QN_NODE_FIELDS_quantified_predicate(F, S)                 \
+  F(S, node_header *, operand, 1)  /* operand */                  \
+  F(S, intptr_t, op, 2)            /* operator code */            \
+  F(S, intptr_t, quantifier, 3)    /* 1 ALL, 2 ANY, other SOME */ \
+  F(S, intptr_t, negated, 4)       /* negation flag */            \
+  F(S, node_header *, subquery, 5) /* subquery */
 
 /* 152 NODE_EXPRESSION */
-typedef struct node_expression {
-  int32_t kind; /* slot 0 */
-  intptr_t expression_class; /* slot 1: 1 NOT, 2 AND, 3 OR, 4 operator */
-  intptr_t op; /* slot 2: operator code (class 4) */
-  node_header *left; /* slot 3: left operand (optional) */
-  node_header *right; /* slot 4: right operand (optional) */
-  intptr_t reserved5; /* slot 5: not read by the library */
-  intptr_t reserved6; /* slot 6: not read by the library */
-  intptr_t reserved7; /* slot 7: not read by the library */
-  intptr_t pass_through; /* slot 8: pass-through flag */
-} node_expression;
+#define QN_NODE_FIELDS_expression(F, S)                                    \
+  F(S, intptr_t, expression_class, 1) /* 1 NOT, 2 AND, 3 OR, 4 operator */ \
+  F(S, intptr_t, op, 2)               /* operator code (class 4) */        \
+  F(S, node_header *, left, 3)        /* left operand (optional) */        \
+  F(S, node_header *, right, 4)       /* right operand (optional) */       \
+  F(S, intptr_t, reserved5, 5)        /* not read by the library */        \
+  F(S, intptr_t, reserved6, 6)        /* not read by the library */        \
+  F(S, intptr_t, reserved7, 7)        /* not read by the library */        \
+  F(S, intptr_t, pass_through, 8)     /* pass-through flag */
 
 /* 153 NODE_LIST */
-typedef struct node_list {
-  int32_t kind; /* slot 0 */
-  struct List *list; /* slot 1: the list of child nodes (qnsupp/list.h) */
-} node_list;
+#define QN_NODE_FIELDS_list(F, S) \
+  F(S, struct List *, list, 1) /* the list of child nodes (qnsupp/list.h) */
 
 /* 155 NODE_PARAMETER */
-typedef struct node_parameter {
-  int32_t kind; /* slot 0 */
-  intptr_t number; /* slot 1: parameter number */
-  intptr_t reserved2; /* slot 2: not read by the library */
-  intptr_t reserved3; /* slot 3: not read by the library */
-  intptr_t reserved4; /* slot 4: not read by the library */
-} node_parameter;
+#define QN_NODE_FIELDS_parameter(F, S)                       \
+  F(S, intptr_t, number, 1)    /* parameter number */        \
+  F(S, intptr_t, reserved2, 2) /* not read by the library */ \
+  F(S, intptr_t, reserved3, 3) /* not read by the library */ \
+  F(S, intptr_t, reserved4, 4) /* not read by the library */
 
 /* 157 NODE_CASE_EXPRESSION */
-typedef struct node_case_expression {
-  int32_t kind; /* slot 0 */
-  node_header *operand; /* slot 1: case operand (optional) */
-  struct node_list *when_clauses; /* slot 2: NODE_WHEN_CLAUSE elements, no separator */
-  node_header *else_result; /* slot 3: else result (optional) */
-} node_case_expression;
+#define QN_NODE_FIELDS_case_expression(F, S)                                              \
+  F(S, node_header *, operand, 1)           /* case operand (optional) */                 \
+  F(S, struct node_list *, when_clauses, 2) /* NODE_WHEN_CLAUSE elements, no separator */ \
+  F(S, node_header *, else_result, 3)       /* else result (optional) */
 
 /* 158 NODE_NULL_IF_EXPRESSION */
-typedef struct node_null_if_expression {
-  int32_t kind; /* slot 0 */
-  node_header *first; /* slot 1: first operand */
-  node_header *second; /* slot 2: second operand */
-} node_null_if_expression;
+#define QN_NODE_FIELDS_null_if_expression(F, S)      \
+  F(S, node_header *, first, 1)  /* first operand */ \
+  F(S, node_header *, second, 2) /* second operand */
 
 /* 159 NODE_COALESCE_EXPRESSION */
-typedef struct node_coalesce_expression {
-  int32_t kind; /* slot 0 */
-  struct node_list *operands; /* slot 1: operands */
-} node_coalesce_expression;
+#define QN_NODE_FIELDS_coalesce_expression(F, S) \
+  F(S, struct node_list *, operands, 1) /* operands */
 
 /* 160 NODE_WHEN_CLAUSE */
-typedef struct node_when_clause {
-  int32_t kind; /* slot 0 */
-  node_header *condition; /* slot 1: condition or comparison value */
-  node_header *result; /* slot 2: result */
-} node_when_clause;
+#define QN_NODE_FIELDS_when_clause(F, S)                                \
+  F(S, node_header *, condition, 1) /* condition or comparison value */ \
+  F(S, node_header *, result, 2)    /* result */
 
 /* 161 NODE_COMMIT */
-typedef struct node_commit {
-  int32_t kind; /* slot 0 */
-} node_commit;
+#define QN_NODE_FIELDS_commit(F, S)
 
 /* 162 NODE_ROLLBACK */
-typedef struct node_rollback {
-  int32_t kind; /* slot 0 */
-} node_rollback;
+#define QN_NODE_FIELDS_rollback(F, S)
+
+/* One named struct per kind: the 32-bit kind in slot 0, then the members
+ * of its field list. */
+#define QN_NODE_MEMBER(S, type, member, slot) type member;
+#define QN_NODE_STRUCT(NAME, code, name, slots) \
+  typedef struct node_##name {                  \
+    int32_t kind;                               \
+    QN_NODE_FIELDS_##name(QN_NODE_MEMBER, name) \
+  } node_##name;
+QN_NODE_CATALOGUE(QN_NODE_STRUCT)
+#undef QN_NODE_STRUCT
+#undef QN_NODE_MEMBER
 
 /* The value node (kind 154): one typed SQL value. */
 typedef struct Value {
-  int32_t kind;              /* 154 */
-  int32_t value_type;        /* VT_* code (qnsupp/common.h) */
-  int32_t length;            /* VT_CHAR: bytes of text without the null;
-                                VT_BINARY: bytes of data */
-  int32_t data_size;         /* VT_BINARY: byte size of the data block */
-  int32_t no_share;          /* non-zero: duplicate_value_ex copies */
-  int32_t precision;         /* VT_NUMERIC; VT_CURRENT_TIME(STAMP) */
-  int32_t scale;             /* VT_NUMERIC */
-  int32_t leading_precision; /* intervals */
-  int32_t seconds_precision; /* intervals */
-  int32_t null_indicator;    /* 0 not null; SQL_NULL_DATA (-1) null */
+  int32_t kind;                    /* 154 */
+  int32_t value_type;              /* VT_* code (qnsupp/common.h) */
+  int32_t length;                  /* VT_CHAR: bytes of text without the null;
+                                      VT_BINARY: bytes of data */
+  int32_t data_size;               /* VT_BINARY: byte size of the data block */
+  int32_t no_share;                /* non-zero: duplicate_value_ex copies */
+  int32_t precision;               /* VT_NUMERIC; VT_CURRENT_TIME(STAMP) */
+  int32_t scale;                   /* VT_NUMERIC */
+  int32_t leading_precision;       /* intervals */
+  int32_t seconds_precision;       /* intervals */
+  int32_t null_indicator;          /* 0 not null; SQL_NULL_DATA (-1) null */
   struct long_buffer *long_buffer; /* VT_LONG_CHAR, VT_LONG_BINARY */
-  int32_t share_count;       /* extra holders: 0 when it has one */
-  mem_handle *memory;        /* the handle the node was allocated from */
-  int32_t reserved[4];       /* not read or set by the library */
-  int32_t inline_data;       /* 1: string_value points into the node */
+  int32_t share_count;             /* extra holders: 0 when it has one */
+  mem_handle *memory;              /* the handle the node was allocated from */
+  int32_t reserved[4];             /* not read or set by the library */
+  int32_t inline_data;             /* 1: string_value points into the node */
   union {
-    int32_t int_value;       /* VT_INTEGER, VT_BIT, truth values */
-    double double_value;     /* VT_DOUBLE */
-    char *string_value;      /* VT_CHAR text, VT_BINARY bytes */
-    int64_t bigint_value;    /* VT_BIGINT */
+    int32_t int_value;    /* VT_INTEGER, VT_BIT, truth values */
+    double double_value;  /* VT_DOUBLE */
+    char *string_value;   /* VT_CHAR text, VT_BINARY bytes */
+    int64_t bigint_value; /* VT_BIGINT */
     SQL_DATE_STRUCT date_value;
     SQL_TIME_STRUCT time_value;
     SQL_TIMESTAMP_STRUCT timestamp_value;
     SQL_NUMERIC_STRUCT numeric_value;
     SQL_INTERVAL_STRUCT interval_value; /* both interval types */
-    unsigned char bytes[32]; /* the payload's room */
+    unsigned char bytes[32];            /* the payload's room */
   } data;
 } Value;
 
@@ -688,276 +601,41 @@ QN_API Value *NewValue(mem_handle *memory, int32_t length);
  * changes nothing. */
 QN_API void *extract_select(const void *node);
 
-/* Layout checks: every named struct follows the slot rule. */
+/* Layout checks: every named struct follows the slot rule, and the value
+ * node has its specified layout on LP64 hosts. */
 #ifdef __cplusplus
 #define QN_NODE_ASSERT(cond, msg) static_assert(cond, msg)
 #else
 #define QN_NODE_ASSERT(cond, msg) _Static_assert(cond, msg)
 #endif
-#define QN_NODE_SLOT(type, member, n) \
-  QN_NODE_ASSERT(offsetof(type, member) == offsetof(node_slots, slot[n]), #type "." #member)
-#define QN_NODE_SIZE(type, n) QN_NODE_ASSERT(sizeof(type) == (n) * sizeof(node_slot), #type " size")
 QN_NODE_ASSERT(sizeof(node_slot) == sizeof(void *), "slot is pointer-sized");
 QN_NODE_ASSERT(offsetof(node_header, kind) == offsetof(node_slots, slot[0].kind), "kind in slot 0");
-QN_NODE_SLOT(node_alter_table_add, table_name, 1);
-QN_NODE_SLOT(node_alter_table_add, columns, 2);
-QN_NODE_SIZE(node_alter_table_add, 3);
-QN_NODE_SLOT(node_alter_table_drop, table_name, 1);
-QN_NODE_SLOT(node_alter_table_drop, column, 2);
-QN_NODE_SLOT(node_alter_table_drop, drop_behaviour, 3);
-QN_NODE_SIZE(node_alter_table_drop, 4);
-QN_NODE_SLOT(node_create_index, unique, 1);
-QN_NODE_SLOT(node_create_index, index_name, 2);
-QN_NODE_SLOT(node_create_index, table_name, 3);
-QN_NODE_SLOT(node_create_index, columns, 4);
-QN_NODE_SIZE(node_create_index, 5);
-QN_NODE_SLOT(node_create_table, table_name, 1);
-QN_NODE_SLOT(node_create_table, elements, 2);
-QN_NODE_SLOT(node_create_table, as_node, 3);
-QN_NODE_SLOT(node_create_table, on_node, 4);
-QN_NODE_SIZE(node_create_table, 5);
-QN_NODE_SLOT(node_create_view, view_name, 1);
-QN_NODE_SLOT(node_create_view, columns, 2);
-QN_NODE_SLOT(node_create_view, query, 3);
-QN_NODE_SLOT(node_create_view, check_option, 4);
-QN_NODE_SIZE(node_create_view, 5);
-QN_NODE_SLOT(node_delete_pos, table_name, 1);
-QN_NODE_SLOT(node_delete_pos, cursor_name, 2);
-QN_NODE_SIZE(node_delete_pos, 3);
-QN_NODE_SLOT(node_delete_searched, table_name, 1);
-QN_NODE_SLOT(node_delete_searched, search_condition, 2);
-QN_NODE_SIZE(node_delete_searched, 3);
-QN_NODE_SLOT(node_drop_index, index_name, 1);
-QN_NODE_SIZE(node_drop_index, 2);
-QN_NODE_SLOT(node_drop_table, table_name, 1);
-QN_NODE_SLOT(node_drop_table, drop_behaviour, 2);
-QN_NODE_SIZE(node_drop_table, 3);
-QN_NODE_SLOT(node_drop_view, view_name, 1);
-QN_NODE_SLOT(node_drop_view, drop_behaviour, 2);
-QN_NODE_SIZE(node_drop_view, 3);
-QN_NODE_SLOT(node_grant, privileges, 1);
-QN_NODE_SLOT(node_grant, table_name, 2);
-QN_NODE_SLOT(node_grant, grantees, 3);
-QN_NODE_SLOT(node_grant, grant_option, 4);
-QN_NODE_SIZE(node_grant, 5);
-QN_NODE_SLOT(node_insert, table_name, 1);
-QN_NODE_SLOT(node_insert, source, 2);
-QN_NODE_SIZE(node_insert, 3);
-QN_NODE_SLOT(node_revoke, table_name, 1);
-QN_NODE_SLOT(node_revoke, grantees, 2);
-QN_NODE_SLOT(node_revoke, drop_behaviour, 3);
-QN_NODE_SLOT(node_revoke, privileges, 4);
-QN_NODE_SIZE(node_revoke, 5);
-QN_NODE_SLOT(node_select_statement, query, 1);
-QN_NODE_SLOT(node_select_statement, sort_specifications, 2);
-QN_NODE_SIZE(node_select_statement, 3);
-QN_NODE_SLOT(node_select_for_update_statement, query, 1);
-QN_NODE_SLOT(node_select_for_update_statement, columns, 2);
-QN_NODE_SIZE(node_select_for_update_statement, 3);
-QN_NODE_SLOT(node_select_prolog, set_quantifier, 1);
-QN_NODE_SLOT(node_select_prolog, reserved2, 2);
-QN_NODE_SLOT(node_select_prolog, select_list, 3);
-QN_NODE_SLOT(node_select_prolog, table_references, 4);
-QN_NODE_SLOT(node_select_prolog, search_condition, 5);
-QN_NODE_SIZE(node_select_prolog, 6);
-QN_NODE_SLOT(node_update_positioned, table_name, 1);
-QN_NODE_SLOT(node_update_positioned, set_columns, 2);
-QN_NODE_SLOT(node_update_positioned, cursor_name, 3);
-QN_NODE_SIZE(node_update_positioned, 4);
-QN_NODE_SLOT(node_update_searched, table_name, 1);
-QN_NODE_SLOT(node_update_searched, set_columns, 2);
-QN_NODE_SLOT(node_update_searched, search_condition, 3);
-QN_NODE_SIZE(node_update_searched, 4);
-QN_NODE_SLOT(node_procedure, procedure_name, 1);
-QN_NODE_SLOT(node_procedure, arguments, 2);
-QN_NODE_SLOT(node_procedure, no_result, 3);
-QN_NODE_SIZE(node_procedure, 4);
-QN_NODE_SLOT(node_table_name, outer_qualifier, 1);
-QN_NODE_SLOT(node_table_name, schema, 2);
-QN_NODE_SLOT(node_table_name, catalog, 3);
-QN_NODE_SLOT(node_table_name, table, 4);
-QN_NODE_SIZE(node_table_name, 5);
-QN_NODE_SLOT(node_column_definition, column_name, 1);
-QN_NODE_SLOT(node_column_definition, data_type, 2);
-QN_NODE_SLOT(node_column_definition, constraints, 3);
-QN_NODE_SIZE(node_column_definition, 4);
-QN_NODE_SLOT(node_identifier, text, 1);
-QN_NODE_SLOT(node_identifier, quoted, 2);
-QN_NODE_SIZE(node_identifier, 3);
-QN_NODE_SLOT(node_query_specification, prolog, 1);
-QN_NODE_SLOT(node_query_specification, group_by, 2);
-QN_NODE_SLOT(node_query_specification, having, 3);
-QN_NODE_SIZE(node_query_specification, 4);
-QN_NODE_SLOT(node_query_expression, left, 1);
-QN_NODE_SLOT(node_query_expression, right, 2);
-QN_NODE_SLOT(node_query_expression, all, 3);
-QN_NODE_SLOT(node_query_expression, term, 4);
-QN_NODE_SIZE(node_query_expression, 5);
-QN_NODE_SLOT(node_insert_source, default_values, 1);
-QN_NODE_SLOT(node_insert_source, columns, 2);
-QN_NODE_SLOT(node_insert_source, query, 3);
-QN_NODE_SLOT(node_insert_source, values, 4);
-QN_NODE_SIZE(node_insert_source, 5);
-QN_NODE_SLOT(node_table_reference, table_name, 1);
-QN_NODE_SLOT(node_table_reference, correlation_name, 2);
-QN_NODE_SLOT(node_table_reference, joined_table, 3);
-QN_NODE_SLOT(node_table_reference, derived_query, 4);
-QN_NODE_SIZE(node_table_reference, 5);
-QN_NODE_SLOT(node_set_column, column, 1);
-QN_NODE_SLOT(node_set_column, null_flag, 2);
-QN_NODE_SLOT(node_set_column, default_flag, 3);
-QN_NODE_SLOT(node_set_column, value, 4);
-QN_NODE_SLOT(node_set_column, subquery, 5);
-QN_NODE_SIZE(node_set_column, 6);
-QN_NODE_SLOT(node_index_column_def, column, 1);
-QN_NODE_SLOT(node_index_column_def, ordering, 2);
-QN_NODE_SIZE(node_index_column_def, 3);
-QN_NODE_SLOT(node_column_element, element, 1);
-QN_NODE_SLOT(node_column_element, alternative, 2);
-QN_NODE_SIZE(node_column_element, 3);
-QN_NODE_SLOT(node_privilege, action, 1);
-QN_NODE_SLOT(node_privilege, columns, 2);
-QN_NODE_SIZE(node_privilege, 3);
-QN_NODE_SLOT(node_select_sublist, expression, 1);
-QN_NODE_SLOT(node_select_sublist, alias, 2);
-QN_NODE_SLOT(node_select_sublist, qualifier, 3);
-QN_NODE_SIZE(node_select_sublist, 4);
-QN_NODE_SLOT(node_column_name, outer_qualifier, 1);
-QN_NODE_SLOT(node_column_name, schema, 2);
-QN_NODE_SLOT(node_column_name, catalog, 3);
-QN_NODE_SLOT(node_column_name, table, 4);
-QN_NODE_SLOT(node_column_name, column, 5);
-QN_NODE_SLOT(node_column_name, reserved6, 6);
-QN_NODE_SLOT(node_column_name, reserved7, 7);
-QN_NODE_SLOT(node_column_name, reserved8, 8);
-QN_NODE_SLOT(node_column_name, reserved9, 9);
-QN_NODE_SLOT(node_column_name, reserved10, 10);
-QN_NODE_SLOT(node_column_name, reserved11, 11);
-QN_NODE_SLOT(node_column_name, reserved12, 12);
-QN_NODE_SLOT(node_column_name, reserved13, 13);
-QN_NODE_SLOT(node_column_name, reserved14, 14);
-QN_NODE_SLOT(node_column_name, outer_join, 15);
-QN_NODE_SLOT(node_column_name, reserved16, 16);
-QN_NODE_SLOT(node_column_name, reserved17, 17);
-QN_NODE_SLOT(node_column_name, outer_join_kind, 18);
-QN_NODE_SIZE(node_column_name, 19);
-QN_NODE_SLOT(node_sort_specification, sort_key, 1);
-QN_NODE_SLOT(node_sort_specification, reserved2, 2);
-QN_NODE_SLOT(node_sort_specification, ordering, 3);
-QN_NODE_SIZE(node_sort_specification, 4);
-QN_NODE_SLOT(node_data_type, sql_type, 1);
-QN_NODE_SLOT(node_data_type, length, 2);
-QN_NODE_SLOT(node_data_type, seconds_precision, 3);
-QN_NODE_SLOT(node_data_type, reserved4, 4);
-QN_NODE_SLOT(node_data_type, precision_scale, 5);
-QN_NODE_SIZE(node_data_type, 6);
-QN_NODE_SLOT(node_column_constraint, constraint_type, 1);
-QN_NODE_SLOT(node_column_constraint, referenced_table, 2);
-QN_NODE_SLOT(node_column_constraint, referenced_columns, 3);
-QN_NODE_SLOT(node_column_constraint, check_condition, 4);
-QN_NODE_SLOT(node_column_constraint, default_value, 5);
-QN_NODE_SIZE(node_column_constraint, 6);
-QN_NODE_SLOT(node_table_constraint, constraint_type, 1);
-QN_NODE_SLOT(node_table_constraint, columns, 2);
-QN_NODE_SLOT(node_table_constraint, check_condition, 3);
-QN_NODE_SLOT(node_table_constraint, referenced_table, 4);
-QN_NODE_SLOT(node_table_constraint, referenced_columns, 5);
-QN_NODE_SLOT(node_table_constraint, delete_action, 6);
-QN_NODE_SIZE(node_table_constraint, 7);
-QN_NODE_SLOT(node_column_spec, spec_code, 1);
-QN_NODE_SIZE(node_column_spec, 2);
-QN_NODE_SLOT(node_qualified_join, left, 1);
-QN_NODE_SLOT(node_qualified_join, natural, 2);
-QN_NODE_SLOT(node_qualified_join, outer_side, 3);
-QN_NODE_SLOT(node_qualified_join, join_type, 4);
-QN_NODE_SLOT(node_qualified_join, right, 5);
-QN_NODE_SLOT(node_qualified_join, condition, 6);
-QN_NODE_SLOT(node_qualified_join, using_columns, 7);
-QN_NODE_SLOT(node_qualified_join, select_node, 8);
-QN_NODE_SIZE(node_qualified_join, 9);
-QN_NODE_SLOT(node_precision_scale, precision, 1);
-QN_NODE_SLOT(node_precision_scale, scale, 2);
-QN_NODE_SIZE(node_precision_scale, 3);
-QN_NODE_SLOT(node_interval_qualifier, start_field, 1);
-QN_NODE_SLOT(node_interval_qualifier, end_field, 2);
-QN_NODE_SLOT(node_interval_qualifier, single_field, 3);
-QN_NODE_SIZE(node_interval_qualifier, 4);
-QN_NODE_SLOT(node_interval_field, field, 1);
-QN_NODE_SLOT(node_interval_field, leading_precision, 2);
-QN_NODE_SLOT(node_interval_field, precision_node, 3);
-QN_NODE_SIZE(node_interval_field, 4);
-QN_NODE_SLOT(node_cast_expression, operand, 1);
-QN_NODE_SLOT(node_cast_expression, data_type, 2);
-QN_NODE_SIZE(node_cast_expression, 3);
-QN_NODE_SLOT(node_scalar_function, function_id, 1);
-QN_NODE_SLOT(node_scalar_function, arguments, 2);
-QN_NODE_SLOT(node_scalar_function, operand1, 3);
-QN_NODE_SLOT(node_scalar_function, operand2, 4);
-QN_NODE_SLOT(node_scalar_function, operand3, 5);
-QN_NODE_SIZE(node_scalar_function, 6);
-QN_NODE_SLOT(node_set_function, function, 1);
-QN_NODE_SLOT(node_set_function, distinct, 2);
-QN_NODE_SLOT(node_set_function, distinct_operand, 3);
-QN_NODE_SLOT(node_set_function, operand, 4);
-QN_NODE_SIZE(node_set_function, 5);
-QN_NODE_SLOT(node_trim_expression, trim_spec, 1);
-QN_NODE_SLOT(node_trim_expression, trim_character, 2);
-QN_NODE_SLOT(node_trim_expression, source, 3);
-QN_NODE_SIZE(node_trim_expression, 4);
-QN_NODE_SLOT(node_exists_predicate, subquery, 1);
-QN_NODE_SLOT(node_exists_predicate, negated, 2);
-QN_NODE_SIZE(node_exists_predicate, 3);
-QN_NODE_SLOT(node_like_predicate, match_value, 1);
-QN_NODE_SLOT(node_like_predicate, negated, 2);
-QN_NODE_SLOT(node_like_predicate, pattern, 3);
-QN_NODE_SLOT(node_like_predicate, escape, 4);
-QN_NODE_SIZE(node_like_predicate, 5);
-QN_NODE_SLOT(node_null_predicate, operand, 1);
-QN_NODE_SLOT(node_null_predicate, negated, 2);
-QN_NODE_SIZE(node_null_predicate, 3);
-QN_NODE_SLOT(node_in_predicate, operand, 1);
-QN_NODE_SLOT(node_in_predicate, negated, 2);
-QN_NODE_SLOT(node_in_predicate, subquery, 3);
-QN_NODE_SLOT(node_in_predicate, reserved4, 4);
-QN_NODE_SLOT(node_in_predicate, reserved5, 5);
-QN_NODE_SLOT(node_in_predicate, values, 6);
-QN_NODE_SIZE(node_in_predicate, 7);
-QN_NODE_SLOT(node_quantified_predicate, operand, 1);
-QN_NODE_SLOT(node_quantified_predicate, op, 2);
-QN_NODE_SLOT(node_quantified_predicate, quantifier, 3);
-QN_NODE_SLOT(node_quantified_predicate, negated, 4);
-QN_NODE_SLOT(node_quantified_predicate, subquery, 5);
-QN_NODE_SIZE(node_quantified_predicate, 6);
-QN_NODE_SLOT(node_expression, expression_class, 1);
-QN_NODE_SLOT(node_expression, op, 2);
-QN_NODE_SLOT(node_expression, left, 3);
-QN_NODE_SLOT(node_expression, right, 4);
-QN_NODE_SLOT(node_expression, reserved5, 5);
-QN_NODE_SLOT(node_expression, reserved6, 6);
-QN_NODE_SLOT(node_expression, reserved7, 7);
-QN_NODE_SLOT(node_expression, pass_through, 8);
-QN_NODE_SIZE(node_expression, 9);
-QN_NODE_SLOT(node_list, list, 1);
-QN_NODE_SIZE(node_list, 2);
-QN_NODE_SLOT(node_parameter, number, 1);
-QN_NODE_SLOT(node_parameter, reserved2, 2);
-QN_NODE_SLOT(node_parameter, reserved3, 3);
-QN_NODE_SLOT(node_parameter, reserved4, 4);
-QN_NODE_SIZE(node_parameter, 5);
-QN_NODE_SLOT(node_case_expression, operand, 1);
-QN_NODE_SLOT(node_case_expression, when_clauses, 2);
-QN_NODE_SLOT(node_case_expression, else_result, 3);
-QN_NODE_SIZE(node_case_expression, 4);
-QN_NODE_SLOT(node_null_if_expression, first, 1);
-QN_NODE_SLOT(node_null_if_expression, second, 2);
-QN_NODE_SIZE(node_null_if_expression, 3);
-QN_NODE_SLOT(node_coalesce_expression, operands, 1);
-QN_NODE_SIZE(node_coalesce_expression, 2);
-QN_NODE_SLOT(node_when_clause, condition, 1);
-QN_NODE_SLOT(node_when_clause, result, 2);
-QN_NODE_SIZE(node_when_clause, 3);
-#undef QN_NODE_SLOT
-#undef QN_NODE_SIZE
+#define QN_NODE_SLOT_CHECK(S, type, member, n)                                \
+  QN_NODE_ASSERT(offsetof(node_##S, member) == offsetof(node_slots, slot[n]), \
+                 "node_" #S "." #member " is slot " #n);
+#define QN_NODE_KIND_CHECK(NAME, code, name, slots)                                          \
+  QN_NODE_FIELDS_##name(QN_NODE_SLOT_CHECK, name) QN_NODE_ASSERT(                            \
+      sizeof(node_##name) == ((slots) == 1 ? sizeof(int32_t) : (slots) * sizeof(node_slot)), \
+      "node_" #name " size");                                                                \
+  QN_NODE_ASSERT((slots) <= NODE_MAX_SLOTS, "node_" #name " fits node_slots");
+QN_NODE_CATALOGUE(QN_NODE_KIND_CHECK)
+#undef QN_NODE_KIND_CHECK
+#undef QN_NODE_SLOT_CHECK
+
+#if UINTPTR_MAX == UINT64_MAX
+QN_NODE_ASSERT(offsetof(Value, kind) == 0 && offsetof(Value, value_type) == 4 &&
+                   offsetof(Value, length) == 8 && offsetof(Value, data_size) == 12 &&
+                   offsetof(Value, no_share) == 16 && offsetof(Value, precision) == 20 &&
+                   offsetof(Value, scale) == 24 && offsetof(Value, leading_precision) == 28 &&
+                   offsetof(Value, seconds_precision) == 32 &&
+                   offsetof(Value, null_indicator) == 36,
+               "value node: the 32-bit fields");
+QN_NODE_ASSERT(offsetof(Value, long_buffer) == 40 && offsetof(Value, share_count) == 48 &&
+                   offsetof(Value, memory) == 56 && offsetof(Value, reserved) == 64 &&
+                   offsetof(Value, inline_data) == 80 && offsetof(Value, data) == 88,
+               "value node: pointers, reserved words and the payload");
+QN_NODE_ASSERT(sizeof(Value) == 120, "value node size");
+#endif
 #undef QN_NODE_ASSERT
 
 QN_END_DECLS

@@ -2,6 +2,7 @@
  * qnsupp/numeric.h - exact numerics: the ODBC numeric structure, its
  * conversions to and from integers, doubles and decimal text, and exact
  * arithmetic on it.
+ * Sources: src/arith/numeric.cpp, src/arith/numeric_arith.cpp.
  *
  * A SQL_NUMERIC_STRUCT (sqltypes.h) holds an unsigned 128-bit magnitude
  * (val, least significant byte first), a sign (1 positive, 0 negative; any
@@ -36,9 +37,23 @@
 #define QNSUPP_NUMERIC_H
 
 #include "qnsupp/common.h"
-#include "qnsupp/exec.h"
 
 QN_BEGIN_DECLS
+
+/* Results of this family besides QN_OK (0) and QN_TRUNCATED (1, the text of
+ * numeric_to_string was cut). The same numbers mean other things elsewhere:
+ * -1 is SQL_ERROR where an ODBC return code is answered and
+ * QN_CURSOR_TOO_LONG for cursor names; only this header's meaning holds
+ * for its calls. */
+enum {
+  QN_NUMERIC_INEXACT = 1,    /* double_to_numeric: not representable at a negative scale */
+  QN_NUMERIC_MALFORMED = -1, /* bad input: malformed text, a field argument out of range */
+  QN_NUMERIC_OVERFLOW = -2   /* the magnitude (or scale) does not fit the structure */
+};
+
+/* The execution context of an evaluation (qnsupp/exec.h); these calls only
+ * pass its address on to the error exit. */
+typedef struct ExecContext ExecContext;
 
 /* Fills num with value at the given scale: the magnitude is |value| x
  * 10^scale, truncated toward zero at a negative scale (12345 at scale -2 has

@@ -1,13 +1,25 @@
 /*
  * qnsupp/registry.h - the profile store: settings in an odbc.ini file.
+ * Sources: src/config/registry.cpp (handles, reads), registry_write.cpp,
+ * registry_cache.cpp.
  *
  * The profile file is a text file in the INI style with three kinds of
  * sections, told apart by the brackets around the name:
  *   kind 0  {name}  the library's own settings ("settings", "default");
  *   kind 1  (name)  free for drivers;
  *   kind 2  [name]  data sources (any kind other than 0 and 1 reads as 2).
- * Every read opens, scans and closes the file; nothing is cached, so an
- * edit takes effect at the next call. Every write rewrites the file.
+ * Every read sees the file as it is at that moment. Reads are answered
+ * from a process-wide cache of parsed files while the file is unchanged: at
+ * every read the path is looked up (stat) and the cached parse answers only
+ * if the device, inode, size, modification time and change time, in
+ * nanoseconds, are those it was read with, and the file had then been
+ * unchanged for two seconds (a file changed within the clock tick of its
+ * read could change again with equal times, so it is read afresh until it
+ * has settled). Any edit - by this store, another process or an editor -
+ * is therefore seen at the next read. Files that cannot be read are never
+ * cached, a few files are kept (the least recently used dropped first),
+ * and the read hook is always called, never cached. Every write rewrites
+ * the file.
  *
  * How the file is read: in pieces of at most 255 characters (a longer line
  * reads as several); a line feed ending a piece is dropped. A line starting
@@ -24,19 +36,31 @@
  * asked name; the scan ends at the first header of the kind read that
  * follows an entry of that section.
  *
- * Writes never lose the file: the new content is written beside the file,
- * flushed to disk and moved into place in one step, so a reader running at
- * the same time finds either the old or the new file, and a failed write
- * leaves the file as it was. Before the move the previous content is kept
- * in the backup file, named as the profile file with "~" appended.
+ * Writes never lose the file and never lose an update. A writer takes an
+ * exclusive advisory lock (flock) on the profile file for the whole of its
+ * read, rewrite and commit, so concurrent writers in any process or thread
+ * take turns and each builds on the file the previous one left. The new
+ * content is written into an unnamed file beside the profile file, flushed
+ * to disk, given the backup name (the profile file's name with "~"
+ * appended) and then swapped with the profile file in one step, so the old
+ * content ends as the backup, a reader at any moment finds the old or the
+ * new file whole (readers take no lock), and a writer killed at any moment
+ * leaves nothing but the profile file and its backup. Where the file system
+ * offers no unnamed files, hard links or the swap, named temporary files
+ * ".qnsupp-*.tmp" are renamed into place instead; one may then be left by a
+ * killed writer, and the next write in that directory removes those of
+ * processes that no longer run. The new file keeps the old one's mode, and
+ * its owner and group where the writer may set them. When the profile file
+ * is a symbolic link, the link stays and the file it resolves to is
+ * rewritten in its own directory, beside its own backup.
  *
  * Ownership: profile handles come from the system allocator through
  * open_registry and are released with close_registry. Texts handed back
  * are written into the caller's buffer (at most size - 1 characters and a
  * terminator; a size of 0 or below writes nothing).
- * Threads: a handle is used by one thread at a time; handles share nothing
- * but the file. Writers of one file are serialised by the caller (two
- * writers at once each produce a whole file; the last one wins).
+ * Threads: a handle is used by one thread at a time; handles share the file
+ * and the cache, both safe to use from many threads at once (readers of
+ * the cache never wait for each other).
  * Errors: every read and write first sets error_text to "Unknown error";
  * a failure leaves its message there until the next read or write.
  */
@@ -46,6 +70,19 @@
 #include "qnsupp/common.h"
 
 QN_BEGIN_DECLS
+
+/* Section kinds: the kind argument of reads and writes. Any value other
+ * than 0 and 1 reads and writes data-source sections. */
+enum {
+  QN_PROFILE_SETTINGS = 0, /* {name}: the library's own settings */
+  QN_PROFILE_DRIVER = 1,   /* (name): free for drivers */
+  QN_PROFILE_DSN = 2       /* [name]: data sources */
+};
+
+/* Results of the profile store: QN_OK (0), or QN_PROFILE_FAILED (-1) for
+ * every failure, error_text telling which. Only this one failure code is
+ * used here; -1 means other things in other families. */
+enum { QN_PROFILE_FAILED = -1 };
 
 /* Read hook for data-source sections, with the arguments of the ODBC
  * installer's SQLGetPrivateProfileString: section, key, default, result
@@ -77,11 +114,14 @@ QN_API void close_registry(profile_handle *handle);
  * path that fits is set. A null handle does nothing. */
 QN_API void set_config(profile_handle *handle, const char *path);
 
-/* Names the current data source (at most 255 characters; null or "" means
- * none). A longer name is refused, never cut: dsn becomes empty and every
- * later get_default fails (empty result, error_text "Data source name is
- * longer than 255 characters") until a name that fits is set. */
-QN_API void set_dsn(profile_handle *handle, const char *name);
+/* Names the current data source (at most 253 characters, so that its
+ * header "[name]" fits the 255 characters a read takes of a line; null or
+ * "" means none). Returns QN_OK, or QN_PROFILE_FAILED for a null handle or
+ * a longer name. A longer name is refused, never cut: dsn becomes empty,
+ * error_text becomes "Data source name is longer than 253 characters", and
+ * every later get_default fails the same way (empty result) until a name
+ * that fits is set. */
+QN_API int set_dsn(profile_handle *handle, const char *name);
 
 /* Installs the read hook for kind-2 reads (null removes it). */
 QN_API void set_ini_function(profile_handle *handle, profile_read_hook hook);
@@ -109,8 +149,10 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
 /* Writes one value: the first entry of the key in the first section of the
  * name (of the kind) is rewritten as "key = value" keeping the key's
  * spelling from the file; when the section holds no such entry, "key =
- * value" is added at the section's end (followed by a blank line when
- * another section follows). Every other line is kept byte for byte. A
+ * value" is added at the section's end, before the blank lines that end
+ * it (followed by a blank line only when another section follows without
+ * one); if the file ends without a line feed, or in zero bytes, a line
+ * feed first ends its last line. Every other line is kept byte for byte. A
  * section that does not exist is not created: the file is rewritten
  * unchanged and the result is still 0. Kind works as for reads; the hook
  * is never used.
@@ -119,13 +161,19 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
  * break; "key = value" must fit in 255 characters, so that a later read
  * finds it whole. Such input is refused (-1, "Key or value cannot be
  * stored in the profile file") and the file is not touched.
- * Returns 0 on success, -1 on failure with error_text set: "Failed to
+ * Returns QN_OK, or QN_PROFILE_FAILED with error_text set: "Failed to
  * rename %s to %s, %s" (path, backup name, system error) when the profile
  * file does not exist, "Failed to open %s for input, %s" when it cannot be
  * read, "Failed to open %s for output, %s" when a new file cannot be
  * created beside it, "Failed to write %s, %s" when writing or flushing
- * fails, "Failed to rename %s to %s, %s" when the move into place fails.
- * After a failure the profile file holds its previous content. */
+ * fails, "Failed to rename %s to %s, %s" when the move into place fails,
+ * "Failed to lock %s, %s" when the lock cannot be taken, "Failed to
+ * remove %s, %s" when an old backup cannot be removed, and "Section name is
+ * longer than 253 characters" for a section no read could find (the file
+ * is not touched then). The write waits while another writer holds the
+ * lock. After a failure the profile file holds its previous content (the
+ * backup may be missing or, when even the clean-up failed, hold the new
+ * content). After a success the backup holds the previous content. */
 QN_API int set_profile_string(profile_handle *handle, int kind, const char *section,
                               const char *key, const char *value);
 

@@ -1,5 +1,6 @@
 /*
  * qnsupp/strfunc.h - ODBC-style buffer copies and small text helpers.
+ * Sources: src/foundation/strfunc.cpp.
  *
  * ODBC hands text back to applications through caller buffers. The copies
  * here are the one place where that convention is carried out:
@@ -8,8 +9,9 @@
  *  - the copy always terminates what it writes;
  *  - the length reported through a length pointer is the full length of the
  *    source in characters, without the terminator, whatever was copied;
- *  - the result is 0 when the whole text was copied and 1 (the value of
- *    SQL_SUCCESS_WITH_INFO) when it was cut or could not be copied.
+ *  - the result is QN_OK (0) when the whole text was copied and
+ *    QN_TRUNCATED (1, the value of SQL_SUCCESS_WITH_INFO) when it was cut
+ *    or could not be copied.
  * A null source reads as the empty text. A null destination copies nothing
  * but still reports the length. A size of 0 or below writes nothing at all
  * and returns 1 (the text never fits); nothing is ever written outside

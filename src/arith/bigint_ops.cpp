@@ -11,8 +11,8 @@ constexpr const char *kOrigin = "ODBC3.0";
 
 // Reports an evaluation error: through the context's exit when there is
 // one (does not return), else by making the result null.
-void fail(Value *result, ExecContext *ctx, const char *sqlstate, const char *message) {
-  if (ctx != nullptr) qn::eval_error_exit(ctx, kOrigin, sqlstate, "%s", message);
+void fail(Value *result, ExecContext *ctx, const qn::EvalError &error) {
+  if (ctx != nullptr) qn::eval_error_exit(ctx, kOrigin, error.sqlstate, "%s", error.message);
   result->null_indicator = SQL_NULL_DATA;
 }
 
@@ -45,7 +45,7 @@ QN_API void bigint_operation(const Value *left, const Value *right, Value *resul
       break;
     default:  // QN_OP_DIVIDE
       if (y == 0) {
-        fail(result, context, "22012", "Division by zero");
+        fail(result, context, qn::kDivisionByZero);
         return;
       }
       overflow = (x == INT64_MIN && y == -1);
@@ -53,7 +53,7 @@ QN_API void bigint_operation(const Value *left, const Value *right, Value *resul
       break;
   }
   if (overflow) {
-    fail(result, context, "22003", "Numeric value out of range");
+    fail(result, context, qn::kOutOfRange);
     return;
   }
   result->data.bigint_value = r;

@@ -7,10 +7,10 @@
 // zero. They are evaluated on 64-bit intermediates: for every date whose 32-bit
 // products fit, the results are the same as with 32-bit arithmetic, and for
 // the rest nothing overflows; the result is then reduced to 32 bits.
+#include "qnsupp/calendar.h"
+
 #include <climits>
 #include <ctime>
-
-#include "qnsupp/calendar.h"
 
 namespace qn {
 namespace {

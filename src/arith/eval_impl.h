@@ -1,9 +1,11 @@
-// Private helpers shared by the operator evaluators: operator classes and
-// the truth of a comparison outcome.
+// Private helpers shared by the operator evaluators (numeric, 64-bit and
+// interval): operator classes, the truth of a comparison outcome, and the
+// one rule by which a result node takes an operand's value.
 #ifndef QN_ARITH_EVAL_IMPL_H
 #define QN_ARITH_EVAL_IMPL_H
 
 #include "qnsupp/common.h"
+#include "qnsupp/nodes.h"
 
 namespace qn {
 
@@ -38,6 +40,30 @@ inline int comparison_truth(int op, int c) {
       break;
   }
   return t ? QN_TRUE : QN_FALSE;
+}
+
+// An operand that is NULL to an operator: a missing operand, a null value
+// and the NULL literal alike.
+inline bool is_null_operand(const Value *v) {
+  return v == nullptr || v->null_indicator != 0 || v->value_type == VT_NULL;
+}
+
+// Gives result the value of src. What belongs to the node rather than to
+// its value stays the result's own: its kind, the handle it was allocated
+// from, its count of extra holders, its long buffer and the words reserved
+// for the driver. Taking any of these from the operand would leave two
+// nodes claiming one handle slot, one set of holders or one long buffer,
+// and the second release would free what the first already freed. src may
+// be result itself.
+inline void take_value(Value &result, const Value &src) {
+  if (&result == &src) return;
+  const Value keep = result;
+  result = src;
+  result.kind = keep.kind;
+  result.memory = keep.memory;
+  result.share_count = keep.share_count;
+  result.long_buffer = keep.long_buffer;
+  for (int i = 0; i < 4; ++i) result.reserved[i] = keep.reserved[i];
 }
 
 }  // namespace qn

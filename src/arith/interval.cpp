@@ -7,53 +7,21 @@
 namespace qn {
 namespace {
 
-constexpr int64_t kNanos = 1000000000;
+// Field f of a class, as the shape table counts them.
+constexpr SQLUINTEGER SQL_YEAR_MONTH_STRUCT::*kYearMonthField[2] = {&SQL_YEAR_MONTH_STRUCT::year,
+                                                                    &SQL_YEAR_MONTH_STRUCT::month};
+constexpr SQLUINTEGER SQL_DAY_SECOND_STRUCT::*kDayTimeField[4] = {
+    &SQL_DAY_SECOND_STRUCT::day, &SQL_DAY_SECOND_STRUCT::hour, &SQL_DAY_SECOND_STRUCT::minute,
+    &SQL_DAY_SECOND_STRUCT::second};
 
-// Leading and trailing field of each day-time type, counted day 0, hour 1,
-// minute 2, second 3; a combination runs from the smaller leading to the
-// larger trailing field.
-struct Span {
-  int lead, trail;
-};
-
-constexpr Span day_time_span(int32_t code) {
-  switch (code) {
-    case SQL_IS_DAY:
-      return {0, 0};
-    case SQL_IS_HOUR:
-      return {1, 1};
-    case SQL_IS_MINUTE:
-      return {2, 2};
-    case SQL_IS_SECOND:
-      return {3, 3};
-    case SQL_IS_DAY_TO_HOUR:
-      return {0, 1};
-    case SQL_IS_DAY_TO_MINUTE:
-      return {0, 2};
-    case SQL_IS_DAY_TO_SECOND:
-      return {0, 3};
-    case SQL_IS_HOUR_TO_MINUTE:
-      return {1, 2};
-    case SQL_IS_HOUR_TO_SECOND:
-      return {1, 3};
-    default:
-      return {2, 3};  // SQL_IS_MINUTE_TO_SECOND
-  }
+SQLUINTEGER &field(SQL_INTERVAL_STRUCT &iv, bool year_month, int f) {
+  return year_month ? iv.intval.year_month.*kYearMonthField[f]
+                    : iv.intval.day_second.*kDayTimeField[f];
 }
 
-constexpr int32_t day_time_code(Span s) {
-  constexpr int32_t kCodes[4][4] = {
-      {SQL_IS_DAY, SQL_IS_DAY_TO_HOUR, SQL_IS_DAY_TO_MINUTE, SQL_IS_DAY_TO_SECOND},
-      {0, SQL_IS_HOUR, SQL_IS_HOUR_TO_MINUTE, SQL_IS_HOUR_TO_SECOND},
-      {0, 0, SQL_IS_MINUTE, SQL_IS_MINUTE_TO_SECOND},
-      {0, 0, 0, SQL_IS_SECOND},
-  };
-  return kCodes[s.lead][s.trail];
-}
-
-constexpr bool has_seconds(int32_t code) {
-  return code == SQL_IS_SECOND || code == SQL_IS_DAY_TO_SECOND || code == SQL_IS_HOUR_TO_SECOND ||
-         code == SQL_IS_MINUTE_TO_SECOND;
+SQLUINTEGER field(const SQL_INTERVAL_STRUCT &iv, bool year_month, int f) {
+  return year_month ? iv.intval.year_month.*kYearMonthField[f]
+                    : iv.intval.day_second.*kDayTimeField[f];
 }
 
 constexpr int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
@@ -65,55 +33,14 @@ extern "C" {
 
 QN_API int32_t get_base_value(const SQL_INTERVAL_STRUCT *iv, int32_t *fraction) {
   const int32_t code = qn::interval_code(*iv);
-  const SQL_YEAR_MONTH_STRUCT &ym = iv->intval.year_month;
-  const SQL_DAY_SECOND_STRUCT &ds = iv->intval.day_second;
+  const qn::IntervalShape shape = qn::interval_shape(code);
   // Unsigned arithmetic: the totals wrap at 32 bits without undefined
   // behaviour.
   uint32_t base = 0;
-  switch (code) {
-    case SQL_IS_YEAR:
-      base = ym.year * 12u;
-      break;
-    case SQL_IS_MONTH:
-      base = ym.month;
-      break;
-    case SQL_IS_YEAR_TO_MONTH:
-      base = ym.year * 12u + ym.month;
-      break;
-    case SQL_IS_DAY:
-      base = ds.day * 86400u;
-      break;
-    case SQL_IS_HOUR:
-      base = ds.hour * 3600u;
-      break;
-    case SQL_IS_MINUTE:
-      base = ds.minute * 60u;
-      break;
-    case SQL_IS_SECOND:
-      base = ds.second;
-      break;
-    case SQL_IS_DAY_TO_HOUR:
-      base = ds.day * 86400u + ds.hour * 3600u;
-      break;
-    case SQL_IS_DAY_TO_MINUTE:
-      base = ds.day * 86400u + ds.hour * 3600u + ds.minute * 60u;
-      break;
-    case SQL_IS_DAY_TO_SECOND:
-      base = ds.day * 86400u + ds.hour * 3600u + ds.minute * 60u + ds.second;
-      break;
-    case SQL_IS_HOUR_TO_MINUTE:
-      base = ds.hour * 3600u + ds.minute * 60u;
-      break;
-    case SQL_IS_HOUR_TO_SECOND:
-      base = ds.hour * 3600u + ds.minute * 60u + ds.second;
-      break;
-    case SQL_IS_MINUTE_TO_SECOND:
-      base = ds.minute * 60u + ds.second;
-      break;
-    default:
-      break;
-  }
-  uint32_t frac = qn::has_seconds(code) ? ds.fraction : 0u;
+  if (shape.valid)
+    for (int f = shape.lead; f <= shape.trail; ++f)
+      base += qn::field(*iv, shape.year_month, f) * qn::field_unit(shape.year_month, f);
+  uint32_t frac = qn::has_seconds(code) ? iv->intval.day_second.fraction : 0u;
   if (iv->interval_sign == 1) {
     base = 0u - base;
     frac = 0u - frac;
@@ -143,66 +70,16 @@ QN_API void normalise_interval(int32_t total, int32_t fraction, Value *result) {
   // whole is at most 2^31 + 1 here, which the unsigned fields hold.
   const uint32_t t = static_cast<uint32_t>(whole);
   const uint32_t f = static_cast<uint32_t>(nanos);
-  SQL_YEAR_MONTH_STRUCT &ym = iv.intval.year_month;
-  SQL_DAY_SECOND_STRUCT &ds = iv.intval.day_second;
-  switch (qn::interval_code(iv)) {
-    case SQL_IS_YEAR:
-      ym.year = t / 12;
-      break;
-    case SQL_IS_MONTH:
-      ym.month = t;
-      break;
-    case SQL_IS_YEAR_TO_MONTH:
-      ym.year = t / 12;
-      ym.month = t % 12;
-      break;
-    case SQL_IS_DAY:
-      ds.day = t / 86400;
-      break;
-    case SQL_IS_HOUR:
-      ds.hour = t / 3600;
-      break;
-    case SQL_IS_MINUTE:
-      ds.minute = t / 60;
-      break;
-    case SQL_IS_SECOND:
-      ds.second = t;
-      ds.fraction = f;
-      break;
-    case SQL_IS_DAY_TO_HOUR:
-      ds.day = t / 86400;
-      ds.hour = t % 86400 / 3600;
-      break;
-    case SQL_IS_DAY_TO_MINUTE:
-      ds.day = t / 86400;
-      ds.hour = t % 86400 / 3600;
-      ds.minute = t % 3600 / 60;
-      break;
-    case SQL_IS_DAY_TO_SECOND:
-      ds.day = t / 86400;
-      ds.hour = t % 86400 / 3600;
-      ds.minute = t % 3600 / 60;
-      ds.second = t % 60;
-      ds.fraction = f;
-      break;
-    case SQL_IS_HOUR_TO_MINUTE:
-      ds.hour = t / 3600;
-      ds.minute = t % 3600 / 60;
-      break;
-    case SQL_IS_HOUR_TO_SECOND:
-      ds.hour = t / 3600;
-      ds.minute = t % 3600 / 60;
-      ds.second = t % 60;
-      ds.fraction = f;
-      break;
-    case SQL_IS_MINUTE_TO_SECOND:
-      ds.minute = t / 60;
-      ds.second = t % 60;
-      ds.fraction = f;
-      break;
-    default:
-      break;
-  }
+  const int32_t code = qn::interval_code(iv);
+  const qn::IntervalShape shape = qn::interval_shape(code);
+  if (!shape.valid) return;
+  // The leading field takes the whole count in its unit, each further field
+  // the remainder below the field before it.
+  qn::field(iv, shape.year_month, shape.lead) = t / qn::field_unit(shape.year_month, shape.lead);
+  for (int k = shape.lead + 1; k <= shape.trail; ++k)
+    qn::field(iv, shape.year_month, k) =
+        t % qn::field_unit(shape.year_month, k - 1) / qn::field_unit(shape.year_month, k);
+  if (qn::has_seconds(code)) iv.intval.day_second.fraction = f;
 }
 
 QN_API int promote_type(int t1, int t2) {
@@ -211,29 +88,17 @@ QN_API int promote_type(int t1, int t2) {
     return SQL_IS_YEAR_TO_MONTH;
   }
   if (t1 == SQL_IS_DAY_TO_SECOND) return SQL_IS_DAY_TO_SECOND;
-  if (!qn::is_day_time(t1) || !qn::is_day_time(t2)) return 0;
-  const qn::Span a = qn::day_time_span(t1), b = qn::day_time_span(t2);
-  return qn::day_time_code(
-      {a.lead < b.lead ? a.lead : b.lead, a.trail > b.trail ? a.trail : b.trail});
+  if (!qn::is_day_time(t1) || !qn::is_day_time(t2)) return QN_INTERVAL_NONE;
+  const qn::IntervalShape a = qn::interval_shape(t1), b = qn::interval_shape(t2);
+  return qn::day_time_code(a.lead < b.lead ? a.lead : b.lead,
+                           a.trail > b.trail ? a.trail : b.trail);
 }
 
 QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv) {
-  switch (qn::interval_code(*iv)) {
-    case SQL_IS_YEAR:
-      return 12;
-    case SQL_IS_MONTH:
-      return 1;
-    case SQL_IS_DAY:
-      return 86400;
-    case SQL_IS_HOUR:
-      return 3600;
-    case SQL_IS_MINUTE:
-      return 60;
-    case SQL_IS_SECOND:
-      return 1;
-    default:
-      return 0;
-  }
+  // The unit of a single-field type; a type of several fields has none.
+  const qn::IntervalShape shape = qn::interval_shape(qn::interval_code(*iv));
+  if (!shape.valid || shape.lead != shape.trail) return 0;
+  return static_cast<int32_t>(qn::field_unit(shape.year_month, shape.lead));
 }
 
 QN_API int interval_compare(const SQL_INTERVAL_STRUCT *a, const SQL_INTERVAL_STRUCT *b) {

@@ -4,6 +4,7 @@
 #ifndef QNSUPP_ARITH_INTERVAL_IMPL_H
 #define QNSUPP_ARITH_INTERVAL_IMPL_H
 
+#include <cstdint>
 #include <cstring>
 
 #include "qnsupp/interval.h"
@@ -24,13 +25,82 @@ inline void set_interval_code(SQL_INTERVAL_STRUCT &iv, int32_t code) {
   std::memcpy(&iv.interval_type, &code, sizeof code);
 }
 
+// Nanoseconds in a second: the unit of an interval's or a timestamp's
+// fraction.
+constexpr int64_t kNanos = 1000000000;
+
+// The shape of every interval type, in one table that the reduction to a
+// base value, the write-back into fields, the combined type, the multiplier
+// and the class tests all read. Fields are counted within their class:
+// year 0 and month 1, or day 0, hour 1, minute 2 and second 3; a type uses
+// the fields lead..trail.
+struct IntervalShape {
+  bool valid;
+  bool year_month;
+  int lead, trail;
+};
+
+// Months per year field and month field; seconds per day, hour, minute and
+// second field.
+constexpr uint32_t kYearMonthUnit[2] = {12, 1};
+constexpr uint32_t kDayTimeUnit[4] = {86400, 3600, 60, 1};
+
+constexpr IntervalShape kIntervalShapes[] = {
+    {false, false, 0, 0},  // 0: no type
+    {true, true, 0, 0},    // SQL_IS_YEAR
+    {true, true, 1, 1},    // SQL_IS_MONTH
+    {true, false, 0, 0},   // SQL_IS_DAY
+    {true, false, 1, 1},   // SQL_IS_HOUR
+    {true, false, 2, 2},   // SQL_IS_MINUTE
+    {true, false, 3, 3},   // SQL_IS_SECOND
+    {true, true, 0, 1},    // SQL_IS_YEAR_TO_MONTH
+    {true, false, 0, 1},   // SQL_IS_DAY_TO_HOUR
+    {true, false, 0, 2},   // SQL_IS_DAY_TO_MINUTE
+    {true, false, 0, 3},   // SQL_IS_DAY_TO_SECOND
+    {true, false, 1, 2},   // SQL_IS_HOUR_TO_MINUTE
+    {true, false, 1, 3},   // SQL_IS_HOUR_TO_SECOND
+    {true, false, 2, 3},   // SQL_IS_MINUTE_TO_SECOND
+};
+static_assert(SQL_IS_YEAR == 1 && SQL_IS_SECOND == 6 && SQL_IS_YEAR_TO_MONTH == 7 &&
+                  SQL_IS_MINUTE_TO_SECOND == 13,
+              "the shape table follows the SQL_IS_* codes");
+
+// The shape of code; the invalid shape for any code outside 1..13.
+constexpr IntervalShape interval_shape(int32_t code) {
+  return code >= SQL_IS_YEAR && code <= SQL_IS_MINUTE_TO_SECOND ? kIntervalShapes[code]
+                                                                : kIntervalShapes[0];
+}
+
 constexpr bool is_year_month(int32_t code) {
-  return code == SQL_IS_YEAR || code == SQL_IS_MONTH || code == SQL_IS_YEAR_TO_MONTH;
+  const IntervalShape s = interval_shape(code);
+  return s.valid && s.year_month;
 }
 
 constexpr bool is_day_time(int32_t code) {
-  return code >= SQL_IS_DAY && code <= SQL_IS_MINUTE_TO_SECOND && !is_year_month(code);
+  const IntervalShape s = interval_shape(code);
+  return s.valid && !s.year_month;
 }
+
+// True for the day-time types that end in seconds (they carry a fraction).
+constexpr bool has_seconds(int32_t code) {
+  return is_day_time(code) && interval_shape(code).trail == 3;
+}
+
+// The unit, in months or seconds, of field f of a class.
+constexpr uint32_t field_unit(bool year_month, int f) {
+  return year_month ? kYearMonthUnit[f] : kDayTimeUnit[f];
+}
+
+// The day-time type that runs from field lead to field trail (0 when there
+// is none, lead after trail).
+constexpr int32_t day_time_code(int lead, int trail) {
+  for (int32_t code = SQL_IS_YEAR; code <= SQL_IS_MINUTE_TO_SECOND; ++code) {
+    const IntervalShape s = kIntervalShapes[code];
+    if (!s.year_month && s.lead == lead && s.trail == trail) return code;
+  }
+  return 0;
+}
+static_assert(day_time_code(0, 2) == SQL_IS_DAY_TO_MINUTE && day_time_code(2, 1) == 0);
 
 }  // namespace qn
 

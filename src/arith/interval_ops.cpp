@@ -3,15 +3,13 @@
 // through the calendar month by month, days through Julian day numbers,
 // and times carry second by second with floor division so that negative
 // amounts borrow.
+#include "arith/eval_impl.h"
 #include "arith/interval_impl.h"
 #include "qnsupp/calendar.h"
 #include "qnsupp/values.h"
 
 namespace qn {
 namespace {
-
-constexpr int64_t kNanos = 1000000000;
-constexpr int kAutomatic = -1;
 
 constexpr int64_t floor_div(int64_t a, int64_t b) {
   const int64_t q = a / b;
@@ -61,10 +59,10 @@ int64_t month_length(int64_t year, int64_t month) {
 void add_days_months(Stamp &s, int64_t days, int64_t months) {
   if (s.year <= 0) return;
   const int64_t jdn = ymd_to_jdnl(static_cast<int>(s.year), static_cast<int>(s.month),
-                                  static_cast<int>(s.day), kAutomatic) +
+                                  static_cast<int>(s.day), QN_CALENDAR_AUTO) +
                       days;
   int32_t y = 0, m = 0, d = 0;
-  jdnl_to_ymd(static_cast<int32_t>(jdn), &y, &m, &d, kAutomatic);
+  jdnl_to_ymd(static_cast<int32_t>(jdn), &y, &m, &d, QN_CALENDAR_AUTO);
   // Month steps on astronomical years (which have a year 0), then back.
   const int64_t astro = y < 0 ? int64_t{y} + 1 : y;
   const int64_t m0 = int64_t{m} - 1 + months;
@@ -98,20 +96,6 @@ Stamp add_to_stamp(const Value &src, int64_t months, int64_t seconds, int64_t fr
   return s;
 }
 
-// Gives result the value of src while the result keeps what belongs to the
-// node itself rather than to its value: its kind, its handle, its holders,
-// its long buffer and the words reserved for the driver.
-void copy_value(Value &result, const Value &src) {
-  if (&result == &src) return;
-  const Value keep = result;
-  result = src;
-  result.kind = keep.kind;
-  result.memory = keep.memory;
-  result.share_count = keep.share_count;
-  result.long_buffer = keep.long_buffer;
-  for (int i = 0; i < 4; ++i) result.reserved[i] = keep.reserved[i];
-}
-
 void store_date(SQL_DATE_STRUCT &d, const Stamp &s) {
   d.year = static_cast<SQLSMALLINT>(s.year);
   d.month = static_cast<SQLUSMALLINT>(s.month);
@@ -138,18 +122,13 @@ void add_timestamp(Value &result, const Value &src, int64_t months, int64_t seco
                    int64_t fraction) {
   const int type = src.value_type;
   const Stamp s = add_to_stamp(src, months, seconds, fraction);
-  copy_value(result, src);
+  take_value(result, src);
   if (type == VT_DATE)
     store_date(result.data.date_value, s);
   else if (type == VT_TIME)
     store_time(result.data.time_value, s);
   else
     store_timestamp(result.data.timestamp_value, s);
-}
-
-// A missing operand, a null value and the NULL literal are all NULL.
-bool is_null(const Value *v) {
-  return v == nullptr || v->null_indicator != 0 || v->value_type == VT_NULL;
 }
 
 bool is_datetime(int type) { return type == VT_DATE || type == VT_TIME || type == VT_TIMESTAMP; }
@@ -204,7 +183,7 @@ QN_API void interval_operation(const Value *a, const Value *b, Value *result, Ex
                                int op) {
   (void)ctx;
   if (result == nullptr) return;
-  if (qn::is_null(a) || qn::is_null(b)) {
+  if (qn::is_null_operand(a) || qn::is_null_operand(b)) {
     qn::set_null(*result);
     return;
   }
@@ -261,7 +240,7 @@ QN_API void timestamp_add(Value *result, const Value *src, int32_t months, int32
 QN_API void timestamp_add_noconvert(Value *result, const Value *src, int32_t months,
                                     int32_t seconds, int32_t fraction) {
   const qn::Stamp s = qn::add_to_stamp(*src, months, seconds, fraction);
-  qn::copy_value(*result, *src);
+  qn::take_value(*result, *src);
   result->value_type = VT_TIMESTAMP;
   qn::store_timestamp(result->data.timestamp_value, s);
 }

@@ -143,18 +143,18 @@ struct DigitAccumulator {
 };
 
 int from_int64(int64_t value, SQL_NUMERIC_STRUCT *num, int precision, int scale) {
-  if (!precision_ok(precision) || !scale_ok(scale)) return -1;
+  if (!precision_ok(precision) || !scale_ok(scale)) return QN_NUMERIC_MALFORMED;
   bool negative = value < 0;
   uint64_t u = static_cast<uint64_t>(value);
   if (negative) u = 0 - u;
   u128 m = u;
   if (scale > 0) {
-    if (!mul_pow10(m, scale, &m)) return -2;
+    if (!mul_pow10(m, scale, &m)) return QN_NUMERIC_OVERFLOW;
   } else if (scale < 0) {
     m = div_pow10(m, -scale);
   }
   set_numeric(num, precision, scale, negative, m);
-  return 0;
+  return QN_OK;
 }
 
 // Integer part of the value (fraction truncated); false when it exceeds
@@ -238,7 +238,7 @@ QN_API int numeric_to_int(const SQL_NUMERIC_STRUCT *num, int32_t *out) {
   } else {
     *out = (!fits || ip > INT32_MAX) ? INT32_MAX : static_cast<int32_t>(ip);
   }
-  return 0;
+  return QN_OK;
 }
 
 QN_API int numeric_to_bigint(const SQL_NUMERIC_STRUCT *num, int64_t *out) {
@@ -249,15 +249,16 @@ QN_API int numeric_to_bigint(const SQL_NUMERIC_STRUCT *num, int64_t *out) {
   } else {
     *out = (!fits || ip > INT64_MAX) ? INT64_MAX : static_cast<int64_t>(ip);
   }
-  return 0;
+  return QN_OK;
 }
 
 QN_API int double_to_numeric(double value, SQL_NUMERIC_STRUCT *num, int precision, int scale) {
-  if (!qn::precision_ok(precision) || !qn::scale_ok(scale) || !std::isfinite(value)) return -1;
+  if (!qn::precision_ok(precision) || !qn::scale_ok(scale) || !std::isfinite(value))
+    return QN_NUMERIC_MALFORMED;
   double t = value;
   if (scale < 0) {
     t = value / std::pow(10.0, -scale);
-    if (t != std::trunc(t)) return 1;
+    if (t != std::trunc(t)) return QN_NUMERIC_INEXACT;
   } else if (scale > 0) {
     t = value * std::pow(10.0, scale);
   }
@@ -265,9 +266,9 @@ QN_API int double_to_numeric(double value, SQL_NUMERIC_STRUCT *num, int precisio
   // the digits printf("%.0f", t) would give.
   double r = std::nearbyint(t);
   double a = std::fabs(r);
-  if (!(a < 0x1p128)) return -2;  // also catches t = inf
+  if (!(a < 0x1p128)) return QN_NUMERIC_OVERFLOW;  // also catches t = inf
   qn::set_numeric(num, precision, scale, r < 0, qn::whole_double_to_u128(a));
-  return 0;
+  return QN_OK;
 }
 
 QN_API int numeric_to_double(const SQL_NUMERIC_STRUCT *num, double *out) {
@@ -276,7 +277,7 @@ QN_API int numeric_to_double(const SQL_NUMERIC_STRUCT *num, double *out) {
   double d;
   if (m == 0) {
     *out = 0.0;
-    return 0;
+    return QN_OK;
   }
   if (m <= (static_cast<u128>(1) << 53) && s >= -22 && s <= 22) {
     // Both operands exact: one correctly rounded operation.
@@ -302,7 +303,7 @@ QN_API int numeric_to_double(const SQL_NUMERIC_STRUCT *num, double *out) {
     errno = saved;
   }
   *out = qn::is_negative(num) ? -d : d;
-  return 0;
+  return QN_OK;
 }
 
 QN_API int numeric_to_string(const SQL_NUMERIC_STRUCT *num, char *buffer, int32_t buffer_length,
@@ -356,31 +357,31 @@ QN_API int numeric_to_string(const SQL_NUMERIC_STRUCT *num, char *buffer, int32_
 QN_API int string_to_numeric(const char *text, SQL_NUMERIC_STRUCT *num, int precision, int scale) {
   qn::DecimalText t;
   if (!qn::precision_ok(precision) || !qn::scale_ok(scale) || !qn::parse_decimal_text(text, &t))
-    return -1;
-  if (t.frac_len > 255 || scale + static_cast<int>(t.frac_len) > 127) return -1;
+    return QN_NUMERIC_MALFORMED;
+  if (t.frac_len > 255 || scale + static_cast<int>(t.frac_len) > 127) return QN_NUMERIC_MALFORMED;
   qn::DigitAccumulator acc;
   acc.digits(t.int_digits, t.int_len);
   acc.digits(t.frac_digits, t.frac_len);
   u128 m;
-  if (!acc.finish(&m)) return -2;
+  if (!acc.finish(&m)) return QN_NUMERIC_OVERFLOW;
   qn::set_numeric(num, precision, scale + static_cast<int>(t.frac_len), t.negative, m);
-  return 0;
+  return QN_OK;
 }
 
 QN_API int create_numeric(const char *text, SQL_NUMERIC_STRUCT *num, int precision, int scale) {
   qn::DecimalText t;
   if (!qn::precision_ok(precision) || scale < 0 || !qn::scale_ok(scale) ||
       !qn::parse_decimal_text(text, &t) || t.frac_len > 127)
-    return -1;
+    return QN_NUMERIC_MALFORMED;
   size_t taken = t.frac_len < static_cast<size_t>(scale) ? t.frac_len : static_cast<size_t>(scale);
   qn::DigitAccumulator acc;
   acc.digits(t.int_digits, t.int_len);
   acc.digits(t.frac_digits, taken);
   acc.zeros(static_cast<size_t>(scale) - taken);
   u128 m;
-  if (!acc.finish(&m)) return -2;
+  if (!acc.finish(&m)) return QN_NUMERIC_OVERFLOW;
   qn::set_numeric(num, precision, scale, t.negative, m);
-  return 0;
+  return QN_OK;
 }
 
 QN_API int numeric_is_zero(const SQL_NUMERIC_STRUCT *num) {

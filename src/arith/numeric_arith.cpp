@@ -42,10 +42,10 @@ int add_signed(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b, bool negate_b
   int sb = b->scale;
   int scale = sa;
   if (sa < sb) {
-    if (!mul_pow10(ma, sb - sa, &ma)) return -2;
+    if (!mul_pow10(ma, sb - sa, &ma)) return QN_NUMERIC_OVERFLOW;
     scale = sb;
   } else if (sb < sa) {
-    if (!mul_pow10(mb, sa - sb, &mb)) return -2;
+    if (!mul_pow10(mb, sa - sb, &mb)) return QN_NUMERIC_OVERFLOW;
   }
   bool na = is_negative(a);
   bool nb = is_negative(b) != negate_b;
@@ -252,7 +252,8 @@ bool quotient_at_scale(u128 ma, u128 mb, int sb, u128 *q_out) {
 
 int numeric_divide(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b) {
   u128 q;
-  if (!quotient_at_scale(load_magnitude(a), load_magnitude(b), b->scale, &q)) return -2;
+  if (!quotient_at_scale(load_magnitude(a), load_magnitude(b), b->scale, &q))
+    return QN_NUMERIC_OVERFLOW;
   set_numeric(a, a->precision, a->scale, is_negative(a) != is_negative(b), q);
   return 0;
 }
@@ -283,16 +284,19 @@ QN_API int subtract_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b) 
 
 QN_API int mult_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b) {
   int scale = a->scale + b->scale;
-  if (!qn::scale_ok(scale)) return -2;
+  if (!qn::scale_ok(scale)) return QN_NUMERIC_OVERFLOW;
   u128 hi, lo;
   qn::mul_wide(qn::load_magnitude(a), qn::load_magnitude(b), &hi, &lo);
   qn::set_numeric(a, 0, scale, qn::is_negative(a) != qn::is_negative(b), lo);
-  return hi != 0 ? -2 : 0;
+  if (hi != 0) return QN_NUMERIC_OVERFLOW;
+  return QN_OK;
 }
 
 QN_API int div_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b, ExecContext *context) {
   if (numeric_is_zero(b)) {
-    if (context != nullptr) qn::eval_error_exit(context, "ISO 9075", "22012", "Division by zero");
+    if (context != nullptr)
+      qn::eval_error_exit(context, "ISO 9075", qn::kDivisionByZero.sqlstate, "%s",
+                          qn::kDivisionByZero.message);
     qn::set_numeric(a, a->precision, a->scale, false, 0);
     return 0;
   }

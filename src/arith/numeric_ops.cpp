@@ -2,7 +2,6 @@
 // numeric structure, then the exact arithmetic or comparison is applied and
 // the outcome written into the result value node.
 #include <cmath>
-#include <cstring>
 
 #include "arith/eval_impl.h"
 #include "internal/exec_error.h"
@@ -13,8 +12,6 @@
 namespace {
 
 constexpr const char *kOrigin = "ISO 9075";
-constexpr const char *kOutOfRange = "22003";
-constexpr const char *kOutOfRangeText = "Numeric value out of range";
 
 enum class Conversion { ok, out_of_range, not_a_number_text, double_unrepresentable };
 
@@ -24,17 +21,17 @@ Conversion to_numeric(const Value *x, const SQL_NUMERIC_STRUCT *n, SQL_NUMERIC_S
   switch (x->value_type) {
     case VT_DOUBLE: {
       int rc = double_to_numeric(x->data.double_value, t, n->precision, n->scale);
-      if (rc == 1)  // a fraction at a negative scale: take it whole
+      if (rc == QN_NUMERIC_INEXACT)  // a fraction at a negative scale: take it whole
         rc = double_to_numeric(x->data.double_value, t, n->precision, 0);
-      return rc == 0 ? Conversion::ok : Conversion::double_unrepresentable;
+      return rc == QN_OK ? Conversion::ok : Conversion::double_unrepresentable;
     }
     case VT_INTEGER:
       int_to_numeric_noscale(x->data.int_value, t, 15);
       return Conversion::ok;
     case VT_CHAR: {
       int rc = string_to_numeric(x->data.string_value, t, 20, 0);
-      if (rc == 0) return Conversion::ok;
-      return rc == -2 ? Conversion::out_of_range : Conversion::not_a_number_text;
+      if (rc == QN_OK) return Conversion::ok;
+      return rc == QN_NUMERIC_OVERFLOW ? Conversion::out_of_range : Conversion::not_a_number_text;
     }
     default:
       bigint_to_numeric_noscale(get_bigint_from_value(x), t, 20);
@@ -44,17 +41,17 @@ Conversion to_numeric(const Value *x, const SQL_NUMERIC_STRUCT *n, SQL_NUMERIC_S
 
 // Reports an evaluation error through the context's exit (does not return),
 // or without a context by making the result a null numeric.
-void fail(Value *result, ExecContext *ctx, const char *sqlstate, const char *message) {
-  if (ctx != nullptr) qn::eval_error_exit(ctx, kOrigin, sqlstate, "%s", message);
+void fail(Value *result, ExecContext *ctx, const qn::EvalError &error) {
+  if (ctx != nullptr) qn::eval_error_exit(ctx, kOrigin, error.sqlstate, "%s", error.message);
   result->value_type = VT_NUMERIC;
   result->null_indicator = SQL_NULL_DATA;
 }
 
 void fail_conversion(Value *result, ExecContext *ctx, Conversion c) {
   if (c == Conversion::not_a_number_text)
-    fail(result, ctx, "22018", "Invalid character value for cast specification");
+    fail(result, ctx, qn::kInvalidCast);
   else
-    fail(result, ctx, kOutOfRange, kOutOfRangeText);
+    fail(result, ctx, qn::kOutOfRange);
 }
 
 // The outcome of comparing left with right: -1, 0 or 1, or kUnordered (a
@@ -106,7 +103,7 @@ QN_API void numeric_operation(const Value *left, const Value *right, Value *resu
     if (c == kUnordered) {
       set_trivalue_in_value(result, QN_UNKNOWN);
     } else if (c == kNotANumber) {
-      fail(result, context, "22018", "Invalid character value for cast specification");
+      fail(result, context, qn::kInvalidCast);
     } else {
       set_trivalue_in_value(result, qn::comparison_truth(op, c));
     }
@@ -140,13 +137,8 @@ QN_API void numeric_operation(const Value *left, const Value *right, Value *resu
     }
   }
 
-  // The result starts as a copy of the source node; it keeps its own share
-  // count and memory handle (the node still belongs to its own handle).
-  int32_t share_count = result->share_count;
-  mem_handle *memory = result->memory;
-  std::memmove(result, source, sizeof *result);
-  result->share_count = share_count;
-  result->memory = memory;
+  // The result starts as a copy of the source node's value.
+  qn::take_value(*result, *source);
 
   int rc;
   switch (op) {
@@ -161,14 +153,14 @@ QN_API void numeric_operation(const Value *left, const Value *right, Value *resu
       break;
     default:  // QN_OP_DIVIDE
       if (numeric_is_zero(&second)) {
-        fail(result, context, "22012", "Division by zero");
+        fail(result, context, qn::kDivisionByZero);
         return;
       }
       rc = div_numeric(&first, &second, context);
       break;
   }
-  if (rc != 0) {
-    fail(result, context, kOutOfRange, kOutOfRangeText);
+  if (rc != QN_OK) {
+    fail(result, context, qn::kOutOfRange);
     return;
   }
   result->value_type = VT_NUMERIC;

@@ -3,12 +3,13 @@
 //
 // The parser works on a bounded view of the caller's text, so a counted text
 // is never read past its count and needs no terminated copy.
+#include "qnsupp/connstr.h"
+
 #include <cctype>
 #include <cstring>
 #include <string_view>
 
 #include "internal/text.h"
-#include "qnsupp/connstr.h"
 #include "qnsupp/strfunc.h"
 
 namespace {

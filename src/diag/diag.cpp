@@ -1,11 +1,12 @@
 // Error headers and diagnostic records: posting with ODBC 2 translation,
 // and the answers to SQLGetDiagRec and SQLGetDiagField.
+#include "qnsupp/diag.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "internal/exec_error.h"
-#include "qnsupp/diag.h"
+#include "internal/diag_impl.h"
 #include "qnsupp/strfunc.h"
 
 static_assert(offsetof(ErrorHeader, memory) == 16 && offsetof(ErrorHeader, row_count) == 40 &&

@@ -4,6 +4,8 @@
 
 #include <csetjmp>
 
+#include "internal/diag_impl.h"
+
 namespace {
 
 void record_failure(ExecContext *ctx, const char *subclass_origin, const char *sqlstate,
@@ -22,7 +24,7 @@ namespace qn {
 void eval_error_exit_v(ExecContext *ctx, const char *subclass_origin, const char *sqlstate,
                        const char *format, va_list args) {
   record_failure(ctx, subclass_origin, sqlstate, format, args);
-  std::longjmp(ctx->jump_buffer, -1);
+  std::longjmp(ctx->jump_buffer, QN_EVAL_ERROR_JUMP);
 }
 
 void eval_error_exit(ExecContext *ctx, const char *subclass_origin, const char *sqlstate,
@@ -31,7 +33,7 @@ void eval_error_exit(ExecContext *ctx, const char *subclass_origin, const char *
   va_start(args, format);
   record_failure(ctx, subclass_origin, sqlstate, format, args);
   va_end(args);
-  std::longjmp(ctx->jump_buffer, -1);
+  std::longjmp(ctx->jump_buffer, QN_EVAL_ERROR_JUMP);
 }
 
 }  // namespace qn

@@ -20,7 +20,8 @@ extern "C" {
 
 QN_API int check_timeout(driver_statement *statement) {
   if (!statement) return SQL_ERROR;
-  if ((statement->state == 2 || statement->state == 3) && statement->deadline != 0 &&
+  if (statement->state >= QN_STMT_TIMEOUT_FIRST_STATE &&
+      statement->state <= QN_STMT_TIMEOUT_LAST_STATE && statement->deadline != 0 &&
       statement->deadline < std::time(nullptr))
     // The deadline stays, so every later call reports the timeout too; a
     // pending cancellation stays pending until it is reported.
@@ -30,7 +31,7 @@ QN_API int check_timeout(driver_statement *statement) {
   if (__atomic_load_n(&statement->cancel_requested, __ATOMIC_ACQUIRE) != 0 &&
       __atomic_exchange_n(&statement->cancel_requested, 0, __ATOMIC_ACQ_REL) != 0)
     return stop(statement, "ISO 9075", "HY008", "Operation Canceled");
-  return 0;
+  return QN_OK;
 }
 
 }  // extern "C"

@@ -2,10 +2,15 @@
 #include "internal/fileio.h"
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 
 namespace qn {
 namespace {
@@ -17,6 +22,7 @@ std::atomic<long> g_short{-1};
 std::atomic<bool> g_sticky{false};
 std::atomic<long> g_calls{0};
 std::atomic<bool> g_hit{false};
+std::atomic<bool> g_kill{false};
 
 enum class Verdict { Pass, Fail, Short };
 
@@ -31,7 +37,10 @@ Verdict check(IoOp op) noexcept {
   bool hit = n == nth || (n > nth && g_sticky.load(std::memory_order_relaxed));
   if (!hit) return Verdict::Pass;
   g_hit.store(true, std::memory_order_relaxed);
-  if (op == IoOp::Write && g_short.load(std::memory_order_relaxed) >= 0) return Verdict::Short;
+  if (g_kill.load(std::memory_order_relaxed)) ::kill(::getpid(), SIGKILL);
+  if ((op == IoOp::Write || op == IoOp::StreamWrite) &&
+      g_short.load(std::memory_order_relaxed) >= 0)
+    return Verdict::Short;
   errno = g_error.load(std::memory_order_relaxed);
   return Verdict::Fail;
 }
@@ -125,6 +134,87 @@ int io_fchmod(int fd, mode_t mode) noexcept {
   return ::fchmod(fd, mode);
 }
 
+int io_dup(int fd) noexcept {
+  if (check(IoOp::Dup) == Verdict::Fail) return -1;
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
+
+FILE *io_fdopen(int fd, const char *mode) noexcept {
+  if (check(IoOp::StreamOpen) == Verdict::Fail) return nullptr;
+  return ::fdopen(fd, mode);
+}
+
+size_t io_fread(void *buf, size_t n, FILE *stream) noexcept {
+  if (check(IoOp::StreamRead) == Verdict::Fail) return 0;
+  return std::fread(buf, 1, n, stream);
+}
+
+size_t io_fwrite(const void *buf, size_t n, FILE *stream) noexcept {
+  Verdict v = check(IoOp::StreamWrite);
+  if (v == Verdict::Fail) return 0;
+  if (v == Verdict::Short) {
+    size_t s = static_cast<size_t>(g_short.load(std::memory_order_relaxed));
+    if (s < n) n = s;
+    if (n == 0) return 0;
+  }
+  return std::fwrite(buf, 1, n, stream);
+}
+
+int io_fseek(FILE *stream, long offset, int whence) noexcept {
+  if (check(IoOp::StreamSeek) == Verdict::Fail) return -1;
+  return std::fseek(stream, offset, whence);
+}
+
+int io_fclose(FILE *stream) noexcept {
+  if (check(IoOp::StreamClose) == Verdict::Fail) {
+    int e = errno;
+    std::fclose(stream);  // the stream is gone whatever close reports
+    errno = e;
+    return -1;
+  }
+  return std::fclose(stream);
+}
+
+int io_stat(const char *path, struct stat *st) noexcept {
+  if (check(IoOp::Stat) == Verdict::Fail) return -1;
+  return ::stat(path, st);
+}
+
+int io_lstat(const char *path, struct stat *st) noexcept {
+  if (check(IoOp::Lstat) == Verdict::Fail) return -1;
+  return ::lstat(path, st);
+}
+
+char *io_realpath(const char *path, char *resolved) noexcept {
+  if (check(IoOp::Realpath) == Verdict::Fail) return nullptr;
+  return ::realpath(path, resolved);
+}
+
+int io_flock(int fd, int operation) noexcept {
+  if (check(IoOp::Flock) == Verdict::Fail) return -1;
+  int r;
+  do r = ::flock(fd, operation);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+int io_fchown(int fd, uid_t owner, gid_t group) noexcept {
+  if (check(IoOp::Fchown) == Verdict::Fail) return -1;
+  return ::fchown(fd, owner, group);
+}
+
+int io_linkat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
+              int flags) noexcept {
+  if (check(IoOp::Linkat) == Verdict::Fail) return -1;
+  return ::linkat(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
+int io_renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
+                 unsigned flags) noexcept {
+  if (check(IoOp::Renameat2) == Verdict::Fail) return -1;
+  return ::renameat2(olddirfd, oldpath, newdirfd, newpath, flags);
+}
+
 void io_fault_arm(const IoFault &fault) noexcept {
   g_nth.store(0, std::memory_order_relaxed);
   g_calls.store(0, std::memory_order_relaxed);
@@ -133,6 +223,7 @@ void io_fault_arm(const IoFault &fault) noexcept {
   g_error.store(fault.error, std::memory_order_relaxed);
   g_short.store(fault.short_bytes, std::memory_order_relaxed);
   g_sticky.store(fault.sticky, std::memory_order_relaxed);
+  g_kill.store(fault.kill, std::memory_order_relaxed);
   g_nth.store(fault.nth, std::memory_order_relaxed);
 }
 

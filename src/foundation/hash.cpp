@@ -1,8 +1,9 @@
 // Chained hash tables keyed by texts, on the system allocator.
+#include "qnsupp/hash.h"
+
 #include <cstring>
 
 #include "internal/sysalloc.h"
-#include "qnsupp/hash.h"
 
 namespace qn {
 
@@ -51,7 +52,7 @@ QN_API hash_table *qn_make_hash_table(int32_t size) {
 }
 
 QN_API int32_t qn_hash_string(const char *key, const hash_table *table) {
-  if (!table || table->size < 1) return -1;
+  if (!table || table->size < 1) return QN_HASH_NO_TABLE;
   if (!key) key = "";
   uint32_t h = 0;
   for (const char *p = key; *p; p++) {

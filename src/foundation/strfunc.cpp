@@ -14,20 +14,20 @@ int bounded_copy(Char *dst, int32_t size, Len *len, const char *src) noexcept {
   if (!src) src = "";
   size_t n = std::strlen(src);
   if (len) *len = static_cast<Len>(n);
-  if (size <= 0) return 1;
+  if (size <= 0) return QN_TRUNCATED;
   size_t room = static_cast<size_t>(size);
   if (n < room) {
     if (dst)
       for (size_t i = 0; i <= n; i++)
         dst[i] = static_cast<Char>(static_cast<unsigned char>(src[i]));
-    return 0;
+    return QN_OK;
   }
   if (dst) {
     for (size_t i = 0; i + 1 < room; i++)
       dst[i] = static_cast<Char>(static_cast<unsigned char>(src[i]));
     dst[room - 1] = 0;
   }
-  return 1;
+  return QN_TRUNCATED;
 }
 
 }  // namespace
@@ -51,17 +51,17 @@ QN_API int cat_str_buffer(char *dst, int32_t size, int16_t *len, const char *src
   size_t n = std::strlen(src);
   int32_t cur = len ? *len : 0;
   if (len) *len = static_cast<int16_t>(static_cast<uint16_t>(cur) + static_cast<uint16_t>(n));
-  if (size <= 0 || cur < 0 || cur >= size) return 1;
+  if (size <= 0 || cur < 0 || cur >= size) return QN_TRUNCATED;
   size_t room = static_cast<size_t>(size - cur);  // includes the terminator
   if (n < room) {
     if (dst) std::memcpy(dst + cur, src, n + 1);
-    return 0;
+    return QN_OK;
   }
   if (dst) {
     std::memcpy(dst + cur, src, room - 1);
     dst[size - 1] = '\0';
   }
-  return 1;
+  return QN_TRUNCATED;
 }
 
 QN_API char *string_duplicate(const char *src, mem_handle *handle) {

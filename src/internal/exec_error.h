@@ -1,4 +1,4 @@
-// The evaluation error exit and the posting primitive behind PostError.
+// The evaluation error exit.
 //
 // Every operation that can fail while the driver evaluates an expression
 // (exact and 64-bit division, the scalar functions) leaves through
@@ -14,10 +14,19 @@
 
 #include <cstdarg>
 
-#include "qnsupp/diag.h"
 #include "qnsupp/exec.h"
 
 namespace qn {
+
+// An evaluation error several operations raise: its SQLSTATE and message,
+// said once. The subclass origin is the raising family's own.
+struct EvalError {
+  const char *sqlstate;
+  const char *message;
+};
+inline constexpr EvalError kDivisionByZero{"22012", "Division by zero"};
+inline constexpr EvalError kOutOfRange{"22003", "Numeric value out of range"};
+inline constexpr EvalError kInvalidCast{"22018", "Invalid character value for cast specification"};
 
 // Sets the return code of ctx->statement->error_header to -1, posts one
 // record there (class origin "ODBC 3.0", column 0, default origin, native
@@ -33,12 +42,6 @@ namespace qn {
 [[noreturn]] void eval_error_exit_v(ExecContext *ctx, const char *subclass_origin,
                                     const char *sqlstate, const char *format, va_list args)
     __attribute__((format(printf, 4, 0)));
-
-// PostError with the format's arguments in a va_list.
-void post_error_v(ErrorHeader *header, int32_t class_origin, int32_t column_number,
-                  const char *origin, int32_t native_error, int32_t row_number,
-                  const char *subclass_origin, const char *sqlstate, const char *format,
-                  va_list args) __attribute__((format(printf, 9, 0)));
 
 }  // namespace qn
 

@@ -13,10 +13,36 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <cstdio>
 
 namespace qn {
 
-enum class IoOp : int { Open, Read, Write, Fsync, Rename, Unlink, Close, Fstat, Fchmod, Any };
+enum class IoOp : int {
+  Open,
+  Read,
+  Write,
+  Fsync,
+  Rename,
+  Unlink,
+  Close,
+  Fstat,
+  Fchmod,
+  Dup,
+  StreamOpen,
+  StreamRead,
+  StreamWrite,
+  StreamSeek,
+  StreamClose,  // spill-file streams
+  // The profile rewrite and its cache.
+  Stat,
+  Lstat,
+  Realpath,
+  Flock,
+  Fchown,
+  Linkat,
+  Renameat2,
+  Any
+};
 
 [[nodiscard]] int io_open(const char *path, int flags, mode_t mode = 0) noexcept;
 [[nodiscard]] ssize_t io_read(int fd, void *buf, size_t n) noexcept;
@@ -33,18 +59,46 @@ int io_close(int fd) noexcept;
 [[nodiscard]] int io_fstat(int fd, struct stat *st) noexcept;
 int io_fchmod(int fd, mode_t mode) noexcept;
 
+// Buffered streams of the spill files. io_dup gives a close-on-exec
+// duplicate of fd (fcntl F_DUPFD_CLOEXEC); io_fdopen, io_fread, io_fwrite,
+// io_fseek (offset and whence as fseek) and io_fclose behave as the stdio
+// calls. A faulted io_fread returns 0; a short io_fwrite (short_bytes >= 0)
+// writes min(short_bytes, n) bytes and returns that count; a faulted
+// io_fclose still closes the stream.
+[[nodiscard]] int io_dup(int fd) noexcept;
+[[nodiscard]] FILE *io_fdopen(int fd, const char *mode) noexcept;
+[[nodiscard]] size_t io_fread(void *buf, size_t n, FILE *stream) noexcept;
+[[nodiscard]] size_t io_fwrite(const void *buf, size_t n, FILE *stream) noexcept;
+[[nodiscard]] int io_fseek(FILE *stream, long offset, int whence) noexcept;
+int io_fclose(FILE *stream) noexcept;
+// Used by the profile rewrite.
+[[nodiscard]] int io_stat(const char *path, struct stat *st) noexcept;
+[[nodiscard]] int io_lstat(const char *path, struct stat *st) noexcept;
+// realpath into resolved (PATH_MAX bytes); null on failure.
+[[nodiscard]] char *io_realpath(const char *path, char *resolved) noexcept;
+[[nodiscard]] int io_flock(int fd, int operation) noexcept;
+int io_fchown(int fd, uid_t owner, gid_t group) noexcept;
+[[nodiscard]] int io_linkat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
+                            int flags) noexcept;
+// renameat2 with its flags (RENAME_EXCHANGE swaps the two names).
+[[nodiscard]] int io_renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
+                               unsigned flags) noexcept;
+
 // Test hook. After io_fault_arm, calls of `op` (every wrapped call when op
 // is IoOp::Any) are counted from 1; call number `nth` - and, when `sticky`,
 // every later one - is faulted: a write with short_bytes >= 0 really
 // writes min(short_bytes, n) bytes and returns that count; any other
 // faulted call does nothing (a faulted close still releases the
-// descriptor) and fails with errno = `error`.
+// descriptor) and fails with errno = `error`. With `kill`, the process is
+// instead ended by SIGKILL as the faulted call begins, as a writer killed
+// at that instant would be.
 struct IoFault {
   IoOp op = IoOp::Any;
   long nth = 0;
   int error = 5;  // EIO
   long short_bytes = -1;
   bool sticky = false;
+  bool kill = false;
 };
 void io_fault_arm(const IoFault &fault) noexcept;
 void io_fault_clear() noexcept;

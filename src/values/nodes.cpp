@@ -4,11 +4,6 @@
 
 #include <cstring>
 
-static_assert(sizeof(Value) == 120, "value node layout");
-static_assert(offsetof(Value, long_buffer) == 40 && offsetof(Value, memory) == 56 &&
-                  offsetof(Value, inline_data) == 80 && offsetof(Value, data) == 88,
-              "value node field offsets");
-
 extern "C" {
 
 QN_API void *newNode(size_t size, int32_t kind, mem_handle *memory) {

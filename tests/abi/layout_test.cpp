@@ -1,5 +1,5 @@
-// Layouts that cross the C interface: the value node field by field, its
-// payloads as the ODBC structures, and the node slot views.
+// Layouts that cross the C interface: the value node's payloads as the ODBC
+// structures, and the named node structs read through the slot view.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -20,33 +20,12 @@ static_assert(sizeof(SQL_TIMESTAMP_STRUCT) == 16 && sizeof(SQL_NUMERIC_STRUCT) =
 static_assert(sizeof(SQL_INTERVAL_STRUCT) == 28);
 static_assert(sizeof(Data) == 32 && alignof(Data) == 8);
 
-// The value node: its fields in their specified order, naturally aligned.
-static_assert(offsetof(Value, kind) == 0);
-static_assert(offsetof(Value, value_type) == 4);
-static_assert(offsetof(Value, length) == 8);
-static_assert(offsetof(Value, data_size) == 12);
-static_assert(offsetof(Value, no_share) == 16);
-static_assert(offsetof(Value, precision) == 20);
-static_assert(offsetof(Value, scale) == 24);
-static_assert(offsetof(Value, leading_precision) == 28);
-static_assert(offsetof(Value, seconds_precision) == 32);
-static_assert(offsetof(Value, null_indicator) == 36);
-static_assert(offsetof(Value, long_buffer) == 40);
-static_assert(offsetof(Value, share_count) == 48);
-static_assert(offsetof(Value, memory) == 56);
-static_assert(offsetof(Value, reserved) == 64);
-static_assert(offsetof(Value, inline_data) == 80);
-static_assert(offsetof(Value, data) == 88);
-static_assert(sizeof(Value) == 120);
+// The value node's offsets and size are asserted where it is declared
+// (qnsupp/nodes.h), so every driver's build checks them too.
 static_assert(std::is_standard_layout_v<Value> && std::is_trivially_copyable_v<Value>);
 
-// Slot rule: field n of a kind at n pointer widths (the header itself checks
-// every named struct; these spot-check the widest and a few mixed kinds).
-static_assert(offsetof(node_column_name, outer_join_kind) == 18 * sizeof(void *));
-static_assert(sizeof(node_column_name) == NODE_MAX_SLOTS * sizeof(void *));
-static_assert(offsetof(node_expression, pass_through) == 8 * sizeof(void *));
-static_assert(offsetof(node_identifier, text) == sizeof(void *));
-static_assert(offsetof(node_in_predicate, values) == 6 * sizeof(void *));
+// The slot rule of every named struct is asserted in qnsupp/nodes.h, from
+// the catalogue the structs are built from.
 
 TEST(Layout, NamedStructsAndSlotViewAgree) {
   node_expression e = {};

@@ -2,14 +2,15 @@
 // error exits for division by zero and results beyond the 64-bit range.
 #include <gtest/gtest.h>
 
-#include "arith/exec_env.h"
 #include "arith/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/values.h"
+#include "support/exec_fixture.h"
 
 namespace {
 
 using namespace arithtest;
+using qntest::ExecEnv;
 
 struct Case {
   const char *what;
@@ -36,7 +37,8 @@ TEST(BigintOperation, ArithmeticOnAnyReadableOperands) {
     SCOPED_TRACE(c.what);
     ExecEnv env;
     Value result = null_value(VT_CHAR);
-    ASSERT_EQ(env.run([&] { bigint_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
+    ASSERT_EQ(
+        env.run_guarded([&] { bigint_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
     EXPECT_EQ(result.value_type, VT_BIGINT);
     EXPECT_EQ(result.null_indicator, 0);
     EXPECT_EQ(result.data.bigint_value, c.expect);
@@ -95,11 +97,11 @@ TEST(BigintOperation, ErrorsTakeTheExit) {
     Value l = bigint_value(c.x), r = bigint_value(c.y);
     Value result = int_value(77);
     bool returned = false;
-    EXPECT_EQ(env.run([&] {
+    EXPECT_EQ(env.run_guarded([&] {
       bigint_operation(&l, &r, &result, &env.ctx, c.op);
       returned = true;
     }),
-              -1);
+              QN_EVAL_ERROR_JUMP);
     EXPECT_FALSE(returned);
     env.expect_error(c.sqlstate, c.message, "ODBC3.0");
     EXPECT_EQ(result.value_type, VT_BIGINT);  // set before the exit

@@ -3,13 +3,15 @@
 // here, plus the switch of September 1752, year 0 and the negative years.
 // The current local date parts and the field-by-field date, time and
 // timestamp comparisons.
+#include "qnsupp/calendar.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <climits>
+#include <cstdlib>
 #include <ctime>
-
-#include "qnsupp/calendar.h"
+#include <string>
 
 namespace {
 
@@ -84,9 +86,10 @@ TEST(JulianDay, GapDaysReadAsGregorian) {
   for (int d = 3; d <= 13; ++d) {
     SCOPED_TRACE(d);
     const int k = d - 3;
-    const int32_t jdn = ymd_to_jdnl(1752, 9, d, -1);
+    const int32_t jdn = ymd_to_jdnl(1752, 9, d, QN_CALENDAR_AUTO);
     EXPECT_EQ(jdn, 2361211 + k);
-    EXPECT_EQ(to_date(jdn, -1), k <= 8 ? (Date{1752, 8, 23 + k}) : (Date{1752, 9, k - 8}));
+    EXPECT_EQ(to_date(jdn, QN_CALENDAR_AUTO),
+              k <= 8 ? (Date{1752, 8, 23 + k}) : (Date{1752, 9, k - 8}));
   }
 }
 
@@ -111,17 +114,19 @@ TEST(JulianDay, GregorianAgreesWithChrono) {
                     static_cast<int32_t>(static_cast<unsigned>(ymd.day()))};
     const int32_t jdn = static_cast<int32_t>(t.time_since_epoch().count()) + kUnixEpochJdn;
     const int dow = static_cast<int>(chr::weekday{t}.c_encoding());
-    if (ymd_to_jdnl(date.y, date.m, date.d, 0) != jdn || to_date(jdn, 0) != date ||
-        (jdnl_to_dow(jdn) + 7) % 7 != dow) {
+    if (ymd_to_jdnl(date.y, date.m, date.d, QN_CALENDAR_GREGORIAN) != jdn ||
+        to_date(jdn, QN_CALENDAR_GREGORIAN) != date || (jdnl_to_dow(jdn) + 7) % 7 != dow) {
       ADD_FAILURE() << "Gregorian " << date << " (day " << jdn << "): got day "
-                    << ymd_to_jdnl(date.y, date.m, date.d, 0) << ", date " << to_date(jdn, 0)
-                    << ", weekday " << jdnl_to_dow(jdn) << " for " << dow;
+                    << ymd_to_jdnl(date.y, date.m, date.d, QN_CALENDAR_GREGORIAN) << ", date "
+                    << to_date(jdn, QN_CALENDAR_GREGORIAN) << ", weekday " << jdnl_to_dow(jdn)
+                    << " for " << dow;
       return;
     }
-    if (t >= switch_day &&
-        (ymd_to_jdnl(date.y, date.m, date.d, -1) != jdn || to_date(jdn, -1) != date)) {
+    if (t >= switch_day && (ymd_to_jdnl(date.y, date.m, date.d, QN_CALENDAR_AUTO) != jdn ||
+                            to_date(jdn, QN_CALENDAR_AUTO) != date)) {
       ADD_FAILURE() << "automatic " << date << " (day " << jdn << "): got day "
-                    << ymd_to_jdnl(date.y, date.m, date.d, -1) << ", date " << to_date(jdn, -1);
+                    << ymd_to_jdnl(date.y, date.m, date.d, QN_CALENDAR_AUTO) << ", date "
+                    << to_date(jdn, QN_CALENDAR_AUTO);
       return;
     }
   }
@@ -136,17 +141,18 @@ TEST(JulianDay, JulianAgreesWithWalk) {
   for (int32_t jdn = 0; walk.cur.y <= 9999;
        ++jdn, walk.next(), expected_dow = (expected_dow + 1) % 7) {
     const Date &date = walk.cur;
-    if (ymd_to_jdnl(date.y, date.m, date.d, 1) != jdn || to_date(jdn, 1) != date ||
-        jdnl_to_dow(jdn) != expected_dow) {
+    if (ymd_to_jdnl(date.y, date.m, date.d, QN_CALENDAR_JULIAN) != jdn ||
+        to_date(jdn, QN_CALENDAR_JULIAN) != date || jdnl_to_dow(jdn) != expected_dow) {
       ADD_FAILURE() << "Julian " << date << " (day " << jdn << "): got day "
-                    << ymd_to_jdnl(date.y, date.m, date.d, 1) << ", date " << to_date(jdn, 1)
-                    << ", weekday " << jdnl_to_dow(jdn);
+                    << ymd_to_jdnl(date.y, date.m, date.d, QN_CALENDAR_JULIAN) << ", date "
+                    << to_date(jdn, QN_CALENDAR_JULIAN) << ", weekday " << jdnl_to_dow(jdn);
       return;
     }
-    if (jdn <= 2361221 &&
-        (ymd_to_jdnl(date.y, date.m, date.d, -1) != jdn || to_date(jdn, -1) != date)) {
+    if (jdn <= 2361221 && (ymd_to_jdnl(date.y, date.m, date.d, QN_CALENDAR_AUTO) != jdn ||
+                           to_date(jdn, QN_CALENDAR_AUTO) != date)) {
       ADD_FAILURE() << "automatic " << date << " (day " << jdn << "): got day "
-                    << ymd_to_jdnl(date.y, date.m, date.d, -1) << ", date " << to_date(jdn, -1);
+                    << ymd_to_jdnl(date.y, date.m, date.d, QN_CALENDAR_AUTO) << ", date "
+                    << to_date(jdn, QN_CALENDAR_AUTO);
       return;
     }
   }
@@ -166,9 +172,12 @@ TEST(JulianDay, ExtremeInputsStayDefined) {
       EXPECT_EQ(ymd_to_jdnl(d.y, d.m, d.d, flag), jdn);
     }
   }
-  EXPECT_EQ(ymd_to_jdnl(INT_MAX, 1, 1, -1), ymd_to_jdnl(INT_MAX, 1, 1, 0));
-  EXPECT_EQ(ymd_to_jdnl(300000, 1, 1, -1), ymd_to_jdnl(300000, 1, 1, 0));
-  EXPECT_EQ(ymd_to_jdnl(INT_MIN, 1, 1, -1), ymd_to_jdnl(INT_MIN, 1, 1, 1));
+  EXPECT_EQ(ymd_to_jdnl(INT_MAX, 1, 1, QN_CALENDAR_AUTO),
+            ymd_to_jdnl(INT_MAX, 1, 1, QN_CALENDAR_GREGORIAN));
+  EXPECT_EQ(ymd_to_jdnl(300000, 1, 1, QN_CALENDAR_AUTO),
+            ymd_to_jdnl(300000, 1, 1, QN_CALENDAR_GREGORIAN));
+  EXPECT_EQ(ymd_to_jdnl(INT_MIN, 1, 1, QN_CALENDAR_AUTO),
+            ymd_to_jdnl(INT_MIN, 1, 1, QN_CALENDAR_JULIAN));
   for (int32_t jdn : {INT32_MIN, INT32_MIN + 1, -100000000}) {
     for (int flag : {-1, 0, 1}) {
       EXPECT_NE(to_date(jdn, flag).y, 0) << jdn;  // year 0 is never written
@@ -181,33 +190,65 @@ TEST(JulianDay, ExtremeInputsStayDefined) {
 
 namespace {
 
-struct tm local(time_t t) {
-  struct tm out = {};
-  EXPECT_NE(localtime_r(&t, &out), nullptr);
-  return out;
+// Sets TZ for the life of the object and puts the old value back.
+class PinnedZone {
+ public:
+  explicit PinnedZone(const char *zone) {
+    const char *old = std::getenv("TZ");
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv("TZ", zone, 1);
+    tzset();
+  }
+  ~PinnedZone() {
+    if (had_)
+      setenv("TZ", old_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  PinnedZone(const PinnedZone &) = delete;
+  PinnedZone &operator=(const PinnedZone &) = delete;
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+// The civil date at offset_hours east of UTC at the moment t, computed from
+// the day count alone (no time-zone database, no localtime).
+Date civil_at(time_t t, int offset_hours) {
+  const auto local = chr::sys_seconds(chr::seconds(t)) + chr::hours(offset_hours);
+  const chr::year_month_day ymd{chr::floor<chr::days>(local)};
+  return {int(ymd.year()), int(unsigned(ymd.month())), int(unsigned(ymd.day()))};
 }
 
-// Each part must be the local breakdown of a moment between the clock
-// readings taken before and after the call (midnight may pass in between).
-TEST(CurrentDate, MatchesLocalBreakdownOfTheClock) {
-  struct Part {
-    const char *name;
-    int (*get)();
-    int (*want)(const struct tm &);
-  };
-  const Part parts[] = {
-      {"year", current_year, [](const struct tm &t) { return t.tm_year + 1900; }},
-      {"month", current_month, [](const struct tm &t) { return t.tm_mon + 1; }},
-      {"day", current_day, [](const struct tm &t) { return t.tm_mday; }},
-  };
-  for (const Part &p : parts) {
-    SCOPED_TRACE(p.name);
-    const struct tm before = local(time(nullptr));
-    const int got = p.get();
-    const struct tm after = local(time(nullptr));
-    EXPECT_TRUE(got == p.want(before) || got == p.want(after))
-        << got << " vs " << p.want(before) << "/" << p.want(after);
+// The current date parts are those of the local zone, not of UTC: in two
+// fixed zones 26 hours apart (UTC+14 and UTC-12) the local dates always
+// differ, and each call must give its zone's date at a moment between the
+// clock readings taken before and after it (midnight may pass in between).
+TEST(CurrentDate, IsTheDateOfTheLocalZone) {
+  struct Zone {
+    const char *tz;  // POSIX form: the offset is west of UTC
+    int east_hours;
+  } zones[] = {{"QNE-14", 14}, {"QNW+12", -12}};
+  Date seen[2] = {};
+  for (int z = 0; z < 2; z++) {
+    SCOPED_TRACE(zones[z].tz);
+    PinnedZone pin(zones[z].tz);
+    for (int attempt = 0; attempt < 3; attempt++) {
+      const time_t before = time(nullptr);
+      const Date got{current_year(), current_month(), current_day()};
+      const time_t after = time(nullptr);
+      const Date a = civil_at(before, zones[z].east_hours);
+      const Date b = civil_at(after, zones[z].east_hours);
+      if (!(a == b)) continue;  // local midnight passed during the calls
+      EXPECT_EQ(got, a);
+      seen[z] = got;
+      break;
+    }
   }
+  EXPECT_FALSE(seen[0] == seen[1]) << "the two zones gave the same date";
 }
 
 TEST(Compare, DatesGiveTheFirstFieldDifference) {

@@ -478,6 +478,44 @@ TEST(TimestampAdd, ResultKeepsItsOwnNodeFields) {
   EXPECT_EQ(read_ts(in_place), (Ts{2024, 4, 6, 7, 7, 8, 999999999}));
 }
 
+// Every interval operator that gives a datetime takes the operand's value
+// but keeps the result node's own long buffer (and the rest of what belongs
+// to the node): the operands here carry a long buffer of their own, so a
+// copy of the operand node would show.
+TEST(IntervalOperation, ResultKeepsItsOwnLongBuffer) {
+  auto *own = reinterpret_cast<struct long_buffer *>(static_cast<uintptr_t>(0x1000));
+  auto *theirs = reinterpret_cast<struct long_buffer *>(static_cast<uintptr_t>(0x2000));
+  Value when = ts({2024, 1, 31, 10, 0, 0, 0});
+  Value month = interval({MONTH, {0, 1}});
+  Value hours = interval({HOUR, {0, 2}});
+  when.long_buffer = month.long_buffer = hours.long_buffer = theirs;
+  when.reserved[1] = month.reserved[1] = hours.reserved[1] = 9;
+  struct Case {
+    const char *what;
+    const Value *a, *b;
+    int op;
+    Ts want;
+  } cases[] = {
+      {"datetime + interval", &when, &month, QN_OP_PLUS, {2024, 2, 29, 10, 0, 0, 0}},
+      {"datetime - interval", &when, &hours, QN_OP_MINUS, {2024, 1, 31, 8, 0, 0, 0}},
+      {"interval + datetime", &hours, &when, QN_OP_PLUS, {2024, 1, 31, 12, 0, 0, 0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Value r = dirty();
+    r.kind = NODE_VALUE;
+    r.long_buffer = own;
+    r.reserved[1] = 4;
+    r.share_count = 2;
+    interval_operation(c.a, c.b, &r, nullptr, c.op);
+    EXPECT_EQ(r.value_type, VT_TIMESTAMP);
+    EXPECT_EQ(read_ts(r), c.want);
+    EXPECT_EQ(r.long_buffer, own);
+    EXPECT_EQ(r.reserved[1], 4);
+    EXPECT_EQ(r.share_count, 2);
+  }
+}
+
 TEST(TimestampAdd, NoconvertAlwaysGivesATimestamp) {
   struct Case {
     Value src;

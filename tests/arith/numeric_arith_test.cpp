@@ -3,9 +3,9 @@
 // arbitrary-precision reference.
 #include <gtest/gtest.h>
 
-#include "arith/exec_env.h"
 #include "arith/numeric_ref.h"
 #include "qnsupp/numeric.h"
+#include "support/exec_fixture.h"
 
 namespace {
 
@@ -109,11 +109,11 @@ TEST(AddNumeric, SignsScalesAndOverflow) {
   }
   // The operand of smaller scale cannot reach the larger one: a unchanged.
   SQL_NUMERIC_STRUCT a = make(k2p127, 0), b = make("1", 1), before = a;
-  EXPECT_EQ(add_numeric(&a, &b), -2);
+  EXPECT_EQ(add_numeric(&a, &b), QN_NUMERIC_OVERFLOW);
   EXPECT_TRUE(same(a, before));
   // b may be a itself.
   SQL_NUMERIC_STRUCT x = num("21.5");
-  EXPECT_EQ(add_numeric(&x, &x), 0);
+  EXPECT_EQ(add_numeric(&x, &x), QN_OK);
   EXPECT_EQ(text(x), "43");
 }
 
@@ -134,7 +134,7 @@ TEST(SubtractNumeric, FlipsTheSignOfB) {
     }
   }
   SQL_NUMERIC_STRUCT x = num("-21.5");
-  EXPECT_EQ(subtract_numeric(&x, &x), 0);
+  EXPECT_EQ(subtract_numeric(&x, &x), QN_OK);
   EXPECT_TRUE(numeric_is_zero(&x));
   EXPECT_EQ(x.sign, 1);
 }
@@ -160,12 +160,12 @@ TEST(MultNumeric, ScalesAddPrecisionClearsOverflowReported) {
     EXPECT_EQ(r.precision, 0);
   }
   SQL_NUMERIC_STRUCT a = make("5", 100), b = make("5", 28), before = a;
-  EXPECT_EQ(mult_numeric(&a, &b), -2);  // scale 128 does not fit
+  EXPECT_EQ(mult_numeric(&a, &b), QN_NUMERIC_OVERFLOW);  // scale 128 does not fit
   EXPECT_TRUE(same(a, before));
   a = make("5", -100);
   b = make("5", -29);
   before = a;
-  EXPECT_EQ(mult_numeric(&a, &b), -2);
+  EXPECT_EQ(mult_numeric(&a, &b), QN_NUMERIC_OVERFLOW);
   EXPECT_TRUE(same(a, before));
 }
 
@@ -226,7 +226,7 @@ TEST(DivNumeric, ExactQuotientRoundedHalfToEvenAtTheScaleOfA) {
 TEST(DivNumeric, ByZeroWithoutContextGivesZero) {
   SQL_NUMERIC_STRUCT a = make("12345", 2, 0, 9);
   SQL_NUMERIC_STRUCT zero = make("0", 3, 0);
-  EXPECT_EQ(div_numeric(&a, &zero, nullptr), 0);
+  EXPECT_EQ(div_numeric(&a, &zero, nullptr), QN_OK);
   EXPECT_TRUE(numeric_is_zero(&a));
   EXPECT_EQ(a.scale, 2);
   EXPECT_EQ(a.precision, 9);
@@ -234,21 +234,21 @@ TEST(DivNumeric, ByZeroWithoutContextGivesZero) {
 }
 
 TEST(DivNumeric, ByZeroWithContextTakesTheErrorExit) {
-  arithtest::ExecEnv env;
+  qntest::ExecEnv env;
   SQL_NUMERIC_STRUCT a = make("12345", 2, 0, 9), before = a;
   SQL_NUMERIC_STRUCT zero = make("0", 0);
   bool returned = false;
-  EXPECT_EQ(env.run([&] {
+  EXPECT_EQ(env.run_guarded([&] {
     div_numeric(&a, &zero, &env.ctx);
     returned = true;
   }),
-            -1);
+            QN_EVAL_ERROR_JUMP);
   EXPECT_FALSE(returned);
   EXPECT_TRUE(same(a, before));
   env.expect_error("22012", "Division by zero", "ISO 9075");
   // A non-zero divisor with a context returns normally and posts nothing.
   SQL_NUMERIC_STRUCT two = make("2", 0);
-  EXPECT_EQ(env.run([&] { EXPECT_EQ(div_numeric(&a, &two, &env.ctx), 0); }), 0);
+  EXPECT_EQ(env.run_guarded([&] { EXPECT_EQ(div_numeric(&a, &two, &env.ctx), 0); }), 0);
   EXPECT_EQ(text(a), "-61.72");  // -61.725 to even
   EXPECT_EQ(env.records(), 1);
 }
@@ -277,7 +277,7 @@ TEST(NumericArithmetic, AgreesWithTheReference) {
       SQL_NUMERIC_STRUCT r = a;
       int rc = negate ? subtract_numeric(&r, &b) : add_numeric(&r, &b);
       if (ma >= numref::two128() || mb >= numref::two128()) {
-        EXPECT_EQ(rc, -2);
+        EXPECT_EQ(rc, QN_NUMERIC_OVERFLOW);
         EXPECT_TRUE(same(r, a));
         continue;
       }
@@ -353,10 +353,10 @@ TEST(DivNumeric, WideQuotientsAgreeWithTheReference) {
     SQL_NUMERIC_STRUCT r = a;
     int rc = div_numeric(&r, &b, nullptr);
     if (q >= numref::two128()) {
-      EXPECT_EQ(rc, -2);
+      EXPECT_EQ(rc, QN_NUMERIC_OVERFLOW);
       EXPECT_TRUE(same(r, a));
     } else {
-      ASSERT_EQ(rc, 0);
+      ASSERT_EQ(rc, QN_OK);
       EXPECT_EQ(mag(r), q);
     }
   }

@@ -5,15 +5,16 @@
 #include <cmath>
 #include <limits>
 
-#include "arith/exec_env.h"
 #include "arith/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/numeric.h"
 #include "qnsupp/values.h"
+#include "support/exec_fixture.h"
 
 namespace {
 
 using namespace arithtest;
+using qntest::ExecEnv;
 
 std::string text(const SQL_NUMERIC_STRUCT &n) {
   char buf[200];
@@ -68,7 +69,8 @@ TEST(NumericOperation, ArithmeticOnMixedOperands) {
     Value result = blank(0);
     result.share_count = 3;
     result.memory = env.memory;
-    ASSERT_EQ(env.run([&] { numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
+    ASSERT_EQ(
+        env.run_guarded([&] { numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op); }), 0);
     EXPECT_EQ(env.records(), 0);
     EXPECT_EQ(result.value_type, VT_NUMERIC);
     EXPECT_EQ(result.null_indicator, 0);
@@ -79,6 +81,31 @@ TEST(NumericOperation, ArithmeticOnMixedOperands) {
     EXPECT_EQ(result.scale, c.scale);
     EXPECT_EQ(result.share_count, 3);
     EXPECT_EQ(result.memory, env.memory);
+  }
+}
+
+// The result takes the operand's value, not what belongs to the operand's
+// node: a long buffer, reserved words or kind copied from the operand would
+// be released twice.
+TEST(NumericOperation, ResultKeepsItsOwnNodeFields) {
+  auto *own = reinterpret_cast<struct long_buffer *>(static_cast<uintptr_t>(0x1000));
+  auto *theirs = reinterpret_cast<struct long_buffer *>(static_cast<uintptr_t>(0x2000));
+  Value left = numeric_value("1.5", 5);
+  Value right = int_value(2);
+  left.long_buffer = right.long_buffer = theirs;
+  left.reserved[0] = right.reserved[0] = 9;
+  left.kind = right.kind = 999;
+  for (int op : {QN_OP_PLUS, QN_OP_MINUS, QN_OP_TIMES, QN_OP_DIVIDE}) {
+    SCOPED_TRACE(op);
+    ExecEnv env;
+    Value result = blank(0);
+    result.long_buffer = own;
+    result.reserved[0] = 4;
+    ASSERT_EQ(env.run_guarded([&] { numeric_operation(&left, &right, &result, &env.ctx, op); }), 0);
+    EXPECT_EQ(result.value_type, VT_NUMERIC);
+    EXPECT_EQ(result.long_buffer, own);
+    EXPECT_EQ(result.reserved[0], 4);
+    EXPECT_EQ(result.kind, NODE_VALUE);
   }
 }
 
@@ -204,11 +231,11 @@ TEST(NumericOperation, ErrorsTakeTheExit) {
     ExecEnv env;
     Value result = blank(0);
     bool returned = false;
-    EXPECT_EQ(env.run([&] {
+    EXPECT_EQ(env.run_guarded([&] {
       numeric_operation(&c.left, &c.right, &result, &env.ctx, c.op);
       returned = true;
     }),
-              -1);
+              QN_EVAL_ERROR_JUMP);
     EXPECT_FALSE(returned);
     env.expect_error(c.sqlstate, c.message, "ISO 9075");
 
@@ -225,8 +252,9 @@ TEST(NumericOperation, DivisionByZeroLeavesTheCopiedOperand) {
   Value right = numeric_value("0.00", 7);
   Value result = blank(0);
   result.share_count = 2;
-  EXPECT_EQ(env.run([&] { numeric_operation(&left, &right, &result, &env.ctx, QN_OP_DIVIDE); }),
-            -1);
+  EXPECT_EQ(
+      env.run_guarded([&] { numeric_operation(&left, &right, &result, &env.ctx, QN_OP_DIVIDE); }),
+      QN_EVAL_ERROR_JUMP);
   EXPECT_EQ(result.value_type, VT_NUMERIC);
   EXPECT_EQ(result.precision, 7);
   EXPECT_TRUE(numeric_is_zero(&result.data.numeric_value));

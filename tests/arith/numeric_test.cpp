@@ -22,7 +22,7 @@ constexpr const char *kMax = "340282366920938463463374607431768211455";  // 2^12
 std::string render(const SQL_NUMERIC_STRUCT &n) {
   char buf[256];
   int32_t len = -1;
-  EXPECT_EQ(numeric_to_string(&n, buf, sizeof buf, &len), 0);
+  EXPECT_EQ(numeric_to_string(&n, buf, sizeof buf, &len), QN_OK);
   EXPECT_EQ(len, static_cast<int32_t>(std::strlen(buf)));
   return buf;
 }
@@ -43,7 +43,7 @@ TEST(NumericLayout, MatchesTheOdbcStructure) {
   static_assert(offsetof(SQL_NUMERIC_STRUCT, sign) == 2);
   static_assert(offsetof(SQL_NUMERIC_STRUCT, val) == 3);
   SQL_NUMERIC_STRUCT n;
-  ASSERT_EQ(int_to_numeric(0x01020304, &n, 10, 0), 0);
+  ASSERT_EQ(int_to_numeric(0x01020304, &n, 10, 0), QN_OK);
   EXPECT_EQ(n.val[0], 0x04);
   EXPECT_EQ(n.val[3], 0x01);
   EXPECT_EQ(n.val[4], 0);
@@ -92,13 +92,13 @@ TEST(NumericFromInteger, ScalesSignsAndLimits) {
     EXPECT_EQ(mag(n), numref::dec(c.magnitude));
     if (c.value >= INT32_MIN && c.value <= INT32_MAX) {
       SQL_NUMERIC_STRUCT m = sentinel();
-      EXPECT_EQ(int_to_numeric(static_cast<int32_t>(c.value), &m, c.precision, c.scale), 0);
+      EXPECT_EQ(int_to_numeric(static_cast<int32_t>(c.value), &m, c.precision, c.scale), QN_OK);
       EXPECT_TRUE(same(m, n));
     }
   }
   SQL_NUMERIC_STRUCT a, b;
-  ASSERT_EQ(int_to_numeric_noscale(-42, &a, 15), 0);
-  ASSERT_EQ(bigint_to_numeric_noscale(-42, &b, 15), 0);
+  ASSERT_EQ(int_to_numeric_noscale(-42, &a, 15), QN_OK);
+  ASSERT_EQ(bigint_to_numeric_noscale(-42, &b, 15), QN_OK);
   EXPECT_TRUE(same(a, b));
   EXPECT_EQ(a.scale, 0);
   EXPECT_EQ(a.sign, 0);
@@ -137,8 +137,8 @@ TEST(NumericToInteger, TruncatesTowardZeroAndClamps) {
     SQL_NUMERIC_STRUCT n = make(c.magnitude, c.scale, c.sign);
     int32_t i = 77;
     int64_t b = 77;
-    EXPECT_EQ(numeric_to_int(&n, &i), 0);
-    EXPECT_EQ(numeric_to_bigint(&n, &b), 0);
+    EXPECT_EQ(numeric_to_int(&n, &i), QN_OK);
+    EXPECT_EQ(numeric_to_bigint(&n, &b), QN_OK);
     EXPECT_EQ(i, c.as_int);
     EXPECT_EQ(b, c.as_bigint);
   }
@@ -190,8 +190,8 @@ TEST(NumericFromDouble, RoundsAsPercentZeroFAndReportsFailures) {
     EXPECT_EQ(mag(n), numref::dec(c.magnitude));
   }
   SQL_NUMERIC_STRUCT n = sentinel(), before = n;
-  EXPECT_EQ(double_to_numeric(1.0, &n, 300, 0), -1);
-  EXPECT_EQ(double_to_numeric(1.0, &n, 10, 200), -1);
+  EXPECT_EQ(double_to_numeric(1.0, &n, 300, 0), QN_NUMERIC_MALFORMED);
+  EXPECT_EQ(double_to_numeric(1.0, &n, 10, 200), QN_NUMERIC_MALFORMED);
   EXPECT_TRUE(same(n, before));
 }
 
@@ -208,10 +208,10 @@ TEST(NumericFromDouble, AgreesWithPercentZeroFFormatting) {
     int rc = double_to_numeric(v, &n, 30, scale);
     Big expect = numref::dec(text[0] == '-' ? text + 1 : text);
     if (expect >= numref::two128()) {
-      EXPECT_EQ(rc, -2);
+      EXPECT_EQ(rc, QN_NUMERIC_OVERFLOW);
       continue;
     }
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, QN_OK);
     EXPECT_EQ(mag(n), expect);
     EXPECT_EQ(n.sign, (text[0] == '-' && expect != 0) ? 0 : 1);
   }
@@ -239,7 +239,7 @@ TEST(NumericToDouble, GivesTheNearestDouble) {
     SCOPED_TRACE(testing::Message() << c.magnitude << " scale " << c.scale);
     SQL_NUMERIC_STRUCT n = make(c.magnitude, c.scale, c.sign);
     double d = -1;
-    EXPECT_EQ(numeric_to_double(&n, &d), 0);
+    EXPECT_EQ(numeric_to_double(&n, &d), QN_OK);
     EXPECT_EQ(d, c.expect);
     EXPECT_FALSE(std::signbit(d) && d == 0.0);
   }
@@ -302,13 +302,13 @@ TEST(NumericToString, DeliversThroughTheBoundedCopy) {
   char buf[6];
   std::memset(buf, 'x', sizeof buf);
   int32_t len = 0;
-  EXPECT_EQ(numeric_to_string(&n, buf, sizeof buf, &len), 1);
+  EXPECT_EQ(numeric_to_string(&n, buf, sizeof buf, &len), QN_TRUNCATED);
   EXPECT_STREQ(buf, "-1234");
   EXPECT_EQ(len, 9);
   char exact[10];
-  EXPECT_EQ(numeric_to_string(&n, exact, sizeof exact, nullptr), 0);
+  EXPECT_EQ(numeric_to_string(&n, exact, sizeof exact, nullptr), QN_OK);
   EXPECT_STREQ(exact, "-12345.67");
-  EXPECT_EQ(numeric_to_string(&n, nullptr, 0, &len), 1);
+  EXPECT_EQ(numeric_to_string(&n, nullptr, 0, &len), QN_TRUNCATED);
   EXPECT_EQ(len, 9);
 }
 
@@ -368,11 +368,12 @@ TEST(StringToNumeric, ParsesWellFormedTextAndRejectsTheRest) {
     EXPECT_EQ(mag(n), numref::dec(c.magnitude));
   }
   SQL_NUMERIC_STRUCT n = sentinel(), before = n;
-  EXPECT_EQ(string_to_numeric(std::string(128, '1').insert(0, "0.").c_str(), &n, 5, 0), -1);
-  EXPECT_EQ(string_to_numeric("1", &n, 256, 0), -1);
-  EXPECT_EQ(string_to_numeric("1", &n, 5, 128), -1);
+  EXPECT_EQ(string_to_numeric(std::string(128, '1').insert(0, "0.").c_str(), &n, 5, 0),
+            QN_NUMERIC_MALFORMED);
+  EXPECT_EQ(string_to_numeric("1", &n, 256, 0), QN_NUMERIC_MALFORMED);
+  EXPECT_EQ(string_to_numeric("1", &n, 5, 128), QN_NUMERIC_MALFORMED);
   EXPECT_TRUE(same(n, before));
-  ASSERT_EQ(string_to_numeric(nullptr, &n, 5, 0), 0);
+  ASSERT_EQ(string_to_numeric(nullptr, &n, 5, 0), QN_OK);
   EXPECT_TRUE(numeric_is_zero(&n));
 }
 
@@ -406,7 +407,7 @@ TEST(CreateNumeric, FixesTheScale) {
     EXPECT_EQ(mag(n), numref::dec(c.magnitude));
   }
   SQL_NUMERIC_STRUCT n = sentinel(), before = n;
-  EXPECT_EQ(create_numeric(("1." + std::string(128, '0')).c_str(), &n, 9, 2), -1);
+  EXPECT_EQ(create_numeric(("1." + std::string(128, '0')).c_str(), &n, 9, 2), QN_NUMERIC_MALFORMED);
   EXPECT_TRUE(same(n, before));
 }
 
@@ -438,11 +439,11 @@ TEST(NumericText, RoundTripsAgainstTheReference) {
       // The appended zeros may take the magnitude past 2^128 - 1.
       Big full = mag(n) * numref::pow10(-n.scale);
       if (full >= numref::two128()) {
-        EXPECT_EQ(rc, -2);
+        EXPECT_EQ(rc, QN_NUMERIC_OVERFLOW);
         continue;
       }
     }
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, QN_OK);
     EXPECT_EQ(render(back), text);
   }
 }
@@ -463,10 +464,10 @@ TEST(StringToNumeric, ParsesRandomDigitsLikeTheReference) {
     int rc = string_to_numeric(text.c_str(), &n, 38, 0);
     Big expect = numref::dec(digits);
     if (expect >= numref::two128()) {
-      EXPECT_EQ(rc, -2);
+      EXPECT_EQ(rc, QN_NUMERIC_OVERFLOW);
       continue;
     }
-    ASSERT_EQ(rc, 0);
+    ASSERT_EQ(rc, QN_OK);
     EXPECT_EQ(mag(n), expect);
     EXPECT_EQ(n.scale, point <= len ? static_cast<int>(len - point) : 0);
   }

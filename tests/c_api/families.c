@@ -112,10 +112,16 @@ int main(void) {
   CHECK(day && later);
   memset(day, 0, sizeof *day);
   day->kind = NODE_VALUE;
+  day->memory = mem;
   day->value_type = VT_DATE;
   day->data.date_value.year = 2024;
   day->data.date_value.month = 1;
   day->data.date_value.day = 31;
+  /* date_add writes in the result's own value type: a date here. */
+  memset(later, 0, sizeof *later);
+  later->kind = NODE_VALUE;
+  later->value_type = VT_DATE;
+  later->memory = mem;
   date_add(later, day, 1, 0);
   CHECK(later->data.date_value.month == 2 && later->data.date_value.day == 29);
 

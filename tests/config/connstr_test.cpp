@@ -1,5 +1,7 @@
 // Connection strings: parsing texts into pairs, the three output forms with
 // their bounds, the editors, and allocation failure.
+#include "qnsupp/connstr.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "qnsupp/connstr.h"
 #include "support/failalloc.h"
 
 namespace {

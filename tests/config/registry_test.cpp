@@ -1,5 +1,5 @@
-// Profile store: reading, rewriting, failures at every step of a write,
-// refused input, the read hook, and the ODBC installer library as a peer.
+// Profile store: handles, reading by the line rules, refused input, the
+// read hook, and the ODBC installer library as a peer.
 #include "qnsupp/registry.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +15,7 @@
 
 #include "config/fixtures/tempdir.h"
 #include "internal/fileio.h"
+#include "internal/registry_impl.h"
 #include "support/failalloc.h"
 
 // The installer library's read function, declared here in its own terms.
@@ -155,18 +156,19 @@ TEST_F(Store, ReadWritesNothingOutsideTheBuffer) {
   write_file(path, "[S]\nK=value\n");
   char buf[8];
   std::memset(buf, '#', sizeof buf);
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, 0), 0);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "def", buf, 0), 0);
   EXPECT_EQ(buf[0], '#');
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, 4), 0);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "def", buf, 4), 0);
   EXPECT_STREQ(buf, "val");
   EXPECT_EQ(buf[4], '#');
-  EXPECT_EQ(get_profile_string(h, 2, "S", "none", nullptr, buf, 4), 0);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "none", nullptr, buf, 4), 0);
   EXPECT_STREQ(buf, "");  // a null default reads as ""
 }
 
 TEST_F(Store, MissingFileGivesDefaultAndMinusOne) {
   char buf[32];
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "def", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "def");
   std::string want = "Failed to open " + path + " for input, " + std::strerror(ENOENT);
   EXPECT_EQ(registry_error(h), want);
@@ -176,22 +178,49 @@ TEST_F(Store, ReadErrorIsNoAnswer) {
   write_file(path, "[S]\nK=value\n");
   qn::io_fault_arm({qn::IoOp::Read, 1, EIO, -1, false});
   char buf[32];
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "def", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "def", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "def");
   EXPECT_EQ(registry_error(h), "Failed to read " + path + ", " + std::strerror(EIO));
+}
+
+// The handle-free read answers as get_profile_string and says why it
+// failed instead of writing a handle.
+TEST_F(Store, HandleFreeReadAnswersAsTheHandleRead) {
+  write_file(path, "{settings}\nlog_file = /tmp/t.log\n");
+  char buf[32];
+  qn::ProfileReadError err{qn::ProfileReadError::Read, 1};
+  EXPECT_EQ(qn::profile_read(path.c_str(), QN_PROFILE_SETTINGS, "settings", "log_file", "d", buf,
+                             sizeof buf, &err),
+            QN_OK);
+  EXPECT_STREQ(buf, "/tmp/t.log");
+  EXPECT_EQ(err.what, qn::ProfileReadError::None);
+  EXPECT_EQ(qn::profile_read(dir.file("absent").c_str(), QN_PROFILE_SETTINGS, "settings",
+                             "log_file", "d", buf, sizeof buf, &err),
+            QN_PROFILE_FAILED);
+  EXPECT_STREQ(buf, "d");
+  EXPECT_EQ(err.what, qn::ProfileReadError::Open);
+  EXPECT_EQ(err.error, ENOENT);
+  qn::io_fault_arm({qn::IoOp::Read, 1, EIO, -1, false});
+  EXPECT_EQ(qn::profile_read(path.c_str(), QN_PROFILE_SETTINGS, "settings", "log_file", "d", buf,
+                             sizeof buf, nullptr),
+            QN_PROFILE_FAILED);
+  EXPECT_STREQ(buf, "d");
 }
 
 TEST_F(Store, BadArgumentsAndNullHandle) {
   write_file(path, "[S]\nK=value\n");
   char buf[16];
-  EXPECT_EQ(get_profile_string(h, 2, nullptr, "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, nullptr, "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
   EXPECT_STREQ(registry_error(h), "No section or key given");
-  EXPECT_EQ(set_profile_string(h, 2, "S", nullptr, "v"), -1);
+  EXPECT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", nullptr, "v"), QN_PROFILE_FAILED);
   EXPECT_STREQ(registry_error(h), "No section or key given");
-  EXPECT_EQ(get_profile_string(nullptr, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(nullptr, QN_PROFILE_DSN, "S", "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
-  EXPECT_EQ(set_profile_string(nullptr, 2, "S", "K", "v"), -1);
+  EXPECT_EQ(set_profile_string(nullptr, QN_PROFILE_DSN, "S", "K", "v"), QN_PROFILE_FAILED);
   EXPECT_EQ(registry_error(nullptr), nullptr);
   EXPECT_STREQ(get_default(nullptr, "K", buf, sizeof buf), "");
   EXPECT_EQ(read_file(path), "[S]\nK=value\n");
@@ -239,10 +268,11 @@ TEST_F(Store, OverlongPathsAndNamesAreRefusedNotCut) {
   set_config(h, longpath.c_str());
   EXPECT_STREQ(h->config_file, "");
   char buf[32];
-  EXPECT_EQ(get_profile_string(h, 2, "S", "K", "d", buf, sizeof buf), -1);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "S", "K", "d", buf, sizeof buf),
+            QN_PROFILE_FAILED);
   EXPECT_STREQ(buf, "d");
   EXPECT_STREQ(registry_error(h), "Profile file name is longer than 255 characters");
-  EXPECT_EQ(set_profile_string(h, 2, "S", "K", "new"), -1);
+  EXPECT_EQ(set_profile_string(h, QN_PROFILE_DSN, "S", "K", "new"), QN_PROFILE_FAILED);
   EXPECT_STREQ(registry_error(h), "Profile file name is longer than 255 characters");
   EXPECT_EQ(read_file(path), "[S]\nK=value\n{default}\nK=dflt\n");
 
@@ -255,12 +285,12 @@ TEST_F(Store, OverlongPathsAndNamesAreRefusedNotCut) {
   EXPECT_STREQ(h->config_file, "");
 
   set_config(h, path.c_str());  // a path that fits makes the handle usable again
-  EXPECT_EQ(get(2, "S", "K"), "value");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "S", "K"), "value");
 
-  set_dsn(h, std::string(256, 'd').c_str());
+  EXPECT_EQ(set_dsn(h, std::string(256, 'd').c_str()), QN_PROFILE_FAILED);
   std::memset(buf, '#', sizeof buf);
   EXPECT_STREQ(get_default(h, "K", buf, sizeof buf), "");
-  EXPECT_STREQ(registry_error(h), "Data source name is longer than 255 characters");
+  EXPECT_STREQ(registry_error(h), "Data source name is longer than 253 characters");
   set_dsn(h, "");
   EXPECT_STREQ(get_default(h, "K", buf, sizeof buf), "dflt");
 }
@@ -274,204 +304,6 @@ TEST_F(Store, DefaultsComeFromTheDataSourceOrSectionDefault) {
   EXPECT_STREQ(get_default(h, "blob_path", buf, sizeof buf), "/s");
   set_dsn(h, "Absent");
   EXPECT_STREQ(get_default(h, "blob_path", buf, sizeof buf), "");  // no fall back to {default}
-}
-
-struct WriteCase {
-  const char *name;
-  std::string before;
-  int kind;
-  const char *section, *key, *value;
-  std::string after;
-};
-
-TEST_F(Store, RewritesOneEntryAndKeepsEveryOtherLine) {
-  const std::string sales = "[Sales]\nDriver = /lib/drv.so\nPort=5000\n";
-  const WriteCase cases[] = {
-      {"replace", sales + "[Other]\nA=1\n", 2, "Sales", "Port", "6000",
-       "[Sales]\nDriver = /lib/drv.so\nPort = 6000\n[Other]\nA=1\n"},
-      {"key spelled as in the file", sales, 2, "SALES", "PORT", "6000",
-       "[Sales]\nDriver = /lib/drv.so\nPort = 6000\n"},
-      {"insert before the next section", sales + "[Other]\nA=1\n", 2, "Sales", "Host", "h",
-       sales + "Host = h\n\n[Other]\nA=1\n"},
-      {"append to the last section", sales + "[Other]\nA=1\n", 2, "Other", "B", "2",
-       sales + "[Other]\nA=1\nB = 2\n"},
-      {"section missing", sales, 2, "Nowhere", "K", "v", sales},
-      {"kind 0 only", "{settings}\nlog_file=/a\n[settings]\nlog_file=/b\n", 0, "settings",
-       "log_file", "/c", "{settings}\nlog_file = /c\n[settings]\nlog_file=/b\n"},
-      {"kind 1 only", "[x]\nk=1\n(x)\nk=2\n", 1, "x", "k", "3", "[x]\nk=1\n(x)\nk = 3\n"},
-      {"left by another kind", "[S]\nA=1\n{x}\nB=1\n", 2, "S", "B", "2",
-       "[S]\nA=1\nB = 2\n\n{x}\nB=1\n"},
-      {"empty section", "[S]\n[T]\n", 2, "S", "A", "1", "[S]\nA = 1\n\n[T]\n"},
-      {"empty last section", "[S]", 2, "S", "A", "1", "[S]\nA = 1\n"},
-      {"unterminated last line", "[S]\nA=1", 2, "S", "B", "2", "[S]\nA=1\nB = 2\n"},
-      {"spacing normalised", "[S]\nA   =  1  \n", 2, "S", "A", "2", "[S]\nA = 2\n"},
-      {"empty value", "[S]\nA=1\n", 2, "S", "A", nullptr, "[S]\nA = \n"},
-      {"first of two", "[S]\nA=1\nA=2\n", 2, "S", "A", "9", "[S]\nA = 9\nA=2\n"},
-      {"comments, header text and CR kept", "[S] ; c\r\n# A=0\r\nA=1\r\nB=2\r\n", 2, "S", "A", "5",
-       "[S] ; c\r\n# A=0\r\nA = 5\nB=2\r\n"},
-      {"long lines kept whole", "[S]\n#" + kLong300 + "\nX" + kLong300 + "\nA=1\n", 2, "S", "A",
-       "2", "[S]\n#" + kLong300 + "\nX" + kLong300 + "\nA = 2\n"},
-      {"long entry replaced whole", "[S]\nA=" + kLong300 + "\nB=1\n", 2, "S", "A", "2",
-       "[S]\nA = 2\nB=1\n"},
-      {"broken header", "[S]\nA=1\n[Broken\nB=1\n", 2, "S", "B", "2", "[S]\nA=1\n[Broken\nB = 2\n"},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.name);
-    write_file(path, c.before);
-    EXPECT_EQ(set_profile_string(h, c.kind, c.section, c.key, c.value), 0) << registry_error(h);
-    EXPECT_EQ(read_file(path), c.after);
-    EXPECT_EQ(read_file(path + "~"), c.before);  // the backup holds the previous content
-    EXPECT_TRUE(strays().empty());
-  }
-}
-
-TEST_F(Store, WrittenValueReadsBack) {
-  write_file(path, "[S]\nA=1\n[T]\n");
-  const std::string v251(251, 'w');
-  ASSERT_EQ(set_profile_string(h, 2, "S", "K", v251.c_str()), 0);  // "K = " + 251 = 255
-  ASSERT_EQ(set_profile_string(h, 2, "T", "Port", "  spaced out  "), 0);
-  EXPECT_EQ(get(2, "S", "K", 512), v251);
-  EXPECT_EQ(get(2, "T", "Port"), "spaced out");
-  EXPECT_EQ(get(2, "S", "A"), "1");
-}
-
-TEST_F(Store, RefusesEntriesThatWouldChangeTheFileStructure) {
-  const std::string before = "[S]\nA=1\n";
-  write_file(path, before);
-  const std::string v252(252, 'w');
-  struct Case {
-    const char *key, *value;
-  } cases[] = {
-      {"A", "1\n[Evil]\nK=v"},
-      {"A", "1\rx"},
-      {"A=B", "1"},
-      {"A\nB", "1"},
-      {"[X]", "1"},
-      {"{X}", "1"},
-      {"(X)", "1"},
-      {"#A", "1"},
-      {"A ", "1"},
-      {"K", v252.c_str()},
-  };
-  for (const auto &c : cases) {
-    SCOPED_TRACE(c.key);
-    EXPECT_EQ(set_profile_string(h, 2, "S", c.key, c.value), -1);
-    EXPECT_STREQ(registry_error(h), "Key or value cannot be stored in the profile file");
-    EXPECT_EQ(read_file(path), before);
-  }
-  EXPECT_FALSE(qntest::file_exists(path + "~"));
-}
-
-TEST_F(Store, WriteToMissingFileReportsTheRename) {
-  EXPECT_EQ(set_profile_string(h, 2, "S", "K", "v"), -1);
-  std::string want = "Failed to rename " + path + " to " + path + "~, " + std::strerror(ENOENT);
-  EXPECT_EQ(registry_error(h), want);
-  EXPECT_TRUE(dir.entries().empty());
-}
-
-TEST_F(Store, KeepsFileModeOnRewrite) {
-  write_file(path, "[S]\nA=1\n");
-  ASSERT_EQ(chmod(path.c_str(), 0640), 0);
-  ASSERT_EQ(set_profile_string(h, 2, "S", "A", "2"), 0);
-  struct stat st;
-  ASSERT_EQ(stat(path.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 0777, 0640u);
-}
-
-// Fails each I/O call of a write in turn, in several ways: whatever step
-// fails, the profile file keeps its previous content and no stray file is
-// left; when the write reports success the new content is complete.
-TEST_F(Store, NothingIsLostWhenAnyStepOfAWriteFails) {
-  // Long enough that the copy takes several reads and writes.
-  std::string before = "[Sales]\n";
-  for (int i = 0; i < 2000; i++) before += "Key" + std::to_string(i) + "=value\n";
-  before += "Port=5000\n[Other]\nA=1\n";
-  std::string after = before;
-  after.replace(after.find("Port=5000"), 9, "Port = 6000");
-
-  struct Mode {
-    const char *name;
-    qn::IoOp op;
-    int error;
-    long short_bytes;
-    bool sticky;
-  } modes[] = {
-      {"any call fails once", qn::IoOp::Any, EIO, -1, false},
-      {"every call fails from the nth", qn::IoOp::Any, EIO, -1, true},
-      {"disk full from the nth write", qn::IoOp::Write, ENOSPC, -1, true},
-      {"nth write comes up short", qn::IoOp::Write, 0, 7, false},
-      {"writes stall from the nth", qn::IoOp::Write, 0, 0, true},
-  };
-  for (const auto &m : modes) {
-    SCOPED_TRACE(m.name);
-    int failures = 0;
-    for (long n = 1;; n++) {
-      SCOPED_TRACE(n);
-      write_file(path, before);
-      std::remove((path + "~").c_str());
-      qn::io_fault_arm({m.op, n, m.error, m.short_bytes, m.sticky});
-      int r = set_profile_string(h, 2, "Sales", "Port", "6000");
-      bool hit = qn::io_fault_hit();
-      qn::io_fault_clear();
-      // A fault that also stops the clean-up may leave a temporary file.
-      if (m.op != qn::IoOp::Any || !m.sticky) {
-        EXPECT_TRUE(strays().empty());
-      }
-      for (auto &stray : strays()) std::remove(dir.file(stray).c_str());
-      if (r == 0) {
-        EXPECT_EQ(read_file(path), after);
-        EXPECT_EQ(read_file(path + "~"), before);
-      } else {
-        failures++;
-        EXPECT_TRUE(hit) << registry_error(h);
-        EXPECT_EQ(read_file(path), before);
-        EXPECT_STRNE(registry_error(h), "Unknown error");
-        if (qntest::file_exists(path + "~")) {
-          EXPECT_EQ(read_file(path + "~"), before);
-        }
-      }
-      if (!hit) break;
-      if (n > 10000) {
-        ADD_FAILURE() << "write never got past the faults";
-        break;
-      }
-    }
-    if (m.short_bytes == 7) {
-      EXPECT_EQ(failures, 0);  // a short write is finished by the next one
-    } else {
-      EXPECT_GT(failures, 0);
-    }
-  }
-}
-
-// A reader running beside a writer finds the old or the new file, never
-// none and never half of one.
-TEST_F(Store, ConcurrencyReaderSeesOldOrNewFile) {
-  std::string pad;
-  for (int i = 0; i < 500; i++)
-    pad += "Pad" + std::to_string(i) + "=" + std::string(40, 'p') + "\n";
-  write_file(path, "[S]\n" + pad + "Port=A\n");
-  std::atomic<bool> done{false};
-  std::thread writer([&] {
-    profile_handle *w = open_registry();
-    set_config(w, path.c_str());
-    for (int i = 0; i < 200; i++)
-      EXPECT_EQ(set_profile_string(w, 2, "S", "Port", i % 2 ? "A" : "B"), 0) << registry_error(w);
-    close_registry(w);
-    done = true;
-  });
-  long reads = 0, bad = 0;
-  profile_handle *r = open_registry();
-  set_config(r, path.c_str());
-  while (!done || reads == 0) {
-    char buf[8];
-    int rc = get_profile_string(r, 2, "S", "Port", "none", buf, sizeof buf);
-    if (rc != 0 || (std::strcmp(buf, "A") != 0 && std::strcmp(buf, "B") != 0)) bad++;
-    reads++;
-  }
-  writer.join();
-  close_registry(r);
-  EXPECT_EQ(bad, 0) << "of " << reads << " reads";
 }
 
 // The read hook: kind-2 reads go to it, with "ODBC.INI", and never read the
@@ -501,7 +333,7 @@ TEST_F(Store, HookAnswersDataSourceReadsOnly) {
   EXPECT_EQ(h->ini_function, &fake_hook);
   char buf[32];
   // No file exists: the hook answers and the file is never opened.
-  EXPECT_EQ(get_profile_string(h, 2, "Sales", "Port", "dflt", buf, sizeof buf), 0);
+  EXPECT_EQ(get_profile_string(h, QN_PROFILE_DSN, "Sales", "Port", "dflt", buf, sizeof buf), 0);
   EXPECT_STREQ(buf, "from hook");
   EXPECT_EQ(g_hook.calls, 1);
   EXPECT_EQ(g_hook.section, "Sales");
@@ -511,18 +343,18 @@ TEST_F(Store, HookAnswersDataSourceReadsOnly) {
   EXPECT_EQ(g_hook.file, "ODBC.INI");
 
   write_file(path, "{settings}\nlog_file=/t\n[Sales]\nPort=1\n");
-  EXPECT_EQ(get(0, "settings", "log_file"), "/t");
-  EXPECT_EQ(get(1, "Sales", "Port"), "<def>");
+  EXPECT_EQ(get(QN_PROFILE_SETTINGS, "settings", "log_file"), "/t");
+  EXPECT_EQ(get(QN_PROFILE_DRIVER, "Sales", "Port"), "<def>");
   EXPECT_EQ(g_hook.calls, 1);
   set_dsn(h, "Sales");
   EXPECT_STREQ(get_default(h, "Port", buf, sizeof buf), "from hook");
   EXPECT_EQ(g_hook.def, "");
   EXPECT_EQ(g_hook.calls, 2);
   // Writes never use the hook.
-  EXPECT_EQ(set_profile_string(h, 2, "Sales", "Port", "2"), 0);
+  EXPECT_EQ(set_profile_string(h, QN_PROFILE_DSN, "Sales", "Port", "2"), 0);
   EXPECT_EQ(g_hook.calls, 2);
   set_ini_function(h, nullptr);
-  EXPECT_EQ(get(2, "Sales", "Port"), "2");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Port"), "2");
 }
 
 // The installer library reads the user file named by ODBCINI and the system
@@ -554,13 +386,13 @@ TEST_F(InstallerPeer, AnswersDataSourceReadsAsTheReadHook) {
   write_file(dir.file("user.ini"), "[Sales]\nPort = 7000\nDriver=/peer/drv.so\n");
   write_file(path, "{settings}\nlog_file = /tmp/t.log\n[Sales]\nPort = 5000\n");
   set_ini_function(h, SQLGetPrivateProfileString);
-  EXPECT_EQ(get(2, "Sales", "Port"), "7000");
-  EXPECT_EQ(get(2, "sales", "Driver"), "/peer/drv.so");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Port"), "7000");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "sales", "Driver"), "/peer/drv.so");
   std::string def = fresh_default();
-  EXPECT_EQ(get(2, "Sales", "Absent", 256, def.c_str()), def);
-  EXPECT_EQ(get(0, "settings", "log_file"), "/tmp/t.log");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Absent", 256, def.c_str()), def);
+  EXPECT_EQ(get(QN_PROFILE_SETTINGS, "settings", "log_file"), "/tmp/t.log");
   set_ini_function(h, nullptr);
-  EXPECT_EQ(get(2, "Sales", "Port"), "5000");
+  EXPECT_EQ(get(QN_PROFILE_DSN, "Sales", "Port"), "5000");
 }
 
 // On files in the subset both readers understand, every key of every data
@@ -592,7 +424,7 @@ TEST_F(InstallerPeer, ReadsTheSameAsTheInstaller) {
       std::string def = fresh_default();
       char peer[256];
       SQLGetPrivateProfileString(section, key, def.c_str(), peer, sizeof peer, "ODBC.INI");
-      EXPECT_EQ(get(2, section, key, 256, def.c_str()), peer);
+      EXPECT_EQ(get(QN_PROFILE_DSN, section, key, 256, def.c_str()), peer);
     }
   }
 }

@@ -18,7 +18,7 @@ TEST_F(EvalErrorTest, LeavesThroughTheRecoveryPointAfterPosting) {
     qn::eval_error_exit(&ctx, "ISO 9075", "22012", "Division by zero in %s %d", "column", 3);
     ran_past = true;
   });
-  EXPECT_EQ(jumped, -1);
+  EXPECT_EQ(jumped, QN_EVAL_ERROR_JUMP);
   EXPECT_FALSE(ran_past);
   EXPECT_EQ(ctx.return_code, SQL_ERROR);
   EXPECT_EQ(header->return_code, SQL_ERROR);
@@ -36,12 +36,14 @@ TEST_F(EvalErrorTest, LeavesThroughTheRecoveryPointAfterPosting) {
 
 TEST_F(EvalErrorTest, TranslatesForOdbc2AndJumpsWithoutAHeader) {
   use_odbc_version(2);
-  EXPECT_EQ(run_guarded([&] { qn::eval_error_exit(&ctx, "ODBC 3.0", "HY000", "x"); }), -1);
+  EXPECT_EQ(run_guarded([&] { qn::eval_error_exit(&ctx, "ODBC 3.0", "HY000", "x"); }),
+            QN_EVAL_ERROR_JUMP);
   EXPECT_EQ(last_sqlstate(), "S1000");
 
   statement.error_header = nullptr;
   ctx.return_code = 0;
-  EXPECT_EQ(run_guarded([&] { qn::eval_error_exit(&ctx, "ODBC 3.0", "HY000", "x"); }), -1);
+  EXPECT_EQ(run_guarded([&] { qn::eval_error_exit(&ctx, "ODBC 3.0", "HY000", "x"); }),
+            QN_EVAL_ERROR_JUMP);
   EXPECT_EQ(ctx.return_code, SQL_ERROR);
   EXPECT_EQ(header->record_count, 1);
 

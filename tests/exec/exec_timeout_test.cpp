@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <thread>
 
 #include "support/exec_fixture.h"
 
@@ -9,6 +10,8 @@ namespace {
 
 class TimeoutTest : public qntest::ExecFixture {};
 
+constexpr int32_t kFirst = QN_STMT_TIMEOUT_FIRST_STATE;  // 2
+constexpr int32_t kLast = QN_STMT_TIMEOUT_LAST_STATE;    // 3
 constexpr time_t kNone = 0;
 constexpr time_t kPast = -3600;   // relative to now
 constexpr time_t kFuture = 3600;  // relative to now
@@ -27,17 +30,23 @@ TEST_F(TimeoutTest, StopsOnAPassedDeadlineOrACancellation) {
     Check first, second;
     int32_t cancel_after;
   } cases[] = {
-      {"state 1 ignores the deadline", 1, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
-      {"state 0 ignores the deadline", 0, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
-      {"state 4 ignores the deadline", 4, kPast, 0, {0, nullptr}, {0, nullptr}, 0},
-      {"state 2 past deadline", 2, kPast, 0, {-1, "HYT00"}, {-1, "HYT00"}, 0},
-      {"state 3 past deadline", 3, kPast, 0, {-1, "HYT00"}, {-1, "HYT00"}, 0},
-      {"state 2 future deadline", 2, kFuture, 0, {0, nullptr}, {0, nullptr}, 0},
-      {"state 2 no deadline", 2, kNone, 0, {0, nullptr}, {0, nullptr}, 0},
-      {"timeout before cancel", 3, kPast, 1, {-1, "HYT00"}, {-1, "HYT00"}, 1},
-      {"cancel without deadline", 2, kNone, 1, {-1, "HY008"}, {0, nullptr}, 0},
-      {"cancel in state 1", 1, kPast, 7, {-1, "HY008"}, {0, nullptr}, 0},
-      {"cancel with future deadline", 2, kFuture, 1, {-1, "HY008"}, {0, nullptr}, 0},
+      {"state 1 ignores the deadline", 1, kPast, 0, {QN_OK, nullptr}, {QN_OK, nullptr}, 0},
+      {"state 0 ignores the deadline", 0, kPast, 0, {QN_OK, nullptr}, {QN_OK, nullptr}, 0},
+      {"state 4 ignores the deadline", 4, kPast, 0, {QN_OK, nullptr}, {QN_OK, nullptr}, 0},
+      {"state 2 past deadline", kFirst, kPast, 0, {SQL_ERROR, "HYT00"}, {SQL_ERROR, "HYT00"}, 0},
+      {"state 3 past deadline", kLast, kPast, 0, {SQL_ERROR, "HYT00"}, {SQL_ERROR, "HYT00"}, 0},
+      {"state 2 future deadline", kFirst, kFuture, 0, {QN_OK, nullptr}, {QN_OK, nullptr}, 0},
+      {"state 2 no deadline", kFirst, kNone, 0, {QN_OK, nullptr}, {QN_OK, nullptr}, 0},
+      {"timeout before cancel", kLast, kPast, 1, {SQL_ERROR, "HYT00"}, {SQL_ERROR, "HYT00"}, 1},
+      {"cancel without deadline", kFirst, kNone, 1, {SQL_ERROR, "HY008"}, {QN_OK, nullptr}, 0},
+      {"cancel in state 1", 1, kPast, 7, {SQL_ERROR, "HY008"}, {QN_OK, nullptr}, 0},
+      {"cancel with future deadline",
+       kFirst,
+       kFuture,
+       1,
+       {SQL_ERROR, "HY008"},
+       {QN_OK, nullptr},
+       0},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -66,7 +75,7 @@ TEST_F(TimeoutTest, StopsOnAPassedDeadlineOrACancellation) {
 }
 
 TEST_F(TimeoutTest, DeadlineMustBeStrictlyEarlier) {
-  statement.state = 2;
+  statement.state = QN_STMT_TIMEOUT_FIRST_STATE;
   // Retry in the rare case the clock ticks over between setting and checking.
   for (int attempt = 0; attempt < 5; attempt++) {
     const time_t now = std::time(nullptr);
@@ -76,7 +85,7 @@ TEST_F(TimeoutTest, DeadlineMustBeStrictlyEarlier) {
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(header->record_count, 0);
     statement.deadline = now - 1;
-    EXPECT_EQ(check_timeout(&statement), -1);
+    EXPECT_EQ(check_timeout(&statement), SQL_ERROR);
     EXPECT_EQ(last_sqlstate(), "HYT00");
     return;
   }
@@ -84,12 +93,12 @@ TEST_F(TimeoutTest, DeadlineMustBeStrictlyEarlier) {
 }
 
 TEST_F(TimeoutTest, RecordsCarryTheirOriginsAndTranslateForOdbc2) {
-  statement.state = 2;
+  statement.state = QN_STMT_TIMEOUT_FIRST_STATE;
   statement.deadline = std::time(nullptr) + kPast;
-  ASSERT_EQ(check_timeout(&statement), -1);
+  ASSERT_EQ(check_timeout(&statement), SQL_ERROR);
   statement.deadline = 0;
   statement.cancel_requested = 1;
-  ASSERT_EQ(check_timeout(&statement), -1);
+  ASSERT_EQ(check_timeout(&statement), SQL_ERROR);
 
   struct Expect {
     const char *state, *message, *subclass;
@@ -110,20 +119,53 @@ TEST_F(TimeoutTest, RecordsCarryTheirOriginsAndTranslateForOdbc2) {
 
   use_odbc_version(2);
   statement.deadline = std::time(nullptr) + kPast;
-  ASSERT_EQ(check_timeout(&statement), -1);
+  ASSERT_EQ(check_timeout(&statement), SQL_ERROR);
   EXPECT_EQ(last_sqlstate(), "S1T00");
   statement.deadline = 0;
   statement.cancel_requested = 1;
-  ASSERT_EQ(check_timeout(&statement), -1);
+  ASSERT_EQ(check_timeout(&statement), SQL_ERROR);
   EXPECT_EQ(last_sqlstate(), "S1008");
 }
 
 TEST_F(TimeoutTest, StatementWithoutHeaderStillStops) {
   statement.error_header = nullptr;
   statement.cancel_requested = 1;
-  EXPECT_EQ(check_timeout(&statement), -1);
+  EXPECT_EQ(check_timeout(&statement), SQL_ERROR);
   EXPECT_EQ(statement.cancel_requested, 0);
-  EXPECT_EQ(check_timeout(nullptr), -1);
+  EXPECT_EQ(check_timeout(nullptr), SQL_ERROR);
+}
+
+// The application cancels from its own thread while the statement's loop
+// keeps checking: every request is reported exactly once, none is lost in
+// the moment between reading and clearing the flag.
+class TimeoutConcurrency : public qntest::ExecFixture {};
+
+TEST_F(TimeoutConcurrency, EveryCancelFromAnotherThreadIsReportedOnce) {
+  constexpr int kRequests = 500;
+  statement.state = QN_STMT_TIMEOUT_FIRST_STATE;
+  int32_t *flag = &statement.cancel_requested;
+  std::thread canceller([flag] {
+    for (int i = 0; i < kRequests; i++) {
+      __atomic_store_n(flag, 1, __ATOMIC_RELEASE);
+      // The next request waits until this one was taken, so each is a
+      // request of its own.
+      while (__atomic_load_n(flag, __ATOMIC_ACQUIRE) != 0) std::this_thread::yield();
+    }
+  });
+  int reported = 0;
+  int other = 0;
+  while (reported < kRequests) {
+    int rc = check_timeout(&statement);
+    if (rc == SQL_ERROR)
+      reported++;
+    else if (rc != QN_OK)
+      other++;
+  }
+  canceller.join();
+  EXPECT_EQ(check_timeout(&statement), QN_OK);  // nothing left pending
+  EXPECT_EQ(other, 0);
+  EXPECT_EQ(header->record_count, kRequests);
+  EXPECT_EQ(last_sqlstate(), "HY008");
 }
 
 }  // namespace

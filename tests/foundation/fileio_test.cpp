@@ -3,6 +3,12 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -79,6 +85,108 @@ TEST_F(FileIo, ShortWritesAreFinishedAndStallsReportAFullDisk) {
   qn::io_fault_clear();
   EXPECT_EQ(qn::io_close(fd), 0);
   EXPECT_EQ(qntest::read_file(path), "0123456789");
+}
+
+TEST_F(FileIo, ProfileRewriteWrappersBehaveAsTheSystemCalls) {
+  int fd = create();
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(qn::io_write_all(fd, "new", 3));
+  std::string other = dir.file("g"), link = dir.file("l");
+  ASSERT_EQ(symlink("f", link.c_str()), 0);
+  struct stat st, lst;
+  ASSERT_EQ(qn::io_stat(link.c_str(), &st), 0);
+  ASSERT_EQ(qn::io_lstat(link.c_str(), &lst), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_TRUE(S_ISLNK(lst.st_mode));
+  char resolved[PATH_MAX];
+  ASSERT_NE(qn::io_realpath(link.c_str(), resolved), nullptr);
+  char *want = realpath(path.c_str(), nullptr);
+  EXPECT_STREQ(resolved, want);
+  free(want);
+  EXPECT_EQ(qn::io_flock(fd, LOCK_EX | LOCK_NB), 0);
+  int fd2 = qn::io_open(path.c_str(), O_RDONLY);
+  EXPECT_EQ(qn::io_flock(fd2, LOCK_EX | LOCK_NB), -1);  // another description waits
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  EXPECT_EQ(qn::io_close(fd2), 0);
+  EXPECT_EQ(qn::io_fchown(fd, geteuid(), getegid()), 0);
+  EXPECT_EQ(qn::io_linkat(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), 0), 0);
+  EXPECT_EQ(qn::io_close(fd), 0);
+  qntest::write_file(other + "2", "old");
+  ASSERT_EQ(qn::io_unlink(other.c_str()), 0);
+  ASSERT_EQ(
+      qn::io_renameat2(AT_FDCWD, (other + "2").c_str(), AT_FDCWD, path.c_str(), RENAME_EXCHANGE),
+      0);
+  EXPECT_EQ(qntest::read_file(path), "old");
+  EXPECT_EQ(qntest::read_file(other + "2"), "new");
+  std::remove(link.c_str());
+  std::remove((other + "2").c_str());
+}
+
+// A fault with kill ends the process as the faulted call begins: the call
+// has no effect.
+TEST_F(FileIo, KillFaultEndsTheProcessBeforeTheCall) {
+  pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    qn::IoFault f;
+    f.op = qn::IoOp::Open;
+    f.nth = 2;
+    f.kill = true;
+    qn::io_fault_arm(f);
+    int fd = create();
+    if (fd >= 0) qn::io_close(fd);
+    qn::io_unlink(path.c_str());
+    (void)qn::io_open((path + "2").c_str(), O_WRONLY | O_CREAT, 0600);  // killed here
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  EXPECT_FALSE(qntest::file_exists(path));
+  EXPECT_FALSE(qntest::file_exists(path + "2"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FileIo, StreamWrappersAndTheirFaults) {
+  int fd = qn::io_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  int copy = qn::io_dup(fd);
+  ASSERT_GE(copy, 0);
+  EXPECT_NE(fcntl(copy, F_GETFD) & FD_CLOEXEC, 0);
+  FILE *f = qn::io_fdopen(fd, "w+");
+  ASSERT_NE(f, nullptr);
+
+  qn::IoFault fault;
+  fault.op = qn::IoOp::StreamWrite;
+  fault.nth = 2;
+  fault.short_bytes = 3;
+  qn::io_fault_arm(fault);
+  EXPECT_EQ(qn::io_fwrite("abcdef", 6, f), 6u);
+  EXPECT_EQ(qn::io_fwrite("ghijkl", 6, f), 3u);  // the short one really writes 3
+  EXPECT_TRUE(qn::io_fault_hit());
+  qn::io_fault_clear();
+
+  EXPECT_EQ(qn::io_fseek(f, 2, SEEK_SET), 0);
+  fault = qn::IoFault{};
+  fault.op = qn::IoOp::StreamRead;
+  fault.nth = 1;
+  qn::io_fault_arm(fault);
+  char buf[16] = {};
+  EXPECT_EQ(qn::io_fread(buf, 4, f), 0u);
+  EXPECT_EQ(qn::io_fread(buf, sizeof buf, f), 7u);
+  EXPECT_STREQ(buf, "cdefghi");
+  qn::io_fault_clear();
+  EXPECT_EQ(qn::io_fclose(f), 0);
+
+  // The duplicate shares the file and outlives the stream.
+  EXPECT_EQ(lseek(copy, 0, SEEK_SET), 0);
+  char all[16] = {};
+  EXPECT_EQ(read(copy, all, sizeof all), 9);
+  EXPECT_STREQ(all, "abcdefghi");
+  EXPECT_EQ(qn::io_close(copy), 0);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Hash tables: the bucket function, chains in insertion order, use counts,
 // removal, bucket walks, flushing with and without release, and allocation
 // failure.
+#include "qnsupp/hash.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -9,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "qnsupp/hash.h"
 #include "support/failalloc.h"
 
 namespace {
@@ -50,7 +51,7 @@ TEST(HashTable, HashOfKeys) {
   EXPECT_EQ(qn_hash_string("AB", t.get()), 8);  // (4 * 65 + 66) % 53
   EXPECT_EQ(qn_hash_string("", t.get()), 0);
   EXPECT_EQ(qn_hash_string(nullptr, t.get()), 0);
-  EXPECT_EQ(qn_hash_string("AB", nullptr), -1);
+  EXPECT_EQ(qn_hash_string("AB", nullptr), QN_HASH_NO_TABLE);
   const std::string keys[] = {
       "a", "customer_orders_2024", "\xe9t\xe9", "\xff\xff\xff", std::string(40, 'z'), "x\x80y"};
   for (const auto &k : keys) {

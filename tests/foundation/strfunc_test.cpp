@@ -58,14 +58,14 @@ TEST(CopyStrBuffer, CutsTerminatesAndReportsFullLength) {
       EXPECT_EQ(buf[0], '#');
     }
   }
-  EXPECT_EQ(copy_str_bufferl(nullptr, 0, nullptr, "x"), 1);  // no length pointer
+  EXPECT_EQ(copy_str_bufferl(nullptr, 0, nullptr, "x"), QN_TRUNCATED);  // no length pointer
 }
 
 TEST(CopyStrBuffer, SixteenBitLengthKeepsLowBits) {
   std::string big(70000, 'a');
   int16_t len = 0;
   char buf[8];
-  EXPECT_EQ(copy_str_buffer(buf, sizeof buf, &len, big.c_str()), 1);
+  EXPECT_EQ(copy_str_buffer(buf, sizeof buf, &len, big.c_str()), QN_TRUNCATED);
   EXPECT_EQ(static_cast<uint16_t>(len), 70000 & 0xFFFF);
   EXPECT_STREQ(buf, "aaaaaaa");
 }
@@ -73,14 +73,14 @@ TEST(CopyStrBuffer, SixteenBitLengthKeepsLowBits) {
 TEST(CopyNstrBuffer, WidensEachByte) {
   uint16_t buf[4];
   int32_t len = 0;
-  EXPECT_EQ(copy_nstr_bufferl(buf, 4, &len, "A\xE9"), 0);
+  EXPECT_EQ(copy_nstr_bufferl(buf, 4, &len, "A\xE9"), QN_OK);
   EXPECT_EQ(len, 2);
   EXPECT_EQ(buf[0], 0x0041);
   EXPECT_EQ(buf[1], 0x00E9);
   EXPECT_EQ(buf[2], 0);
 
   uint16_t cut[3] = {7, 7, 7};
-  EXPECT_EQ(copy_nstr_bufferl(cut, 3, &len, "wxyz"), 1);
+  EXPECT_EQ(copy_nstr_bufferl(cut, 3, &len, "wxyz"), QN_TRUNCATED);
   EXPECT_EQ(len, 4);
   EXPECT_EQ(cut[0], 'w');
   EXPECT_EQ(cut[1], 'x');

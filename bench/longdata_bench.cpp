@@ -1,0 +1,106 @@
+// A 64 MiB long value appended in 8 KiB pieces, rewound and extracted in
+// 8 KiB pieces through a long buffer, against writing and reading the same
+// bytes through a plain stdio temporary file in the same directory.
+//
+// Prints the throughput ratio of medians after the table (goal: the long
+// buffer moves at least 0.8 times the bytes per second of stdio).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "qnsupp/longdata.h"
+#include "ratio.h"
+
+namespace {
+
+constexpr size_t kPiece = 8 * 1024;
+constexpr size_t kTotal = 64u * 1024 * 1024;
+constexpr size_t kPieces = kTotal / kPiece;
+
+std::vector<char> &piece() {
+  static std::vector<char> p = [] {
+    std::vector<char> v(kPiece);
+    for (size_t i = 0; i < kPiece; i++) v[i] = static_cast<char>(i * 31 + 7);
+    return v;
+  }();
+  return p;
+}
+
+void BM_LongBuffer(benchmark::State &state) {
+  mem_handle *memory = qn_mem_alloc_handle(nullptr);
+  std::vector<char> out(kPiece);
+  const std::vector<char> &in = piece();
+  for (auto _ : state) {
+    long_buffer *b = allocate_long_buffer(memory, 0, 0, nullptr, SQL_LONGVARBINARY);
+    if (b == nullptr) {
+      state.SkipWithError("no spill file");
+      break;
+    }
+    for (size_t i = 0; i < kPieces; i++)
+      if (append_to_long_buffer(b, in.data(), static_cast<int32_t>(kPiece)) != QN_OK) {
+        state.SkipWithError("append failed");
+        break;
+      }
+    rewind_long_buffer(b);
+    size_t got = 0;
+    int32_t len;
+    int r;
+    do {
+      r = extract_from_long_buffer(b, out.data(), static_cast<int32_t>(kPiece), &len, 1);
+      if (r < 0) break;
+      got += static_cast<size_t>(len < static_cast<int32_t>(kPiece) ? len : kPiece);
+      benchmark::DoNotOptimize(out.data());
+    } while (r == QN_TRUNCATED);
+    if (r < 0 || got != kTotal || std::memcmp(out.data(), in.data(), kPiece) != 0)
+      state.SkipWithError("long buffer read back the wrong bytes");
+    qn_mem_free(memory, b);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * kTotal);
+  qn_mem_release_handle(memory);
+}
+
+void BM_StdioTempFile(benchmark::State &state) {
+  std::vector<char> out(kPiece);
+  const std::vector<char> &in = piece();
+  for (auto _ : state) {
+    FILE *f = std::tmpfile();
+    if (f == nullptr) {
+      state.SkipWithError("no temporary file");
+      break;
+    }
+    for (size_t i = 0; i < kPieces; i++) std::fwrite(in.data(), 1, kPiece, f);
+    std::rewind(f);
+    size_t got = 0, n;
+    while ((n = std::fread(out.data(), 1, kPiece, f)) > 0) {
+      got += n;
+      benchmark::DoNotOptimize(out.data());
+    }
+    if (got != kTotal || std::memcmp(out.data(), in.data(), kPiece) != 0)
+      state.SkipWithError("stdio read back the wrong bytes");
+    std::fclose(f);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * kTotal);
+}
+
+BENCHMARK(BM_LongBuffer)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdioTempFile)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  qnbench::Medians medians = qnbench::run(argc, argv);
+  std::printf("\nratios of medians\n");
+  auto ours = medians.find("BM_LongBuffer");
+  auto stdio = medians.find("BM_StdioTempFile");
+  if (ours != medians.end() && stdio != medians.end()) {
+    // Same bytes per iteration, so the throughput ratio is the inverse of
+    // the time ratio.
+    double r = stdio->second / ours->second;
+    std::printf("ratio %-58s %6.3f (goal >= 0.8: %s)\n",
+                "long buffer / stdio temporary file, throughput", r, r >= 0.8 ? "met" : "NOT MET");
+  }
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,173 @@
+/*
+ * qnsupp/longdata.h - long buffers: long character and binary values
+ * (value types VT_LONG_CHAR and VT_LONG_BINARY) kept in spill files.
+ *
+ * A long buffer keeps its value in a temporary spill file of its own from
+ * the moment it is made: pieces are appended at the end of the file, then
+ * the caller rewinds and extracts the value piece by piece into its own
+ * buffers with ODBC's truncation and length rules. Nothing is kept in memory
+ * beyond the caller's buffers and the stream's own buffering.
+ *
+ * Spill files: named "%s/blob%05x%05x.tmp" from the spill directory, the
+ * process id and a process-wide counter (lower-case hexadecimal, at least
+ * five digits each). The directory is the setting "blob_path" read with
+ * get_default (qnsupp/registry.h); an empty setting means /tmp. The file is
+ * created new (never an existing file, never through a symbolic link), with
+ * mode 0600 and close-on-exec; when the name exists already the next counter
+ * value is taken. Its name is removed from the directory at once, so the
+ * file disappears when its last stream is closed, also after a crash. A path
+ * longer than QN_LONG_PATH_SIZE - 1 characters is refused, never cut.
+ *
+ * Ownership: a long buffer is a block of the memory handle it was allocated
+ * from, with free_long_buffer as its release hook: the last qn_mem_free of
+ * it (or the release of its handle) closes its stream. clone_long_buffer
+ * shares it within one handle by reference count.
+ * Threads: the spill-file counter is taken atomically; a buffer is used by
+ * one thread at a time, and a clone in another handle shares the file
+ * offset with its source (each reader rewinds before it reads).
+ * Diagnostics: nothing is posted; failures are reported by the results.
+ */
+#ifndef QNSUPP_LONGDATA_H
+#define QNSUPP_LONGDATA_H
+
+#include <stdio.h>
+
+#include "qnsupp/common.h"
+#include "qnsupp/memory.h"
+#include "qnsupp/registry.h"
+
+QN_BEGIN_DECLS
+
+/* Size of long_buffer.path and of open_buffer's path output: a spill path
+ * of at most 127 characters and its terminator. */
+#define QN_LONG_PATH_SIZE 128
+/* Size of long_buffer.inline_area. */
+#define QN_LONG_INLINE_AREA 1025
+
+/* Results of append_to_long_buffer and the extraction calls (besides QN_OK
+ * and QN_TRUNCATED of qnsupp/common.h). */
+enum {
+  QN_LONG_SHORT_WRITE = -1, /* append: refused, or the file took fewer bytes */
+  QN_LONG_READ_ERROR = -1   /* extraction: the file gave fewer bytes */
+};
+
+/* A long value and its spill file. The caller may read every field and
+ * owns the meaning of owner_word1, owner_word2, inline_area, is_null and
+ * owner_state; the others are kept by the calls below. */
+typedef struct long_buffer {
+  mem_handle *memory;                    /* the handle it was allocated from */
+  int32_t owner_word1;                   /* caller's value, copied by clone */
+  int32_t owner_word2;                   /* caller's value, copied by clone */
+  int32_t position;                      /* bytes handed out since the rewind */
+  int32_t length;                        /* total bytes appended */
+  char inline_area[QN_LONG_INLINE_AREA]; /* caller's area, copied by clone */
+  int32_t is_null;                       /* non-zero: the value is NULL (caller sets) */
+  FILE *file;                            /* the open spill file; null once closed */
+  int32_t owner_state;                   /* 0 at allocation; not copied by clone */
+  int32_t sql_type;                      /* SQL_LONGVARBINARY marks binary data */
+  profile_handle *profile;               /* where "blob_path" is read */
+  char path[QN_LONG_PATH_SIZE];          /* the spill file's name as created */
+} long_buffer;
+
+/* Makes an empty long buffer with a new spill file.
+ * memory: in, required; the buffer is allocated from it. word1, word2:
+ * stored as owner_word1 and owner_word2. profile: in, null allowed (the
+ * spill directory is then /tmp). sql_type: the data's SQL type
+ * (SQL_LONGVARBINARY for binary data, SQL_LONGVARCHAR for text).
+ * Returns the buffer with position, length, is_null and owner_state 0 and
+ * path set, or null when memory is exhausted or no spill file could be
+ * created (nothing is left allocated then). */
+QN_API long_buffer *allocate_long_buffer(mem_handle *memory, int32_t word1, int32_t word2,
+                                         profile_handle *profile, int32_t sql_type);
+
+/* The release hook of a long buffer: closes its stream (file becomes
+ * null). It does not release the block; qn_mem_free does, and runs this.
+ * buffer: in/out, null allowed (nothing happens); calling it twice is
+ * harmless. */
+QN_API void free_long_buffer(long_buffer *buffer);
+
+/* Gives a second holder of the buffer in memory.
+ * When memory is the buffer's own handle: the same buffer with one more
+ * reference (qn_mem_clone); each holder releases it with qn_mem_free.
+ * Otherwise: a new buffer in memory with the source's owner words, profile,
+ * type, path, length, is_null, position and inline_area (owner_state 0),
+ * reading the same spill file through a second stream on a duplicate of
+ * the source's descriptor (file_dup): the two share one file offset.
+ * buffer, memory: in, required.
+ * Returns the holder, or null when memory is exhausted or the descriptor
+ * cannot be duplicated (nothing is left allocated then). */
+QN_API long_buffer *clone_long_buffer(long_buffer *buffer, mem_handle *memory);
+
+/* Appends a piece at the current stream position (after the earlier pieces
+ * when nothing was extracted since).
+ * buffer: in/out, required. data: in; may be null only when length is 0.
+ * length: bytes, or SQL_NTS for a zero-terminated text (refused for a
+ * SQL_LONGVARBINARY buffer).
+ * Returns QN_OK when every byte was written. Returns QN_LONG_SHORT_WRITE
+ * with the buffer unchanged for SQL_NTS on a binary buffer, for any other
+ * negative length, for a null data with a length above 0 and for a piece
+ * that would take the total past INT32_MAX bytes; and QN_LONG_SHORT_WRITE
+ * when the file took fewer bytes than given (length has grown by the whole
+ * piece then, so a later extraction reports the loss as a read error). */
+QN_API int append_to_long_buffer(long_buffer *buffer, const void *data, int32_t length);
+
+/* Sets position to 0 and the stream to the start of the file.
+ * buffer: in/out, null allowed (nothing happens). */
+QN_API void rewind_long_buffer(long_buffer *buffer);
+
+/* Copies the next piece of the value into out, with ODBC's rules.
+ * buffer: in/out, required. out: out, null allowed (then nothing is read and
+ * only the length is reported). out_length: size of out in bytes; 0 or
+ * below, or a null out, copies nothing. total_length: out, null allowed:
+ * the bytes still available before this piece (SQL_NULL_DATA for a NULL
+ * value on the first call after a rewind, 0 on later calls). binary:
+ * non-zero: out holds out_length bytes of data and no terminator; 0: out
+ * holds at most out_length - 1 bytes and a terminator.
+ * Returns QN_OK when the rest of the value fitted (position reaches length;
+ * a value already read to its end gives QN_OK, length 0 and, for text, an
+ * empty text), QN_TRUNCATED when more follows (position grows by the bytes
+ * copied), QN_LONG_READ_ERROR when the file gave fewer bytes (position is
+ * not advanced). */
+QN_API int extract_from_long_buffer(long_buffer *buffer, char *out, int32_t out_length,
+                                    int32_t *total_length, int binary);
+
+/* As extract_from_long_buffer, into 16-bit characters: each byte of the
+ * value becomes one character of the same value (0..255); out_length and
+ * the reported length count characters; the terminator is one 16-bit 0. */
+QN_API int extract_from_long_nbuffer(long_buffer *buffer, uint16_t *out, int32_t out_length,
+                                     int32_t *total_length, int binary);
+
+/* The total bytes appended (length); 0 for a null buffer. */
+QN_API int32_t long_buffer_length(const long_buffer *buffer);
+
+/* Creates a spill file as described in the header comment and removes its
+ * name from the directory.
+ * profile: in, null allowed. path: out, null allowed, at least
+ * QN_LONG_PATH_SIZE bytes: receives the name the file was created under.
+ * Returns a stream open for reading and writing, or null when the path does
+ * not fit, the directory is missing or not writable, or memory is
+ * exhausted. Release with file_close. */
+QN_API FILE *open_buffer(profile_handle *profile, char *path);
+
+/* Reads or writes count bytes at the stream position (one-byte items).
+ * Returns the number of bytes transferred (0 for a null stream or buffer). */
+QN_API size_t file_read(void *buffer, size_t count, FILE *stream);
+QN_API size_t file_write(const void *buffer, size_t count, FILE *stream);
+
+/* Moves the stream to offset bytes from the start of the file.
+ * Returns 0, or -1 when the stream cannot be moved there or is null. */
+QN_API int file_seek(FILE *stream, long offset);
+
+/* A second stream, open for reading and writing ("r+"), on a close-on-exec
+ * duplicate of the stream's descriptor; pending writes of stream are
+ * flushed first. The two share one file offset. Returns null when the
+ * descriptor cannot be duplicated or memory is exhausted. */
+QN_API FILE *file_dup(FILE *stream);
+
+/* Closes the stream; returns 0, or EOF when the close reported an error
+ * (the stream is gone in either case) or the stream is null. */
+QN_API int file_close(FILE *stream);
+
+QN_END_DECLS
+
+#endif /* QNSUPP_LONGDATA_H */

@@ -1,0 +1,271 @@
+// Long buffers: long values kept in unlinked spill files, appended in pieces
+// and extracted in pieces with ODBC's truncation and length rules.
+#include "qnsupp/longdata.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <type_traits>
+
+#include "internal/fileio.h"
+#include "qnsupp/exec.h"
+
+// The layout drivers compile against (LP64): the 32-bit words in their
+// order, the caller's area, then the stream, the profile and the path.
+static_assert(offsetof(long_buffer, owner_word1) == 8 && offsetof(long_buffer, position) == 16 &&
+              offsetof(long_buffer, inline_area) == 24 && offsetof(long_buffer, is_null) == 1052 &&
+              offsetof(long_buffer, file) == 1056 && offsetof(long_buffer, sql_type) == 1068 &&
+              offsetof(long_buffer, profile) == 1072 && offsetof(long_buffer, path) == 1080 &&
+              sizeof(long_buffer) == 1208);
+
+// The connection's long-data callbacks are these two calls.
+static_assert(std::is_same_v<decltype(&extract_from_long_buffer), qn_extract_long_fn>);
+static_assert(std::is_same_v<decltype(&rewind_long_buffer), qn_rewind_long_fn>);
+
+namespace qn {
+namespace {
+
+// The process-wide spill-file counter; every file takes the next number.
+std::atomic<uint32_t> g_spill_counter{0};
+
+// Names that exist already are skipped; this many in a row end the search
+// (a directory full of planted names must not make creation spin).
+constexpr int kMaxNameAttempts = 1000;
+
+// Room for the "blob_path" setting: longer than any directory that can
+// still give a path that fits, so a setting cut by the read is refused too.
+constexpr int kSpillDirSize = 2 * QN_LONG_PATH_SIZE;
+
+// Repositions the stream where it stands. C requires a seek when a stream
+// turns from reading to writing or back, so an append after extraction has
+// begun, and the first extraction after a rewind (or after appends), call
+// this first.
+bool seek_here(FILE *f) { return io_fseek(f, 0, SEEK_CUR) == 0; }
+
+void release_hook(void *area) { free_long_buffer(static_cast<long_buffer *>(area)); }
+
+long_buffer *new_buffer(mem_handle *memory) {
+  auto *b = static_cast<long_buffer *>(qn_mem_alloc_ex(memory, sizeof(long_buffer), release_hook));
+  if (b == nullptr) return nullptr;
+  std::memset(b, 0, sizeof *b);
+  b->memory = memory;
+  return b;
+}
+
+void report(int32_t *total, int64_t value) {
+  if (total != nullptr) *total = static_cast<int32_t>(value);
+}
+
+// Reads n bytes into out and widens each to one 16-bit character. Reads in
+// blocks; the result is the same as reading byte by byte.
+bool read_wide(FILE *f, uint16_t *out, int64_t n) {
+  unsigned char block[4096];
+  while (n > 0) {
+    size_t want = n < static_cast<int64_t>(sizeof block) ? static_cast<size_t>(n) : sizeof block;
+    size_t got = io_fread(block, want, f);
+    for (size_t i = 0; i < got; i++) *out++ = block[i];
+    if (got != want) return false;
+    n -= static_cast<int64_t>(want);
+  }
+  return true;
+}
+
+// The extraction shared by the narrow and wide forms: Unit is char or
+// uint16_t; out_length counts units.
+template <typename Unit>
+int extract(long_buffer *b, Unit *out, int32_t out_length, int32_t *total, int binary) {
+  if (b == nullptr) return QN_LONG_READ_ERROR;
+  if (b->is_null) {
+    if (b->position <= 0) {
+      b->position = 1;
+      report(total, SQL_NULL_DATA);
+    } else {
+      report(total, 0);
+    }
+    return QN_OK;
+  }
+  int64_t remaining = static_cast<int64_t>(b->length) - b->position;
+  if (remaining < 0) remaining = 0;
+  // No room at all: nothing is copied (a text has no room for even its
+  // terminator), only the length is reported.
+  if (out == nullptr || out_length <= 0) {
+    report(total, remaining);
+    return remaining > 0 ? QN_TRUNCATED : QN_OK;
+  }
+  if (b->file == nullptr) return QN_LONG_READ_ERROR;
+  if (b->position == 0 && !seek_here(b->file)) return QN_LONG_READ_ERROR;
+  // A binary piece needs no terminator, so the whole output carries data.
+  int64_t n = binary ? static_cast<int64_t>(out_length) + 1 : out_length;
+  int64_t take = n > remaining ? remaining : n - 1;
+  bool ok;
+  if constexpr (sizeof(Unit) == 1)
+    ok = io_fread(out, static_cast<size_t>(take), b->file) == static_cast<size_t>(take);
+  else
+    ok = read_wide(b->file, out, take);
+  if (!ok) return QN_LONG_READ_ERROR;
+  report(total, remaining);
+  b->position = static_cast<int32_t>(b->position + take);
+  if (!binary) out[take] = 0;
+  return n > remaining ? QN_OK : QN_TRUNCATED;
+}
+
+}  // namespace
+}  // namespace qn
+
+extern "C" {
+
+QN_API FILE *open_buffer(profile_handle *profile, char *path) {
+  char dir[qn::kSpillDirSize];
+  get_default(profile, "blob_path", dir, sizeof dir);
+  // An empty setting would put the file under the root directory, which
+  // ordinary users cannot write: the system's temporary directory instead.
+  const char *base = dir[0] != '\0' ? dir : "/tmp";
+  unsigned pid = static_cast<unsigned>(getpid());
+  char name[QN_LONG_PATH_SIZE];
+  int fd = -1;
+  for (int attempt = 0; attempt < qn::kMaxNameAttempts; attempt++) {
+    unsigned number = qn::g_spill_counter.fetch_add(1, std::memory_order_relaxed);
+    int len = std::snprintf(name, sizeof name, "%s/blob%05x%05x.tmp", base, pid, number);
+    if (len < 0 || len >= static_cast<int>(sizeof name)) return nullptr;  // refused, never cut
+    // Never an existing file and never through a symbolic link: a name
+    // someone else holds is skipped.
+    fd = qn::io_open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) return nullptr;
+  FILE *f = qn::io_fdopen(fd, "w+");
+  // The name goes at once whatever follows: the data live only as long as
+  // the stream. (If the name cannot be removed the stream still works; the
+  // file is the caller's own, mode 0600.)
+  (void)qn::io_unlink(name);
+  if (f == nullptr) {
+    qn::io_close(fd);
+    return nullptr;
+  }
+  if (path != nullptr) std::memcpy(path, name, sizeof name);
+  return f;
+}
+
+QN_API long_buffer *allocate_long_buffer(mem_handle *memory, int32_t word1, int32_t word2,
+                                         profile_handle *profile, int32_t sql_type) {
+  if (memory == nullptr) return nullptr;
+  long_buffer *b = qn::new_buffer(memory);
+  if (b == nullptr) return nullptr;
+  b->owner_word1 = word1;
+  b->owner_word2 = word2;
+  b->profile = profile;
+  b->sql_type = sql_type;
+  b->file = open_buffer(profile, b->path);
+  if (b->file == nullptr) {
+    qn_mem_free(memory, b);
+    return nullptr;
+  }
+  return b;
+}
+
+QN_API void free_long_buffer(long_buffer *buffer) {
+  if (buffer == nullptr || buffer->file == nullptr) return;
+  qn::io_fclose(buffer->file);
+  buffer->file = nullptr;
+}
+
+QN_API long_buffer *clone_long_buffer(long_buffer *buffer, mem_handle *memory) {
+  if (buffer == nullptr || memory == nullptr) return nullptr;
+  if (buffer->memory == memory) return static_cast<long_buffer *>(qn_mem_clone(memory, buffer));
+  long_buffer *c = qn::new_buffer(memory);
+  if (c == nullptr) return nullptr;
+  // The clone reads the source's file; it needs no spill file of its own.
+  c->owner_word1 = buffer->owner_word1;
+  c->owner_word2 = buffer->owner_word2;
+  c->position = buffer->position;
+  c->length = buffer->length;
+  std::memcpy(c->inline_area, buffer->inline_area, sizeof c->inline_area);
+  c->is_null = buffer->is_null;
+  c->sql_type = buffer->sql_type;
+  c->profile = buffer->profile;
+  std::memcpy(c->path, buffer->path, sizeof c->path);
+  c->file = buffer->file != nullptr ? file_dup(buffer->file) : nullptr;
+  if (c->file == nullptr) {
+    qn_mem_free(memory, c);
+    return nullptr;
+  }
+  return c;
+}
+
+QN_API int append_to_long_buffer(long_buffer *buffer, const void *data, int32_t length) {
+  if (buffer == nullptr || buffer->file == nullptr) return QN_LONG_SHORT_WRITE;
+  size_t n;
+  if (length == SQL_NTS) {
+    if (buffer->sql_type == SQL_LONGVARBINARY || data == nullptr) return QN_LONG_SHORT_WRITE;
+    n = std::strlen(static_cast<const char *>(data));
+  } else {
+    if (length < 0 || (data == nullptr && length > 0)) return QN_LONG_SHORT_WRITE;
+    n = static_cast<size_t>(length);
+  }
+  if (n > static_cast<size_t>(INT32_MAX - buffer->length)) return QN_LONG_SHORT_WRITE;
+  if (n == 0) return QN_OK;
+  if (buffer->position != 0 && !qn::seek_here(buffer->file)) return QN_LONG_SHORT_WRITE;
+  buffer->length += static_cast<int32_t>(n);
+  if (qn::io_fwrite(data, n, buffer->file) != n) return QN_LONG_SHORT_WRITE;
+  return QN_OK;
+}
+
+QN_API void rewind_long_buffer(long_buffer *buffer) {
+  if (buffer == nullptr) return;
+  buffer->position = 0;
+  if (buffer->file != nullptr) (void)qn::io_fseek(buffer->file, 0, SEEK_SET);
+}
+
+QN_API int extract_from_long_buffer(long_buffer *buffer, char *out, int32_t out_length,
+                                    int32_t *total_length, int binary) {
+  return qn::extract(buffer, out, out_length, total_length, binary);
+}
+
+QN_API int extract_from_long_nbuffer(long_buffer *buffer, uint16_t *out, int32_t out_length,
+                                     int32_t *total_length, int binary) {
+  return qn::extract(buffer, out, out_length, total_length, binary);
+}
+
+QN_API int32_t long_buffer_length(const long_buffer *buffer) {
+  return buffer != nullptr ? buffer->length : 0;
+}
+
+QN_API size_t file_read(void *buffer, size_t count, FILE *stream) {
+  if (stream == nullptr || (buffer == nullptr && count > 0)) return 0;
+  return qn::io_fread(buffer, count, stream);
+}
+
+QN_API size_t file_write(const void *buffer, size_t count, FILE *stream) {
+  if (stream == nullptr || (buffer == nullptr && count > 0)) return 0;
+  return qn::io_fwrite(buffer, count, stream);
+}
+
+QN_API int file_seek(FILE *stream, long offset) {
+  if (stream == nullptr) return -1;
+  return qn::io_fseek(stream, offset, SEEK_SET) == 0 ? 0 : -1;
+}
+
+QN_API FILE *file_dup(FILE *stream) {
+  if (stream == nullptr) return nullptr;
+  // Bytes still in this stream's buffer must reach the file before the
+  // second stream reads it.
+  if (std::fflush(stream) != 0) return nullptr;
+  int fd = qn::io_dup(fileno(stream));
+  if (fd < 0) return nullptr;
+  FILE *f = qn::io_fdopen(fd, "r+");
+  if (f == nullptr) qn::io_close(fd);
+  return f;
+}
+
+QN_API int file_close(FILE *stream) {
+  if (stream == nullptr) return EOF;
+  return qn::io_fclose(stream) == 0 ? 0 : EOF;
+}
+
+}  // extern "C"

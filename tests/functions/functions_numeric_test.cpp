@@ -1,0 +1,440 @@
+// The numeric scalar functions: results and their types, NULL propagation,
+// domain and range errors, ABS by type, MOD, RAND's generator, ROUND and
+// TRUNCATE at the places where scaling leaves the double range.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "internal/memory_impl.h"
+#include "qnsupp/functions.h"
+#include "qnsupp/numeric.h"
+#include "support/exec_fixture.h"
+#include "support/failalloc.h"
+
+namespace {
+
+using Handler = qn_function_handler;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = 3.14159;
+
+class NumericFunctions : public qntest::ExecFixture {
+ protected:
+  Value *make(int32_t type) {
+    Value *v = static_cast<Value *>(newNode(sizeof(Value), NODE_VALUE, memory));
+    EXPECT_NE(v, nullptr);
+    v->value_type = type;
+    return v;
+  }
+  Value *dbl(double x) {
+    Value *v = make(VT_DOUBLE);
+    v->data.double_value = x;
+    return v;
+  }
+  Value *num(int32_t n) {
+    Value *v = make(VT_INTEGER);
+    v->data.int_value = n;
+    return v;
+  }
+  Value *big(int64_t n) {
+    Value *v = make(VT_BIGINT);
+    v->data.bigint_value = n;
+    return v;
+  }
+  Value *text(const char *s) {
+    Value *v = make(VT_CHAR);
+    v->data.string_value = const_cast<char *>(s);
+    v->length = static_cast<int32_t>(std::strlen(s));
+    return v;
+  }
+  Value *null_of(int32_t type) {
+    Value *v = make(type);
+    v->null_indicator = SQL_NULL_DATA;
+    return v;
+  }
+
+  // Calls h on args with the recovery point set; *jumped tells whether the
+  // error exit was taken.
+  Value *call(Handler h, std::vector<Value *> args, int *jumped = nullptr) {
+    args_ = std::move(args);
+    Value *volatile out = nullptr;
+    const int rc = run_guarded([&] {
+      out = h(&ctx, static_cast<int32_t>(args_.size()), args_.data(), 0, nullptr, nullptr);
+    });
+    if (jumped) {
+      *jumped = rc;
+    } else {
+      EXPECT_EQ(rc, 0) << "unexpected error " << last_sqlstate() << " " << last_message();
+    }
+    return out;
+  }
+
+  double call_double(Handler h, std::vector<Value *> args) {
+    Value *r = call(h, std::move(args));
+    if (!r) {
+      ADD_FAILURE() << "no result";
+      return kNaN;
+    }
+    EXPECT_EQ(r->value_type, VT_DOUBLE);
+    EXPECT_EQ(r->null_indicator, 0);
+    return r->data.double_value;
+  }
+
+  int32_t call_int(Handler h, std::vector<Value *> args) {
+    Value *r = call(h, std::move(args));
+    if (!r) {
+      ADD_FAILURE() << "no result";
+      return INT32_MIN;
+    }
+    EXPECT_EQ(r->value_type, VT_INTEGER);
+    EXPECT_EQ(r->null_indicator, 0);
+    return r->data.int_value;
+  }
+
+  // Expects h(args) to take the error exit with sqlstate and message.
+  void expect_error(Handler h, std::vector<Value *> args, const char *sqlstate,
+                    const char *message) {
+    const int before = header->record_count;
+    int jumped = 0;
+    call(h, std::move(args), &jumped);
+    EXPECT_EQ(jumped, -1);
+    EXPECT_EQ(header->record_count, before + 1);
+    EXPECT_EQ(last_sqlstate(), sqlstate);
+    EXPECT_NE(last_message().find(message), std::string::npos) << last_message();
+    EXPECT_EQ(header->return_code, SQL_ERROR);
+    EXPECT_EQ(ctx.return_code, SQL_ERROR);
+  }
+
+ private:
+  std::vector<Value *> args_;
+};
+
+TEST_F(NumericFunctions, DoubleResults) {
+  struct Case {
+    const char *what;
+    Handler h;
+    double x, y;  // y only for the two-argument functions
+    double expected;
+  } cases[] = {
+      {"ACOS(1)", func_acos, 1, 0, 0},
+      {"ACOS(-1)", func_acos, -1, 0, std::acos(-1.0)},
+      {"ASIN(1)", func_asin, 1, 0, std::asin(1.0)},
+      {"ATAN(1)", func_atan, 1, 0, std::atan(1.0)},
+      {"ATAN2(1, -1)", func_atan2, 1, -1, std::atan2(1.0, -1.0)},  // y first
+      {"COS(0)", func_cos, 0, 0, 1},
+      {"COT(1)", func_cot, 1, 0, 1 / std::tan(1.0)},
+      {"DEGREES(3.14159)", func_degrees, kPi, 0, 180},
+      {"RADIANS(180)", func_radians, 180, 0, kPi},
+      {"EXP(0)", func_exp, 0, 0, 1},
+      {"LOG(e)", func_log, std::exp(1.0), 0, 1},
+      {"LOG10(1000)", func_log10, 1000, 0, 3},
+      {"SIN(0)", func_sin, 0, 0, 0},
+      {"SQRT(0)", func_sqrt, 0, 0, 0},
+      {"SQRT(2)", func_sqrt, 2, 0, std::sqrt(2.0)},
+      {"TAN(1)", func_tan, 1, 0, std::tan(1.0)},
+      {"POWER(2, 10)", func_power, 2, 10, 1024},
+      {"POWER(2, 0.5): the exponent loses its fraction", func_power, 2, 0.5, 1},
+      {"POWER(2, -1)", func_power, 2, -1, 0.5},
+  };
+  for (const Case &c : cases) {
+    const bool two = c.h == func_atan2 || c.h == func_power;
+    std::vector<Value *> args{dbl(c.x)};
+    if (two) args.push_back(dbl(c.y));
+    EXPECT_DOUBLE_EQ(call_double(c.h, args), c.expected) << c.what;
+  }
+}
+
+TEST_F(NumericFunctions, ArgumentsOfAnyTypeAreReadAsNumbers) {
+  EXPECT_DOUBLE_EQ(call_double(func_sqrt, {text("16")}), 4);
+  EXPECT_DOUBLE_EQ(call_double(func_cos, {num(0)}), 1);
+  EXPECT_DOUBLE_EQ(call_double(func_power, {big(3), text("2")}), 9);
+  EXPECT_EQ(call_int(func_mod, {dbl(7.9), dbl(3.2)}), 1);  // 7 mod 3
+}
+
+TEST_F(NumericFunctions, PiHasFiveDecimals) {
+  Value *r = call(func_pi, {});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->value_type, VT_DOUBLE);
+  EXPECT_EQ(r->data.double_value, 3.14159);
+}
+
+TEST_F(NumericFunctions, DomainErrors) {
+  struct Case {
+    const char *what;
+    Handler h;
+    double x;
+  } cases[] = {
+      {"ACOS(1.5)", func_acos, 1.5},  {"ACOS(-1.01)", func_acos, -1.01},
+      {"ACOS(NaN)", func_acos, kNaN}, {"ASIN(2)", func_asin, 2},
+      {"ASIN(NaN)", func_asin, kNaN}, {"LOG(0)", func_log, 0},
+      {"LOG(-1)", func_log, -1},      {"LOG(NaN)", func_log, kNaN},
+      {"LOG10(0)", func_log10, 0},    {"LOG10(NaN)", func_log10, kNaN},
+      {"SQRT(-1)", func_sqrt, -1},    {"SQRT(NaN)", func_sqrt, kNaN},
+      {"COT(0)", func_cot, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_error(c.h, {dbl(c.x)}, "HY000", "DOMAIN error");
+  }
+}
+
+TEST_F(NumericFunctions, NullInAnyPositionGivesNullOfTheResultType) {
+  struct Case {
+    Handler h;
+    int args;
+    int32_t type;
+  } cases[] = {
+      {func_acos, 1, VT_DOUBLE},     {func_asin, 1, VT_DOUBLE},     {func_atan, 1, VT_DOUBLE},
+      {func_atan2, 2, VT_DOUBLE},    {func_ceiling, 1, VT_INTEGER}, {func_cos, 1, VT_DOUBLE},
+      {func_cot, 1, VT_DOUBLE},      {func_degrees, 1, VT_DOUBLE},  {func_exp, 1, VT_DOUBLE},
+      {func_floor, 1, VT_INTEGER},   {func_log, 1, VT_DOUBLE},      {func_log10, 1, VT_DOUBLE},
+      {func_mod, 2, VT_INTEGER},     {func_power, 2, VT_DOUBLE},    {func_radians, 1, VT_DOUBLE},
+      {func_rand, 1, VT_DOUBLE},     {func_round, 2, VT_DOUBLE},    {func_sign, 1, VT_INTEGER},
+      {func_sin, 1, VT_DOUBLE},      {func_sqrt, 1, VT_DOUBLE},     {func_tan, 1, VT_DOUBLE},
+      {func_truncate, 2, VT_DOUBLE},
+  };
+  for (const Case &c : cases) {
+    for (int pos = 0; pos < c.args; pos++) {
+      std::vector<Value *> args;
+      // A value that would fail every domain check and divide by zero, so
+      // only NULL propagation can make the call succeed.
+      for (int i = 0; i < c.args; i++) args.push_back(i == pos ? null_of(VT_DOUBLE) : dbl(0));
+      Value *r = call(c.h, args);
+      ASSERT_NE(r, nullptr);
+      EXPECT_EQ(r->null_indicator, SQL_NULL_DATA) << "position " << pos;
+      EXPECT_EQ(r->value_type, c.type) << "position " << pos;
+    }
+  }
+}
+
+TEST_F(NumericFunctions, CeilingFloorAndSign) {
+  struct Case {
+    const char *what;
+    Handler h;
+    double x;
+    int32_t expected;
+  } cases[] = {
+      {"CEILING(2.1)", func_ceiling, 2.1, 3},
+      {"CEILING(-2.1)", func_ceiling, -2.1, -2},
+      {"CEILING(5)", func_ceiling, 5, 5},
+      {"CEILING(-2147483648.5)", func_ceiling, -2147483648.5, INT32_MIN},
+      {"FLOOR(-2.1)", func_floor, -2.1, -3},
+      {"FLOOR(2.9)", func_floor, 2.9, 2},
+      {"FLOOR(2147483647.5)", func_floor, 2147483647.5, INT32_MAX},
+      {"SIGN(-0.1)", func_sign, -0.1, -1},
+      {"SIGN(0)", func_sign, 0, 0},
+      {"SIGN(-0.0)", func_sign, -0.0, 0},
+      {"SIGN(3)", func_sign, 3, 1},
+      {"SIGN(NaN)", func_sign, kNaN, -1},
+  };
+  for (const Case &c : cases) EXPECT_EQ(call_int(c.h, {dbl(c.x)}), c.expected) << c.what;
+}
+
+TEST_F(NumericFunctions, IntegerResultsOutsideTheRangeAreErrors) {
+  struct Case {
+    const char *what;
+    Handler h;
+    Value *x;
+  } cases[] = {
+      {"CEILING(2147483647.5)", func_ceiling, dbl(2147483647.5)},
+      {"CEILING(1e300)", func_ceiling, dbl(1e300)},
+      {"CEILING(NaN)", func_ceiling, dbl(kNaN)},
+      {"FLOOR(-2147483648.5)", func_floor, dbl(-2147483648.5)},
+      {"FLOOR(-inf)", func_floor, dbl(-std::numeric_limits<double>::infinity())},
+      {"ABS(INT32_MIN)", func_abs, num(INT32_MIN)},
+      {"ABS(INT64_MIN)", func_abs, big(INT64_MIN)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    expect_error(c.h, {c.x}, "22003", "Numeric value out of range");
+  }
+}
+
+TEST_F(NumericFunctions, ModTakesTheDividendsSign) {
+  struct Case {
+    int32_t a, b, expected;
+  } cases[] = {
+      {7, 3, 1}, {-7, 3, -1},        {7, -3, 1},         {-7, -3, -1},
+      {6, 3, 0}, {INT32_MIN, -1, 0}, {INT32_MAX, -1, 0}, {INT32_MIN, INT32_MAX, -1},
+      {0, 5, 0},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(call_int(func_mod, {num(c.a), num(c.b)}), c.expected) << c.a << " mod " << c.b;
+  expect_error(func_mod, {num(7), num(0)}, "22012", "Division by zero");
+}
+
+TEST_F(NumericFunctions, AbsKeepsTheArgumentsType) {
+  Value *r = call(func_abs, {num(-5)});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->value_type, VT_INTEGER);
+  EXPECT_EQ(r->data.int_value, 5);
+
+  r = call(func_abs, {num(INT32_MAX)});
+  EXPECT_EQ(r->data.int_value, INT32_MAX);
+
+  r = call(func_abs, {dbl(-0.5)});
+  EXPECT_EQ(r->value_type, VT_DOUBLE);
+  EXPECT_EQ(r->data.double_value, 0.5);
+  r = call(func_abs, {dbl(-0.0)});  // only x < 0 is negated
+  EXPECT_TRUE(std::signbit(r->data.double_value));
+  r = call(func_abs, {dbl(kNaN)});
+  EXPECT_TRUE(std::isnan(r->data.double_value));
+
+  r = call(func_abs, {big(-(int64_t{1} << 40))});
+  EXPECT_EQ(r->value_type, VT_BIGINT);
+  EXPECT_EQ(r->data.bigint_value, int64_t{1} << 40);
+  r = call(func_abs, {big(INT64_MAX)});
+  EXPECT_EQ(r->data.bigint_value, INT64_MAX);
+}
+
+TEST_F(NumericFunctions, AbsOfANumericSetsOnlyTheSign) {
+  Value *x = make(VT_NUMERIC);
+  x->precision = 5;
+  x->scale = 2;
+  ASSERT_EQ(string_to_numeric("-12.30", &x->data.numeric_value, 5, 0), 0);
+  ASSERT_EQ(x->data.numeric_value.sign, 0);
+  Value *r = call(func_abs, {x});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->value_type, VT_NUMERIC);
+  EXPECT_EQ(r->precision, 5);
+  EXPECT_EQ(r->scale, 2);
+  EXPECT_EQ(r->data.numeric_value.sign, 1);
+  EXPECT_EQ(r->data.numeric_value.scale, x->data.numeric_value.scale);
+  EXPECT_EQ(r->data.numeric_value.precision, x->data.numeric_value.precision);
+  EXPECT_EQ(std::memcmp(r->data.numeric_value.val, x->data.numeric_value.val, 16), 0);
+  EXPECT_EQ(x->data.numeric_value.sign, 0) << "the argument is not changed";
+}
+
+TEST_F(NumericFunctions, AbsOfOtherTypesHasNoResult) {
+  const int before = header->record_count;
+  EXPECT_EQ(call(func_abs, {text("-5")}), nullptr);
+  EXPECT_EQ(call(func_abs, {make(VT_DATE)}), nullptr);
+  EXPECT_EQ(header->record_count, before);
+}
+
+TEST_F(NumericFunctions, AbsOfNullKeepsTheArgumentsType) {
+  for (int32_t type : {VT_INTEGER, VT_DOUBLE, VT_NUMERIC, VT_BIGINT, VT_CHAR}) {
+    Value *r = call(func_abs, {null_of(type)});
+    ASSERT_NE(r, nullptr) << type;
+    EXPECT_EQ(r->value_type, type);
+    EXPECT_EQ(r->null_indicator, SQL_NULL_DATA);
+  }
+}
+
+TEST_F(NumericFunctions, RoundAndTruncate) {
+  struct Case {
+    const char *what;
+    Handler h;
+    double x;
+    int32_t n;
+    double expected;
+  } cases[] = {
+      {"ROUND(2.5, 0)", func_round, 2.5, 0, 3},
+      {"ROUND(-2.5, 0): halves away from zero", func_round, -2.5, 0, -3},
+      {"ROUND(-2.7, 0)", func_round, -2.7, 0, -3},
+      {"ROUND(-2.2, 0)", func_round, -2.2, 0, -2},
+      {"ROUND(1234.567, 1)", func_round, 1234.567, 1, 1234.6},
+      {"ROUND(1250, -2)", func_round, 1250, -2, 1300},
+      {"ROUND(-1250, -2)", func_round, -1250, -2, -1300},
+      {"ROUND(1249, -2)", func_round, 1249, -2, 1200},
+      {"ROUND(0.49999999999999994, 0)", func_round, 0.49999999999999994, 0, 0},
+      {"ROUND(2^52 + 1, 0)", func_round, 4503599627370497.0, 0, 4503599627370497.0},
+      {"ROUND(1e300, 10): no digit at that place", func_round, 1e300, 10, 1e300},
+      {"ROUND(1.5, 400)", func_round, 1.5, 400, 1.5},
+      {"ROUND(0, 400)", func_round, 0, 400, 0},
+      {"ROUND(123, -400)", func_round, 123, -400, 0},
+      {"TRUNCATE(-2.7, 0)", func_truncate, -2.7, 0, -2},
+      {"TRUNCATE(2.7, 0)", func_truncate, 2.7, 0, 2},
+      {"TRUNCATE(1234.567, -2)", func_truncate, 1234.567, -2, 1200},
+      {"TRUNCATE(1.23, 1)", func_truncate, 1.23, 1, 1.2},
+      {"TRUNCATE(-1.239, 2)", func_truncate, -1.239, 2, -1.23},
+      {"TRUNCATE(1e300, 5)", func_truncate, 1e300, 5, 1e300},
+      {"TRUNCATE(5, -400)", func_truncate, 5, -400, 0},
+  };
+  for (const Case &c : cases) {
+    const double r = call_double(c.h, {dbl(c.x), num(c.n)});
+    EXPECT_EQ(r, c.expected) << c.what;
+    if (c.expected == 0) {
+      EXPECT_FALSE(std::signbit(r)) << c.what << " gives +0";
+    }
+  }
+  EXPECT_FALSE(std::signbit(call_double(func_round, {dbl(-0.4), num(0)})));
+  EXPECT_FALSE(std::signbit(call_double(func_truncate, {dbl(-0.5), num(0)})));
+  EXPECT_TRUE(std::isnan(call_double(func_round, {dbl(kNaN), num(2)})));
+  EXPECT_TRUE(std::isinf(call_double(func_truncate, {dbl(-HUGE_VAL), num(2)})));
+}
+
+TEST_F(NumericFunctions, RandFollowsTheGeneratorAndItsSeed) {
+  const double first = call_double(func_rand, {num(5)});
+  EXPECT_EQ(call_double(func_rand, {num(5)}), first) << "reseeding repeats the value";
+  const double second = call_double(func_rand, {});
+  // The same sequence, independently: a NULL seed does not reseed.
+  std::srand(5);
+  EXPECT_EQ(first, static_cast<double>(std::rand()));
+  EXPECT_EQ(second, static_cast<double>(std::rand()));
+  const double third_expected = static_cast<double>(std::rand());
+  std::srand(5);
+  std::rand();
+  std::rand();
+  Value *r = call(func_rand, {null_of(VT_INTEGER)});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->null_indicator, SQL_NULL_DATA);
+  EXPECT_EQ(call_double(func_rand, {}), third_expected);
+  for (int i = 0; i < 100; i++) {
+    const double x = call_double(func_rand, {});
+    EXPECT_EQ(x, std::floor(x));
+    EXPECT_GE(x, 0);
+    EXPECT_LE(x, RAND_MAX);
+  }
+}
+
+TEST_F(NumericFunctions, TooFewArgumentsGiveNoResult) {
+  struct Case {
+    Handler h;
+    int args;
+  } cases[] = {
+      {func_abs, 1},   {func_acos, 1}, {func_atan2, 2},    {func_ceiling, 1},
+      {func_floor, 1}, {func_mod, 2},  {func_power, 2},    {func_round, 2},
+      {func_sign, 1},  {func_sqrt, 1}, {func_truncate, 2},
+  };
+  for (const Case &c : cases) {
+    std::vector<Value *> args;
+    for (int i = 1; i < c.args; i++) args.push_back(num(0));
+    EXPECT_EQ(call(c.h, args), nullptr);
+  }
+  EXPECT_EQ(header->record_count, 0);
+}
+
+TEST_F(NumericFunctions, TheNullLiteralIsNull) {
+  Value *r = call(func_mod, {num(7), make(VT_NULL)});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->null_indicator, SQL_NULL_DATA);
+  EXPECT_EQ(r->value_type, VT_INTEGER);
+}
+
+TEST_F(NumericFunctions, NoResultNodeGivesNullWithNothingPosted) {
+  const std::vector<Handler> handlers = {
+      func_abs,   func_acos, func_asin,    func_atan,  func_atan2,   func_ceiling,
+      func_cos,   func_cot,  func_degrees, func_exp,   func_floor,   func_log,
+      func_log10, func_mod,  func_pi,      func_power, func_radians, func_rand,
+      func_round, func_sign, func_sin,     func_sqrt,  func_tan,     func_truncate};
+  Value *x = num(-1);
+  Value *y = num(0);
+  for (Handler h : handlers) {
+    qn::mem_cache_drain();
+    Value *r;
+    {
+      qntest::FailAllocAt fail(1);
+      r = call(h, {x, y});
+    }
+    EXPECT_EQ(r, nullptr);
+  }
+  EXPECT_EQ(header->record_count, 0);
+}
+
+}  // namespace
