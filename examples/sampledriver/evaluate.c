@@ -1,0 +1,444 @@
+/*
+ * The sample driver's evaluator: walks an expression tree and returns a value
+ * node from the execution context's memory handle. Exact numerics go to
+ * numeric_operation, 64-bit integers to bigint_operation, intervals and
+ * datetimes to interval_operation, comparisons of texts, datetimes and
+ * intervals to compare_values, scalar functions to execute_function. Every
+ * error leaves through the context's recovery point with its record posted
+ * on the statement, as the library's own operations do.
+ */
+#include <math.h>
+#include <stddef.h>
+#include <stdio.h>
+#include <string.h>
+
+#include "sample.h"
+
+/* The statement that owns a driver_statement. */
+static qs_stmt *owner(ExecContext *ctx) {
+  return (qs_stmt *)((char *)ctx->statement - offsetof(qs_stmt, stmt));
+}
+
+/* Posts an error on the statement and leaves through the recovery point. */
+static void fail(ExecContext *ctx, const char *sqlstate, const char *message) {
+  ErrorHeader *h = ctx->statement->error_header;
+  PostError(h, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", sqlstate, "%s", message);
+  SetReturnCode(h, SQL_ERROR);
+  ctx->return_code = SQL_ERROR;
+  longjmp(ctx->jump_buffer, -1);
+}
+
+static Value *new_value(ExecContext *ctx, int32_t type) {
+  Value *v = NewValue(ctx->memory, 0);
+  if (v == NULL) fail(ctx, "HY001", "Memory allocation error");
+  int32_t share = 0;
+  mem_handle *memory = v->memory;
+  memset(v, 0, sizeof *v);
+  v->kind = NODE_VALUE;
+  v->memory = memory;
+  v->share_count = share;
+  v->value_type = type;
+  return v;
+}
+
+static int is_null(const Value *v) {
+  return v == NULL || v->null_indicator != 0 || v->value_type == VT_NULL;
+}
+
+static Value *truth(ExecContext *ctx, int t) {
+  Value *v = new_value(ctx, VT_INTEGER);
+  set_trivalue_in_value(v, t);
+  return v;
+}
+
+static Value *eval(ExecContext *ctx, node_header *node);
+
+static int truth_of(ExecContext *ctx, node_header *node) {
+  Value *v = eval(ctx, node);
+  if (is_null(v)) return QN_UNKNOWN;
+  return get_int_from_value(v) != 0 ? QN_TRUE : QN_FALSE;
+}
+
+static int is_datetime(int t) { return t == VT_DATE || t == VT_TIME || t == VT_TIMESTAMP; }
+static int is_interval(int t) { return t == VT_INTERVAL_YM || t == VT_INTERVAL_DS; }
+static int is_exact_int(int t) { return t == VT_INTEGER || t == VT_BIT || t == VT_BIGINT; }
+static int is_number(int t) { return is_exact_int(t) || t == VT_DOUBLE || t == VT_NUMERIC; }
+
+/* A value's text for ||: its own text, or how it reads as a literal. */
+static Value *as_char(ExecContext *ctx, Value *v) {
+  if (v->value_type == VT_CHAR || v->value_type == VT_LONG_CHAR) return v;
+  int32_t room = 512;
+  if (v->value_type == VT_BINARY) room = 2 * v->length + 3;
+  Value *c = NewValue(ctx->memory, room + 1);
+  if (c == NULL) fail(ctx, "HY001", "Memory allocation error");
+  mem_handle *memory = c->memory;
+  char *text = c->data.string_value;
+  memset(c, 0, sizeof *c);
+  c->kind = NODE_VALUE;
+  c->memory = memory;
+  c->inline_data = 1;
+  c->data.string_value = text;
+  c->value_type = VT_CHAR;
+  qs_value_text(v, text, (size_t)room + 1);
+  c->length = (int32_t)strlen(text);
+  return c;
+}
+
+/* Runs the catalogue's function id on already evaluated arguments. */
+static Value *run_function(ExecContext *ctx, int32_t id, int32_t count, Value **args) {
+  const FunctionInfo *info = sql92_get_function_info(id);
+  if (info == NULL) fail(ctx, "42000", "Unknown function");
+  Value *r = execute_function(info, ctx, count, args, 0, NULL);
+  if (r == NULL) {
+    char message[160];
+    snprintf(message, sizeof message, "Function %s gives no result for these arguments",
+             info->name);
+    fail(ctx, "HY000", message);
+  }
+  return r;
+}
+
+static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
+  int lt = l->value_type, rt = r->value_type;
+  if (op == QN_OP_CONCAT) {
+    if (is_null(l) || is_null(r)) {
+      Value *n = new_value(ctx, VT_CHAR);
+      n->null_indicator = SQL_NULL_DATA;
+      return n;
+    }
+    Value *args[2] = {as_char(ctx, l), as_char(ctx, r)};
+    return run_function(ctx, 10, 2, args);
+  }
+  int comparison = op >= QN_OP_LT && op <= QN_OP_NE;
+  if (is_null(l) || is_null(r)) {
+    if (comparison) return truth(ctx, QN_UNKNOWN);
+    Value *n = new_value(ctx, is_null(l) ? (lt == VT_NULL ? rt : lt) : lt);
+    if (n->value_type == VT_NULL) n->value_type = VT_INTEGER;
+    n->null_indicator = SQL_NULL_DATA;
+    return n;
+  }
+  if (!comparison && (is_interval(lt) || is_interval(rt) || is_datetime(lt) || is_datetime(rt))) {
+    if (op != QN_OP_PLUS && op != QN_OP_MINUS)
+      fail(ctx, "22018", "Invalid operand for an interval or datetime operator");
+    Value *res = new_value(ctx, 0);
+    interval_operation(l, r, res, ctx, op == QN_OP_PLUS ? 1 : 2);
+    if (res->null_indicator != 0) fail(ctx, "22018", "Operands that do not combine");
+    return res;
+  }
+  if (lt == VT_NUMERIC || rt == VT_NUMERIC) {
+    Value *res = new_value(ctx, 0);
+    numeric_operation(l, r, res, ctx, op);
+    return res;
+  }
+  if (comparison && !(is_number(lt) && is_number(rt))) {
+    int c = compare_values(l, r);
+    int t;
+    switch (op) {
+      case QN_OP_LT:
+        t = c < 0;
+        break;
+      case QN_OP_GT:
+        t = c > 0;
+        break;
+      case QN_OP_GE:
+        t = c >= 0;
+        break;
+      case QN_OP_LE:
+        t = c <= 0;
+        break;
+      case QN_OP_EQ:
+        t = c == 0;
+        break;
+      default:
+        t = c != 0;
+        break;
+    }
+    return truth(ctx, t ? QN_TRUE : QN_FALSE);
+  }
+  if (lt == VT_DOUBLE || rt == VT_DOUBLE || lt == VT_CHAR || rt == VT_CHAR) {
+    double a = get_double_from_value(l), b = get_double_from_value(r);
+    if (comparison) {
+      int t;
+      switch (op) {
+        case QN_OP_LT:
+          t = a < b;
+          break;
+        case QN_OP_GT:
+          t = a > b;
+          break;
+        case QN_OP_GE:
+          t = a >= b;
+          break;
+        case QN_OP_LE:
+          t = a <= b;
+          break;
+        case QN_OP_EQ:
+          t = a == b;
+          break;
+        default:
+          t = a != b;
+          break;
+      }
+      return truth(ctx, t ? QN_TRUE : QN_FALSE);
+    }
+    double x;
+    switch (op) {
+      case QN_OP_PLUS:
+        x = a + b;
+        break;
+      case QN_OP_MINUS:
+        x = a - b;
+        break;
+      case QN_OP_TIMES:
+        x = a * b;
+        break;
+      default:
+        if (b == 0.0) fail(ctx, "22012", "Division by zero");
+        x = a / b;
+    }
+    if (!isfinite(x)) fail(ctx, "22003", "Numeric value out of range");
+    Value *res = new_value(ctx, VT_DOUBLE);
+    set_value_to_double(res, x);
+    return res;
+  }
+  /* Integers: 64-bit arithmetic, narrowed back when both were 32-bit and
+   * the result fits. */
+  Value *res = new_value(ctx, 0);
+  bigint_operation(l, r, res, ctx, op);
+  if (!comparison && lt != VT_BIGINT && rt != VT_BIGINT && res->value_type == VT_BIGINT &&
+      res->data.bigint_value >= INT32_MIN && res->data.bigint_value <= INT32_MAX) {
+    int32_t narrow = (int32_t)res->data.bigint_value;
+    res->value_type = VT_INTEGER;
+    res->data.int_value = narrow;
+  }
+  return res;
+}
+
+static Value *negate(ExecContext *ctx, Value *v) {
+  if (is_null(v)) return v;
+  if (is_interval(v->value_type)) {
+    Value *res = new_value(ctx, 0);
+    mem_handle *memory = res->memory;
+    *res = *v;
+    res->memory = memory;
+    res->share_count = 0;
+    res->data.interval_value.interval_sign = v->data.interval_value.interval_sign ? 0 : 1;
+    return res;
+  }
+  Value zero;
+  memset(&zero, 0, sizeof zero);
+  zero.kind = NODE_VALUE;
+  zero.value_type = VT_INTEGER;
+  return arithmetic(ctx, QN_OP_MINUS, &zero, v);
+}
+
+/* Arguments of a function node, evaluated, in a context-owned array. Keyword
+ * operands (NODE_COLUMN_NAME) are handed over as nodes. */
+static Value **arguments(ExecContext *ctx, node_scalar_function *f, int32_t *count, int lazy) {
+  node_header *nodes[10];
+  int32_t n = 0;
+  if (f->function_id >= 0) {
+    for (ListNode *e = f->arguments ? ListFirst(f->arguments->list) : NULL; e != NULL && n < 10;
+         e = ListNext(e))
+      nodes[n++] = ListData(e);
+  } else {
+    node_header *ops[3] = {f->operand1, f->operand2, f->operand3};
+    for (int i = 0; i < 3 && ops[i] != NULL; i++) nodes[n++] = ops[i];
+  }
+  Value **args = qn_mem_alloc(ctx->memory, sizeof(Value *) * (size_t)(n > 0 ? n : 1));
+  if (args == NULL) fail(ctx, "HY001", "Memory allocation error");
+  for (int32_t i = 0; i < n; i++) {
+    if (lazy || nodes[i]->kind == NODE_COLUMN_NAME)
+      args[i] = (Value *)nodes[i];
+    else
+      args[i] = eval(ctx, nodes[i]);
+  }
+  *count = n;
+  return args;
+}
+
+static Value *scalar_function(ExecContext *ctx, node_scalar_function *f) {
+  const FunctionInfo *info = sql92_get_function_info((int32_t)f->function_id);
+  if (info == NULL) fail(ctx, "42000", "Unknown function");
+  int ifnull = info->handler == func_ifnull;
+  int32_t count = 0;
+  Value **args = arguments(ctx, f, &count, ifnull);
+  if (ifnull) {
+    Value *r = execute_function(info, ctx, count, args, 0, NULL);
+    if (r == NULL) fail(ctx, "HY000", "IFNULL gives no result");
+    return r;
+  }
+  return run_function(ctx, (int32_t)f->function_id, count, args);
+}
+
+static int equal(ExecContext *ctx, Value *a, Value *b) {
+  return get_trivalue_from_value(arithmetic(ctx, QN_OP_EQ, a, b));
+}
+
+static Value *null_value(ExecContext *ctx) {
+  Value *n = new_value(ctx, VT_NULL);
+  n->null_indicator = SQL_NULL_DATA;
+  return n;
+}
+
+static Value *eval(ExecContext *ctx, node_header *node) {
+  if (node == NULL) fail(ctx, "HY000", "Missing operand");
+  switch (node->kind) {
+    case NODE_VALUE: {
+      Value *v = (Value *)node;
+      switch (v->value_type) {
+        case VT_USER:
+          return run_function(ctx, 66, 0, NULL);
+        case VT_CURRENT_DATE:
+          return run_function(ctx, 14, 0, NULL);
+        case VT_CURRENT_TIME:
+          return run_function(ctx, 15, 0, NULL);
+        case VT_CURRENT_TIMESTAMP:
+          return run_function(ctx, 16, 0, NULL);
+        default:
+          return v;
+      }
+    }
+    case NODE_PARAMETER: {
+      qs_stmt *s = owner(ctx);
+      Value *v = qs_param_value(s, (int32_t)((node_parameter *)node)->number, ctx->memory);
+      if (v == NULL) {
+        SetReturnCode(s->error, SQL_ERROR);
+        ctx->return_code = SQL_ERROR;
+        longjmp(ctx->jump_buffer, -1);
+      }
+      return v;
+    }
+    case NODE_EXPRESSION: {
+      node_expression *e = (node_expression *)node;
+      switch (e->expression_class) {
+        case 1: {
+          int t = truth_of(ctx, e->right);
+          return truth(ctx, t == QN_UNKNOWN ? t : !t);
+        }
+        case 2: {
+          int a = truth_of(ctx, e->left);
+          if (a == QN_FALSE) return truth(ctx, QN_FALSE);
+          int b = truth_of(ctx, e->right);
+          if (b == QN_FALSE) return truth(ctx, QN_FALSE);
+          return truth(ctx, a == QN_TRUE && b == QN_TRUE ? QN_TRUE : QN_UNKNOWN);
+        }
+        case 3: {
+          int a = truth_of(ctx, e->left);
+          if (a == QN_TRUE) return truth(ctx, QN_TRUE);
+          int b = truth_of(ctx, e->right);
+          if (b == QN_TRUE) return truth(ctx, QN_TRUE);
+          return truth(ctx, a == QN_FALSE && b == QN_FALSE ? QN_FALSE : QN_UNKNOWN);
+        }
+        default:
+          if (e->op == QN_OP_NEGATE) return negate(ctx, eval(ctx, e->right));
+          return arithmetic(ctx, (int)e->op, eval(ctx, e->left), eval(ctx, e->right));
+      }
+    }
+    case NODE_NULL_PREDICATE: {
+      node_null_predicate *n = (node_null_predicate *)node;
+      int null = is_null(eval(ctx, n->operand));
+      return truth(ctx, (null != 0) != (n->negated != 0) ? QN_TRUE : QN_FALSE);
+    }
+    case NODE_IN_PREDICATE: {
+      node_in_predicate *n = (node_in_predicate *)node;
+      Value *v = eval(ctx, n->operand);
+      int result = QN_FALSE;
+      for (ListNode *e = ListFirst(n->values->list); e != NULL; e = ListNext(e)) {
+        int t = equal(ctx, v, eval(ctx, ListData(e)));
+        if (t == QN_TRUE) {
+          result = QN_TRUE;
+          break;
+        }
+        if (t == QN_UNKNOWN) result = QN_UNKNOWN;
+      }
+      if (n->negated && result != QN_UNKNOWN) result = !result;
+      return truth(ctx, result);
+    }
+    case NODE_CASE_EXPRESSION: {
+      node_case_expression *c = (node_case_expression *)node;
+      Value *operand = c->operand ? eval(ctx, c->operand) : NULL;
+      for (ListNode *e = ListFirst(c->when_clauses->list); e != NULL; e = ListNext(e)) {
+        node_when_clause *w = ListData(e);
+        int t =
+            operand ? equal(ctx, operand, eval(ctx, w->condition)) : truth_of(ctx, w->condition);
+        if (t == QN_TRUE) return eval(ctx, w->result);
+      }
+      return c->else_result ? eval(ctx, c->else_result) : null_value(ctx);
+    }
+    case NODE_NULL_IF_EXPRESSION: {
+      node_null_if_expression *n = (node_null_if_expression *)node;
+      Value *a = eval(ctx, n->first);
+      if (equal(ctx, a, eval(ctx, n->second)) == QN_TRUE) {
+        Value *r = new_value(ctx, a->value_type);
+        r->null_indicator = SQL_NULL_DATA;
+        return r;
+      }
+      return a;
+    }
+    case NODE_COALESCE_EXPRESSION: {
+      node_coalesce_expression *c = (node_coalesce_expression *)node;
+      Value *last = NULL;
+      for (ListNode *e = ListFirst(c->operands->list); e != NULL; e = ListNext(e)) {
+        last = eval(ctx, ListData(e));
+        if (!is_null(last)) return last;
+      }
+      return last ? last : null_value(ctx);
+    }
+    case NODE_SCALAR_FUNCTION:
+      return scalar_function(ctx, (node_scalar_function *)node);
+    default:
+      fail(ctx, "HYC00", "Expression not supported by this driver");
+  }
+  return NULL;
+}
+
+Value *qs_evaluate(void *node, ExecContext *ctx, intptr_t word1, void *word2, intptr_t word3) {
+  (void)word1;
+  (void)word2;
+  (void)word3;
+  return eval(ctx, node);
+}
+
+SQLRETURN qs_execute_query(qs_stmt *s) {
+  qs_query *q = &s->query;
+  if (s->exec_memory != NULL) qn_mem_release_handle(s->exec_memory);
+  s->exec_memory = qn_mem_alloc_handle(s->memory);
+  if (s->exec_memory == NULL) return qs_post(s->error, "HY001", "Memory allocation error");
+  static ExecContext zero_ctx;
+  ExecContext ctx = zero_ctx;
+  ctx.statement = &s->stmt;
+  ctx.memory = s->exec_memory;
+  ctx.evaluate = qs_evaluate;
+  s->stmt.clock = time(NULL);
+  s->stmt.deadline = s->query_timeout ? s->stmt.clock + (time_t)s->query_timeout : 0;
+  s->stmt.state = 2;
+  s->values = qn_mem_alloc(s->exec_memory, sizeof(Value **) * (size_t)q->row_count);
+  if (s->values == NULL) return qs_post(s->error, "HY001", "Memory allocation error");
+  if (setjmp(ctx.jump_buffer) != 0) {
+    s->stmt.state = 1;
+    qn_mem_release_handle(s->exec_memory);
+    s->exec_memory = NULL;
+    s->values = NULL;
+    return SQL_ERROR;
+  }
+  for (int32_t r = 0; r < q->row_count; r++) {
+    if (check_timeout(&s->stmt) != 0) longjmp(ctx.jump_buffer, -1);
+    s->values[r] = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)q->column_count);
+    /* Intermediate values and scratch texts of a row go with the row's own
+     * handle; only the results are kept, copied into the execution's. */
+    ctx.memory = qn_mem_alloc_handle(s->exec_memory);
+    if (s->values[r] == NULL || ctx.memory == NULL) {
+      ctx.memory = s->exec_memory;
+      fail(&ctx, "HY001", "Memory allocation error");
+    }
+    for (int32_t c = 0; c < q->column_count; c++) {
+      Value *v = duplicate_value(s->exec_memory, eval(&ctx, q->rows[r][c]));
+      if (v == NULL) fail(&ctx, "HY001", "Memory allocation error");
+      s->values[r][c] = v;
+    }
+    qn_mem_release_handle(ctx.memory);
+  }
+  s->stmt.state = 3;
+  return SQL_SUCCESS;
+}

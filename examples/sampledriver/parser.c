@@ -1,0 +1,791 @@
+/*
+ * A small recursive-descent parser for the two statement forms the sample
+ * driver runs. It builds the library's parse-tree nodes in the statement's
+ * memory handle: literals through the literal constructors, parameter
+ * markers through MakeDynamic, operators as NODE_EXPRESSION, functions as
+ * NODE_SCALAR_FUNCTION with ids from the function catalogue.
+ *
+ *   statement  := SELECT item {, item} | VALUES row {, row}
+ *   item       := expr [[AS] name]
+ *   row        := ( expr {, expr} )
+ *   expr       := and {OR and}
+ *   and        := not {AND not}
+ *   not        := NOT not | predicate
+ *   predicate  := sum [compare sum | IS [NOT] NULL | [NOT] IN ( expr {, expr} )]
+ *   sum        := product {(+ | - | ||) product}
+ *   product    := unary {(* | /) unary}
+ *   unary      := (- | +) unary | primary
+ *   primary    := literal | ? | ( expr ) | CASE ... END | { fn call } | {d|t|ts '...'}
+ *               | call | COALESCE ( ... ) | NULLIF ( a , b ) | CURRENT_DATE ...
+ *
+ * A syntax error posts SQLSTATE 42000 with the byte position of the token at
+ * which the parse stopped.
+ */
+#include <ctype.h>
+#include <setjmp.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "sample.h"
+
+enum tok {
+  T_EOF,
+  T_IDENT,  /* a name or keyword; `upper` holds it upper-cased */
+  T_QIDENT, /* "quoted name" */
+  T_NUMBER, /* digits, optional fraction and exponent */
+  T_STRING, /* '...' with its quotes */
+  T_BITS,   /* B'...' */
+  T_HEX,    /* X'...' */
+  T_PARAM,  /* ? */
+  T_PUNCT   /* operators and punctuation; `upper` holds them */
+};
+
+typedef struct parser {
+  const char *src;
+  size_t pos;       /* where the next token starts */
+  size_t tok_start; /* where the current token starts */
+  enum tok tok;
+  char *text; /* the current token's text (from the statement's handle) */
+  char upper[64];
+  mem_handle *memory;
+  qs_stmt *stmt;
+  int32_t params;
+  jmp_buf fail;
+  const char *why;
+} parser;
+
+static void syntax(parser *p, const char *why) {
+  p->why = why;
+  longjmp(p->fail, 1);
+}
+
+static void *need(parser *p, void *block) {
+  if (block == NULL) syntax(p, "out of memory");
+  return block;
+}
+
+static char *copy_text(parser *p, const char *from, size_t n) {
+  char *t = need(p, qn_mem_alloc(p->memory, n + 1));
+  memcpy(t, from, n);
+  t[n] = '\0';
+  return t;
+}
+
+/* Reads the next token. */
+static void advance(parser *p) {
+  const char *s = p->src;
+  size_t i = p->pos;
+  while (s[i] != '\0' && isspace((unsigned char)s[i])) i++;
+  p->tok_start = i;
+  p->upper[0] = '\0';
+  if (s[i] == '\0') {
+    p->tok = T_EOF;
+    p->text = "";
+    p->pos = i;
+    return;
+  }
+  size_t start = i;
+  unsigned char c = (unsigned char)s[i];
+  if ((c == 'B' || c == 'b' || c == 'X' || c == 'x') && s[i + 1] == '\'') {
+    i += 2;
+    while (s[i] != '\0' && s[i] != '\'') i++;
+    if (s[i] != '\'') syntax(p, "unterminated string");
+    i++;
+    p->tok = (c == 'B' || c == 'b') ? T_BITS : T_HEX;
+  } else if (c == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+             isxdigit((unsigned char)s[i + 2])) {
+    i += 2;
+    while (isxdigit((unsigned char)s[i])) i++;
+    p->tok = T_HEX;
+  } else if (isalpha(c) || c == '_') {
+    while (isalnum((unsigned char)s[i]) || s[i] == '_') i++;
+    p->tok = T_IDENT;
+  } else if (isdigit(c) || (c == '.' && isdigit((unsigned char)s[i + 1]))) {
+    while (isdigit((unsigned char)s[i])) i++;
+    if (s[i] == '.') {
+      i++;
+      while (isdigit((unsigned char)s[i])) i++;
+    }
+    if ((s[i] == 'e' || s[i] == 'E') &&
+        (isdigit((unsigned char)s[i + 1]) ||
+         ((s[i + 1] == '+' || s[i + 1] == '-') && isdigit((unsigned char)s[i + 2])))) {
+      i += 2;
+      while (isdigit((unsigned char)s[i])) i++;
+    }
+    p->tok = T_NUMBER;
+  } else if (c == '\'') {
+    i++;
+    for (;;) {
+      if (s[i] == '\0') syntax(p, "unterminated string");
+      if (s[i] == '\'') {
+        if (s[i + 1] == '\'') {
+          i += 2;
+          continue;
+        }
+        break;
+      }
+      i++;
+    }
+    i++;
+    p->tok = T_STRING;
+  } else if (c == '"') {
+    i++;
+    for (;;) {
+      if (s[i] == '\0') syntax(p, "unterminated identifier");
+      if (s[i] == '"') {
+        if (s[i + 1] == '"') {
+          i += 2;
+          continue;
+        }
+        break;
+      }
+      i++;
+    }
+    i++;
+    p->tok = T_QIDENT;
+  } else if (c == '?') {
+    i++;
+    p->tok = T_PARAM;
+  } else {
+    static const char *const two[] = {"<>", "<=", ">=", "!=", "||"};
+    p->tok = T_PUNCT;
+    size_t n = 1;
+    for (size_t k = 0; k < sizeof two / sizeof two[0]; k++)
+      if (s[i] == two[k][0] && s[i + 1] == two[k][1]) n = 2;
+    if (n == 1 && strchr("+-*/=<>(),{};", c) == NULL) syntax(p, "unexpected character");
+    i += n;
+  }
+  p->text = copy_text(p, s + start, i - start);
+  if (p->tok == T_IDENT || p->tok == T_PUNCT) {
+    size_t k = 0;
+    for (; p->text[k] != '\0' && k + 1 < sizeof p->upper; k++)
+      p->upper[k] = (char)toupper((unsigned char)p->text[k]);
+    p->upper[k] = '\0';
+  }
+  p->pos = i;
+}
+
+static int is_word(parser *p, const char *word) {
+  return p->tok == T_IDENT && strcmp(p->upper, word) == 0;
+}
+
+static int is_punct(parser *p, const char *punct) {
+  return p->tok == T_PUNCT && strcmp(p->upper, punct) == 0;
+}
+
+static int accept_word(parser *p, const char *word) {
+  if (!is_word(p, word)) return 0;
+  advance(p);
+  return 1;
+}
+
+static int accept_punct(parser *p, const char *punct) {
+  if (!is_punct(p, punct)) return 0;
+  advance(p);
+  return 1;
+}
+
+static void expect_punct(parser *p, const char *punct) {
+  if (!accept_punct(p, punct)) syntax(p, punct);
+}
+
+static void expect_word(parser *p, const char *word) {
+  if (!accept_word(p, word)) syntax(p, word);
+}
+
+/* ---- node builders ---------------------------------------------------- */
+
+static node_list *new_list(parser *p) {
+  node_list *l = need(p, newNode(sizeof(node_list), NODE_LIST, p->memory));
+  return l;
+}
+
+static void list_add(parser *p, node_list *l, void *child) {
+  List *grown = ListAppend(child, l->list, p->memory);
+  if (grown == NULL) syntax(p, "out of memory");
+  l->list = grown;
+}
+
+static node_header *binary(parser *p, intptr_t cls, intptr_t op, node_header *left,
+                           node_header *right) {
+  node_expression *e = need(p, newNode(sizeof(node_expression), NODE_EXPRESSION, p->memory));
+  e->expression_class = cls;
+  e->op = op;
+  e->left = left;
+  e->right = right;
+  return (node_header *)e;
+}
+
+static node_header *function(parser *p, int32_t id, node_list *args) {
+  node_scalar_function *f =
+      need(p, newNode(sizeof(node_scalar_function), NODE_SCALAR_FUNCTION, p->memory));
+  f->function_id = id;
+  f->arguments = args;
+  return (node_header *)f;
+}
+
+/* A keyword operand of TIMESTAMPADD and TIMESTAMPDIFF: a column name whose
+ * column identifier holds the keyword. */
+static node_header *keyword_node(parser *p, const char *word) {
+  node_identifier *id = need(p, newNode(sizeof(node_identifier), NODE_IDENTIFIER, p->memory));
+  id->text = copy_text(p, word, strlen(word));
+  node_column_name *c = need(p, newNode(sizeof(node_column_name), NODE_COLUMN_NAME, p->memory));
+  c->column = (node_header *)id;
+  return (node_header *)c;
+}
+
+/* A quoted character literal: the lexer keeps doubled quotes, the value
+ * holds them single. */
+static node_header *string_literal(parser *p, const char *quoted) {
+  size_t n = strlen(quoted);
+  char *t = need(p, qn_mem_alloc(p->memory, n + 1));
+  size_t k = 0;
+  t[k++] = '\'';
+  for (size_t i = 1; i + 1 < n; i++) {
+    t[k++] = quoted[i];
+    if (quoted[i] == '\'' && quoted[i + 1] == '\'') i++;
+  }
+  t[k++] = '\'';
+  t[k] = '\0';
+  Value *v = MakeLiteral(3, t, p->memory);
+  if (v == NULL) syntax(p, "bad character literal");
+  return (node_header *)v;
+}
+
+static node_header *number_literal(parser *p, const char *text) {
+  Value *v;
+  if (strpbrk(text, "eE") != NULL) {
+    v = MakeFloat(text, p->memory);
+  } else {
+    const char *dot = strchr(text, '.');
+    if (dot == NULL) {
+      v = MakeInteger(text, p->memory);
+    } else {
+      char *ip = copy_text(p, text, (size_t)(dot - text));
+      const char *fp = dot + 1;
+      v = MakeNumeric(*ip ? ip : NULL, *fp ? fp : NULL, p->memory);
+    }
+  }
+  if (v == NULL || v->value_type == 0) syntax(p, "bad number");
+  return (node_header *)v;
+}
+
+/* DATE '...', TIME '...', TIMESTAMP '...' and the {d}, {t}, {ts} escapes. */
+static node_header *datetime_literal(parser *p, int cls) {
+  if (p->tok != T_STRING) syntax(p, "quoted date or time");
+  Value *v = MakeLiteral(cls, p->text, p->memory);
+  if (v == NULL) syntax(p, "bad date or time literal");
+  advance(p);
+  return (node_header *)v;
+}
+
+static const char *const field_names[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
+
+static int field_code(parser *p) {
+  for (int i = 0; i < 6; i++)
+    if (is_word(p, field_names[i])) return i + 1;
+  return 0;
+}
+
+/* One field of an interval qualifier, with its optional precisions. */
+static node_interval_field *interval_field(parser *p, int end) {
+  int code = field_code(p);
+  if (code == 0) syntax(p, "interval field");
+  advance(p);
+  node_interval_field *f =
+      need(p, newNode(sizeof(node_interval_field), NODE_INTERVAL_FIELD, p->memory));
+  f->field = (code == 6 && !end) ? 7 : code;
+  if (accept_punct(p, "(")) {
+    if (p->tok != T_NUMBER) syntax(p, "precision");
+    int first = atoi(p->text);
+    advance(p);
+    int second = -1;
+    if (accept_punct(p, ",")) {
+      if (p->tok != T_NUMBER) syntax(p, "precision");
+      second = atoi(p->text);
+      advance(p);
+    }
+    expect_punct(p, ")");
+    if (f->field == 7) {
+      node_precision_scale *ps =
+          need(p, newNode(sizeof(node_precision_scale), NODE_PRECISION_SCALE, p->memory));
+      ps->precision = first;
+      ps->scale = second < 0 ? 0 : second;
+      f->precision_node = (node_header *)ps;
+    } else {
+      f->leading_precision = first;
+    }
+  }
+  return f;
+}
+
+/* Breaks the quoted text of an interval literal into its parts:
+ * [D blank] N1 [sep N2] [sep S], S being the part with a fraction or the
+ * third number. */
+static void interval_parts(parser *p, const char *text, IntervalParts *parts, char *sign) {
+  const char *s = text;
+  while (*s == ' ') s++;
+  if (*s == '-' || *s == '+') {
+    if (*s == '-') *sign = (*sign == '-') ? '+' : '-';
+    s++;
+  }
+  const char *blank = strchr(s, ' ');
+  if (blank != NULL) {
+    parts->blank_seen = 1;
+    parts->day_part = atoi(s);
+    s = blank;
+    while (*s == ' ') s++;
+  }
+  const char *piece[3];
+  int count = 0;
+  piece[count++] = s;
+  for (const char *q = s; *q != '\0'; q++) {
+    if (*q == '-' || *q == ':') {
+      if (*q == '-') parts->dash_seen = 1;
+      if (count == 3) syntax(p, "interval literal");
+      piece[count++] = q + 1;
+    } else if (!isdigit((unsigned char)*q) && *q != '.') {
+      syntax(p, "interval literal");
+    }
+  }
+  int numbers = count;
+  const char *last = piece[count - 1];
+  size_t last_len = strcspn(last, "-:");
+  if (count == 3 || memchr(last, '.', last_len) != NULL) {
+    char *sec = copy_text(p, last, last_len);
+    parts->seconds_value = MakeFloat(sec, p->memory);
+    if (parts->seconds_value == NULL) syntax(p, "out of memory");
+    numbers--;
+  }
+  if (numbers >= 1) parts->number1 = atoi(piece[0]);
+  if (numbers >= 2) parts->number2 = atoi(piece[1]);
+  parts->number_count = numbers;
+}
+
+static node_header *interval_literal(parser *p) {
+  char sign = '+';
+  if (accept_punct(p, "-"))
+    sign = '-';
+  else
+    accept_punct(p, "+");
+  if (p->tok != T_STRING) syntax(p, "quoted interval");
+  size_t n = strlen(p->text);
+  char *body = copy_text(p, p->text + 1, n - 2);
+  advance(p);
+  node_interval_qualifier *q =
+      need(p, newNode(sizeof(node_interval_qualifier), NODE_INTERVAL_QUALIFIER, p->memory));
+  node_interval_field *start = interval_field(p, 0);
+  if (accept_word(p, "TO")) {
+    q->start_field = (node_header *)start;
+    if (start->field == 7) syntax(p, "SECOND TO");
+    q->end_field = (node_header *)interval_field(p, 1);
+  } else {
+    q->single_field = (node_header *)start;
+  }
+  IntervalParts parts;
+  memset(&parts, 0, sizeof parts);
+  interval_parts(p, body, &parts, &sign);
+  Value *v = MakeInterval(sign, &parts, q, p->memory);
+  if (v == NULL) syntax(p, "interval literal does not fit its qualifier");
+  return (node_header *)v;
+}
+
+static node_header *expression(parser *p);
+static node_header *sum(parser *p);
+
+static node_list *argument_list(parser *p) {
+  node_list *args = new_list(p);
+  if (accept_punct(p, ")")) return args;
+  do {
+    list_add(p, args, expression(p));
+  } while (accept_punct(p, ","));
+  expect_punct(p, ")");
+  return args;
+}
+
+/* name ( ... ) after the name, which the caller has read. The SQL-92 forms
+ * with keywords inside the parentheses are read here too. */
+static node_header *call(parser *p, const char *name, int escape) {
+  if (!escape) {
+    if (strcmp(name, "SUBSTRING") == 0) {
+      node_header *source = expression(p);
+      if (accept_punct(p, ",")) { /* the ODBC form SUBSTRING(s, start, length) */
+        node_list *args = new_list(p);
+        list_add(p, args, source);
+        list_add(p, args, expression(p));
+        expect_punct(p, ",");
+        list_add(p, args, expression(p));
+        expect_punct(p, ")");
+        return function(p, sql92_get_function_id("SUBSTRING", 0), args);
+      }
+      expect_word(p, "FROM");
+      node_scalar_function *f = (node_scalar_function *)function(p, -4, NULL);
+      f->operand1 = source;
+      f->operand2 = expression(p);
+      if (accept_word(p, "FOR")) f->operand3 = expression(p);
+      expect_punct(p, ")");
+      return (node_header *)f;
+    }
+    if (strcmp(name, "POSITION") == 0) {
+      /* Below the predicates, so that IN is POSITION's own keyword. */
+      node_header *needle = sum(p);
+      if (accept_word(p, "IN")) {
+        node_scalar_function *f = (node_scalar_function *)function(p, -3, NULL);
+        f->operand1 = needle;
+        f->operand2 = expression(p);
+        expect_punct(p, ")");
+        return (node_header *)f;
+      }
+      node_list *args = new_list(p);
+      list_add(p, args, needle);
+      expect_punct(p, ",");
+      list_add(p, args, expression(p));
+      expect_punct(p, ")");
+      return function(p, 44, args);
+    }
+  }
+  if (strcmp(name, "EXTRACT") == 0) {
+    int code = field_code(p);
+    if (code == 0) syntax(p, "EXTRACT field");
+    advance(p);
+    expect_word(p, "FROM");
+    char digits[4];
+    snprintf(digits, sizeof digits, "%d", code - 1);
+    node_list *args = new_list(p);
+    list_add(p, args, need(p, MakeInteger(digits, p->memory)));
+    list_add(p, args, expression(p));
+    expect_punct(p, ")");
+    return function(p, 25, args);
+  }
+  if (strcmp(name, "TIMESTAMPADD") == 0 || strcmp(name, "TIMESTAMPDIFF") == 0) {
+    if (p->tok != T_IDENT) syntax(p, "interval keyword");
+    node_list *args = new_list(p);
+    list_add(p, args, keyword_node(p, p->upper));
+    advance(p);
+    while (accept_punct(p, ",")) list_add(p, args, expression(p));
+    expect_punct(p, ")");
+    return function(p, strcmp(name, "TIMESTAMPADD") == 0 ? 62 : 63, args);
+  }
+  if (strcmp(name, "TRIM") == 0) syntax(p, "TRIM is not supported");
+  int32_t id = sql92_get_function_id(name, 0);
+  int sql92 = 0;
+  if (id == -99 && !escape) {
+    id = sql92_get_function_id(name, 1);
+    sql92 = 1;
+  }
+  if (id == -99) syntax(p, "unknown function");
+  node_list *args = argument_list(p);
+  int32_t least = 0, greatest = 0;
+  sql92_get_function_arg_range(id, &least, &greatest);
+  int32_t given = ListCount(args->list);
+  if (given < least || given > greatest) syntax(p, "wrong number of arguments");
+  if (!sql92) return function(p, id, args);
+  node_scalar_function *f = (node_scalar_function *)function(p, id, NULL);
+  node_header **operand[] = {&f->operand1, &f->operand2, &f->operand3};
+  int k = 0;
+  for (ListNode *e = ListFirst(args->list); e != NULL && k < 3; e = ListNext(e))
+    *operand[k++] = ListData(e);
+  return (node_header *)f;
+}
+
+static node_header *case_expression(parser *p) {
+  node_case_expression *c =
+      need(p, newNode(sizeof(node_case_expression), NODE_CASE_EXPRESSION, p->memory));
+  if (!is_word(p, "WHEN")) c->operand = expression(p);
+  c->when_clauses = new_list(p);
+  while (accept_word(p, "WHEN")) {
+    node_when_clause *w = need(p, newNode(sizeof(node_when_clause), NODE_WHEN_CLAUSE, p->memory));
+    w->condition = expression(p);
+    expect_word(p, "THEN");
+    w->result = expression(p);
+    list_add(p, c->when_clauses, w);
+  }
+  if (ListCount(c->when_clauses->list) == 0) syntax(p, "WHEN");
+  if (accept_word(p, "ELSE")) c->else_result = expression(p);
+  expect_word(p, "END");
+  return (node_header *)c;
+}
+
+/* { fn ... }, { d '...' }, { t '...' }, { ts '...' }, { INTERVAL ... } */
+static node_header *escape(parser *p) {
+  node_header *n;
+  if (accept_word(p, "FN")) {
+    if (p->tok != T_IDENT) syntax(p, "function name");
+    char name[64];
+    snprintf(name, sizeof name, "%s", p->upper);
+    advance(p);
+    expect_punct(p, "(");
+    n = call(p, name, 1);
+  } else if (accept_word(p, "D")) {
+    n = datetime_literal(p, 6);
+  } else if (accept_word(p, "T")) {
+    n = datetime_literal(p, 7);
+  } else if (accept_word(p, "TS")) {
+    n = datetime_literal(p, 8);
+  } else if (accept_word(p, "INTERVAL")) {
+    n = interval_literal(p);
+  } else {
+    syntax(p, "escape");
+  }
+  expect_punct(p, "}");
+  return n;
+}
+
+static node_header *primary(parser *p) {
+  node_header *n;
+  switch (p->tok) {
+    case T_NUMBER:
+      n = number_literal(p, p->text);
+      advance(p);
+      return n;
+    case T_STRING:
+      n = string_literal(p, p->text);
+      advance(p);
+      return n;
+    case T_BITS:
+      n = (node_header *)MakeLiteral(4, p->text, p->memory);
+      if (n == NULL) syntax(p, "bad bit literal");
+      advance(p);
+      return n;
+    case T_HEX:
+      n = (node_header *)MakeLiteral(5, p->text, p->memory);
+      if (n == NULL) syntax(p, "bad hexadecimal literal");
+      advance(p);
+      return n;
+    case T_PARAM:
+      advance(p);
+      return need(p, MakeDynamic(++p->params, p->memory));
+    case T_PUNCT:
+      if (accept_punct(p, "(")) {
+        n = expression(p);
+        expect_punct(p, ")");
+        return n;
+      }
+      if (accept_punct(p, "{")) return escape(p);
+      syntax(p, "expression");
+      break;
+    case T_IDENT: {
+      char name[64];
+      snprintf(name, sizeof name, "%s", p->upper);
+      advance(p);
+      if (strcmp(name, "NULL") == 0) return need(p, MakeNull(p->memory));
+      if (strcmp(name, "CASE") == 0) return case_expression(p);
+      if (strcmp(name, "DATE") == 0 && p->tok == T_STRING) return datetime_literal(p, 6);
+      if (strcmp(name, "TIME") == 0 && p->tok == T_STRING) return datetime_literal(p, 7);
+      if (strcmp(name, "TIMESTAMP") == 0 && p->tok == T_STRING) return datetime_literal(p, 8);
+      if (strcmp(name, "INTERVAL") == 0) return interval_literal(p);
+      if (strcmp(name, "TRUE") == 0 || strcmp(name, "FALSE") == 0) {
+        Value *v = need(p, MakeInteger(name[0] == 'T' ? "1" : "0", p->memory));
+        return (node_header *)v;
+      }
+      if (strcmp(name, "USER") == 0 && !is_punct(p, "("))
+        return need(p, MakeLiteral(2, "USER", p->memory));
+      if (strcmp(name, "CURRENT_DATE") == 0 && !is_punct(p, "("))
+        return need(p, MakeLiteral(12, "CURRENT_DATE", p->memory));
+      if ((strcmp(name, "CURRENT_TIME") == 0 || strcmp(name, "CURRENT_TIMESTAMP") == 0)) {
+        int cls = name[12] == '\0' ? 11 : 10;
+        if (accept_punct(p, "(")) {
+          if (p->tok != T_NUMBER) syntax(p, "precision");
+          int precision = atoi(p->text);
+          advance(p);
+          expect_punct(p, ")");
+          return need(p, MakeLiteralWithPrec(cls, NULL, precision, p->memory));
+        }
+        return need(p, MakeLiteral(cls, name, p->memory));
+      }
+      if (strcmp(name, "COALESCE") == 0) {
+        expect_punct(p, "(");
+        node_coalesce_expression *c =
+            need(p, newNode(sizeof(node_coalesce_expression), NODE_COALESCE_EXPRESSION, p->memory));
+        c->operands = argument_list(p);
+        if (ListCount(c->operands->list) == 0) syntax(p, "COALESCE operand");
+        return (node_header *)c;
+      }
+      if (strcmp(name, "NULLIF") == 0) {
+        expect_punct(p, "(");
+        node_null_if_expression *ni =
+            need(p, newNode(sizeof(node_null_if_expression), NODE_NULL_IF_EXPRESSION, p->memory));
+        ni->first = expression(p);
+        expect_punct(p, ",");
+        ni->second = expression(p);
+        expect_punct(p, ")");
+        return (node_header *)ni;
+      }
+      if (accept_punct(p, "(")) return call(p, name, 0);
+      syntax(p, "column references need a table; this driver has none");
+      break;
+    }
+    default:
+      syntax(p, "expression");
+  }
+  return NULL;
+}
+
+static node_header *unary(parser *p) {
+  if (accept_punct(p, "-")) {
+    node_header *operand = unary(p);
+    return binary(p, 4, QN_OP_NEGATE, NULL, operand);
+  }
+  if (accept_punct(p, "+")) return unary(p);
+  return primary(p);
+}
+
+static node_header *product(parser *p) {
+  node_header *left = unary(p);
+  for (;;) {
+    if (accept_punct(p, "*"))
+      left = binary(p, 4, QN_OP_TIMES, left, unary(p));
+    else if (accept_punct(p, "/"))
+      left = binary(p, 4, QN_OP_DIVIDE, left, unary(p));
+    else
+      return left;
+  }
+}
+
+static node_header *sum(parser *p) {
+  node_header *left = product(p);
+  for (;;) {
+    if (accept_punct(p, "+"))
+      left = binary(p, 4, QN_OP_PLUS, left, product(p));
+    else if (accept_punct(p, "-"))
+      left = binary(p, 4, QN_OP_MINUS, left, product(p));
+    else if (accept_punct(p, "||"))
+      left = binary(p, 4, QN_OP_CONCAT, left, product(p));
+    else
+      return left;
+  }
+}
+
+static node_header *predicate(parser *p) {
+  node_header *left = sum(p);
+  static const struct {
+    const char *text;
+    intptr_t op;
+  } compare[] = {{"=", QN_OP_EQ}, {"<>", QN_OP_NE}, {"!=", QN_OP_NE}, {"<", QN_OP_LT},
+                 {">", QN_OP_GT}, {"<=", QN_OP_LE}, {">=", QN_OP_GE}};
+  for (size_t i = 0; i < sizeof compare / sizeof compare[0]; i++)
+    if (accept_punct(p, compare[i].text)) return binary(p, 4, compare[i].op, left, sum(p));
+  if (accept_word(p, "IS")) {
+    node_null_predicate *n =
+        need(p, newNode(sizeof(node_null_predicate), NODE_NULL_PREDICATE, p->memory));
+    n->operand = left;
+    n->negated = accept_word(p, "NOT");
+    expect_word(p, "NULL");
+    return (node_header *)n;
+  }
+  int negated = 0;
+  if (is_word(p, "NOT")) {
+    size_t save = p->pos, start = p->tok_start;
+    advance(p);
+    if (!is_word(p, "IN")) { /* not ours: put NOT back */
+      p->pos = start;
+      (void)save;
+      advance(p);
+      return left;
+    }
+    negated = 1;
+  }
+  if (accept_word(p, "IN")) {
+    expect_punct(p, "(");
+    node_in_predicate *n =
+        need(p, newNode(sizeof(node_in_predicate), NODE_IN_PREDICATE, p->memory));
+    n->operand = left;
+    n->negated = negated;
+    n->values = argument_list(p);
+    if (ListCount(n->values->list) == 0) syntax(p, "IN list");
+    return (node_header *)n;
+  }
+  return left;
+}
+
+static node_header *negation(parser *p) {
+  if (accept_word(p, "NOT")) return binary(p, 1, 0, NULL, negation(p));
+  return predicate(p);
+}
+
+static node_header *conjunction(parser *p) {
+  node_header *left = negation(p);
+  while (accept_word(p, "AND")) left = binary(p, 2, 0, left, negation(p));
+  return left;
+}
+
+static node_header *expression(parser *p) {
+  node_header *left = conjunction(p);
+  while (accept_word(p, "OR")) left = binary(p, 3, 0, left, conjunction(p));
+  return left;
+}
+
+/* Keeps rows and names in growing arrays of the statement's handle. */
+static void *grow(parser *p, void *old, size_t used, size_t size) {
+  void *n = need(p, qn_mem_alloc(p->memory, size * (used + 1)));
+  if (used > 0) memcpy(n, old, size * used);
+  if (old != NULL) qn_mem_free(p->memory, old);
+  return n;
+}
+
+static node_header **row(parser *p, int32_t *count, char ***names) {
+  node_header **cells = NULL;
+  int32_t n = 0;
+  do {
+    cells = grow(p, cells, (size_t)n, sizeof *cells);
+    cells[n] = expression(p);
+    if (names != NULL) {
+      *names = grow(p, *names, (size_t)n, sizeof **names);
+      (*names)[n] = NULL;
+      int as = accept_word(p, "AS");
+      if (p->tok == T_IDENT || p->tok == T_QIDENT) {
+        size_t len = strlen(p->text);
+        (*names)[n] =
+            p->tok == T_QIDENT ? copy_text(p, p->text + 1, len - 2) : copy_text(p, p->text, len);
+        advance(p);
+      } else if (as) {
+        syntax(p, "column name");
+      }
+    }
+    n++;
+  } while (accept_punct(p, ","));
+  *count = n;
+  return cells;
+}
+
+SQLRETURN qs_parse(qs_stmt *s, const char *text) {
+  parser p;
+  memset(&p, 0, sizeof p);
+  p.src = text;
+  p.memory = s->memory;
+  p.stmt = s;
+  qs_query *q = &s->query;
+  memset(q, 0, sizeof *q);
+  if (setjmp(p.fail) != 0) {
+    memset(q, 0, sizeof *q);
+    if (p.why != NULL && strcmp(p.why, "out of memory") == 0)
+      return qs_post(s->error, "HY001", "Memory allocation error");
+    return qs_post(s->error, "42000", "Syntax error at position %d: %s", (int)p.tok_start + 1,
+                   p.why ? p.why : "unexpected text");
+  }
+  advance(&p);
+  if (accept_word(&p, "SELECT")) {
+    q->rows = grow(&p, NULL, 0, sizeof *q->rows);
+    q->rows[0] = row(&p, &q->column_count, &q->names);
+    q->row_count = 1;
+    if (is_word(&p, "FROM")) syntax(&p, "FROM is not supported: this driver has no tables");
+  } else if (accept_word(&p, "VALUES")) {
+    do {
+      expect_punct(&p, "(");
+      int32_t n = 0;
+      node_header **cells = row(&p, &n, NULL);
+      expect_punct(&p, ")");
+      if (q->row_count > 0 && n != q->column_count) syntax(&p, "rows of different lengths");
+      q->column_count = n;
+      q->rows = grow(&p, q->rows, (size_t)q->row_count, sizeof *q->rows);
+      q->rows[q->row_count++] = cells;
+    } while (accept_punct(&p, ","));
+  } else {
+    syntax(&p, "SELECT or VALUES");
+  }
+  accept_punct(&p, ";");
+  if (p.tok != T_EOF) syntax(&p, "end of statement");
+  q->param_count = p.params;
+  return SQL_SUCCESS;
+}

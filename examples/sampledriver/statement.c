@@ -1,0 +1,1030 @@
+/*
+ * Statement handles: preparing and executing, parameters, result columns,
+ * fetching, SQLGetData, cursor names, statement attributes, SQLNativeSql,
+ * SQLGetTypeInfo and the catalog functions (empty result sets of the right
+ * shape: this driver has no tables).
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "sample.h"
+
+static int valid(void *handle) {
+  return handle != NULL && ((diag_parent_object *)handle)->kind == QS_STMT;
+}
+
+#define ENTER(h)                            \
+  if (!valid(h)) return SQL_INVALID_HANDLE; \
+  qs_stmt *s = (qs_stmt *)(h);              \
+  SetupErrorHeader(s->error, 0)
+
+static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
+  return qs_post(s->error, state, "%s", text);
+}
+
+SQLRETURN qs_alloc_stmt(qs_dbc *dbc, SQLHANDLE *out) {
+  SetupErrorHeader(dbc->error, 0);
+  if (!dbc->connected) return qs_post(dbc->error, "08003", "Connection does not exist");
+  mem_handle *memory = qn_mem_alloc_handle(dbc->memory);
+  qs_stmt *s = memory ? qn_mem_alloc(memory, sizeof *s) : NULL;
+  if (s == NULL) {
+    if (memory) qn_mem_release_handle(memory);
+    return qs_post(dbc->error, "HY001", "Memory allocation error");
+  }
+  memset(s, 0, sizeof *s);
+  s->head.kind = QS_STMT;
+  s->head.odbc_version = dbc->head.odbc_version;
+  s->dbc = dbc;
+  s->memory = memory;
+  s->error = CreateErrorHeader(memory, s);
+  if (s->error == NULL) {
+    qn_mem_release_handle(memory);
+    return qs_post(dbc->error, "HY001", "Memory allocation error");
+  }
+  s->stmt.connection = &dbc->conn;
+  s->stmt.error_header = s->error;
+  s->stmt.state = 1;
+  s->row_array_size = 1;
+  *out = s;
+  return SQL_SUCCESS;
+}
+
+static void close_cursor(qs_stmt *s) {
+  if (s->exec_memory != NULL) qn_mem_release_handle(s->exec_memory);
+  s->exec_memory = NULL;
+  s->values = NULL;
+  s->columns = NULL;
+  s->executed = 0;
+  s->has_result = 0;
+  s->current_row = 0;
+  s->getdata_column = -1;
+  s->getdata_offset = 0;
+  s->stmt.state = s->prepared ? 1 : 0;
+}
+
+SQLRETURN qs_free_stmt(qs_stmt *s) {
+  if (s->stmt.cursor_name[0]) remove_cursor_name(&s->stmt, s->stmt.cursor_name);
+  s->head.kind = 0;
+  qn_mem_release_handle(s->memory);
+  return SQL_SUCCESS;
+}
+
+/* Drops the prepared statement's tree by starting a fresh query area. The
+ * nodes themselves stay in the statement's handle until it is freed. */
+static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
+  close_cursor(s);
+  s->prepared = 0;
+  if (text == NULL) return post(s, "HY009", "Invalid use of null pointer");
+  size_t n = length == SQL_NTS ? strlen((const char *)text) : (size_t)(length < 0 ? 0 : length);
+  char *copy = qn_mem_alloc(s->memory, n + 1);
+  if (copy == NULL) return post(s, "HY001", "Memory allocation error");
+  memcpy(copy, text, n);
+  copy[n] = '\0';
+  if (s->text) qn_mem_free(s->memory, s->text);
+  s->text = copy;
+  SQLRETURN rc = qs_parse(s, copy);
+  if (rc != SQL_SUCCESS) return rc;
+  s->prepared = 1;
+  s->stmt.state = 1;
+  return SQL_SUCCESS;
+}
+
+/* Column descriptions from the first row's values. */
+static SQLRETURN describe(qs_stmt *s) {
+  qs_query *q = &s->query;
+  s->columns = qn_mem_alloc(s->exec_memory, sizeof(qs_column) * (size_t)(q->column_count + 1));
+  if (s->columns == NULL) return post(s, "HY001", "Memory allocation error");
+  memset(s->columns, 0, sizeof(qs_column) * (size_t)(q->column_count + 1));
+  for (int32_t c = 0; c < q->column_count; c++) {
+    qs_column *col = &s->columns[c];
+    int described = 0;
+    for (int32_t r = 0; r < q->row_count && !described; r++) {
+      const Value *v = s->values[r][c];
+      if (v->null_indicator == 0 && v->value_type != VT_NULL) {
+        qs_describe_value(v, col);
+        described = 1;
+      }
+    }
+    if (!described) qs_describe_value(s->values[0][c], col);
+    for (int32_t r = 0; r < q->row_count; r++)
+      if (s->values[r][c]->null_indicator != 0) col->nullable = SQL_NULLABLE;
+    if (q->names && q->names[c])
+      snprintf(col->name, sizeof col->name, "%s", q->names[c]);
+    else
+      snprintf(col->name, sizeof col->name, "EXPR%d", (int)c + 1);
+  }
+  return SQL_SUCCESS;
+}
+
+static SQLRETURN execute(qs_stmt *s) {
+  close_cursor(s);
+  if (!s->prepared) return post(s, "HY010", "Function sequence error");
+  for (int32_t i = 1; i <= s->query.param_count; i++)
+    if (i > s->param_capacity || !s->params[i - 1].bound)
+      return post(s, "07002", "COUNT field incorrect");
+  SQLRETURN rc = qs_execute_query(s);
+  if (rc != SQL_SUCCESS) return rc;
+  rc = describe(s);
+  if (rc != SQL_SUCCESS) return rc;
+  s->executed = 1;
+  s->has_result = 1;
+  s->current_row = 0;
+  s->getdata_column = -1;
+  return s->error->record_count > 0 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLPrepare(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length) {
+  ENTER(handle);
+  SQLRETURN rc = prepare(s, text, length);
+  return rc;
+}
+
+SQLRETURN qs_SQLExecute(SQLHSTMT handle) {
+  ENTER(handle);
+  SQLRETURN rc = execute(s);
+  return rc;
+}
+
+SQLRETURN qs_SQLExecDirect(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length) {
+  ENTER(handle);
+  SQLRETURN rc = prepare(s, text, length);
+  if (rc == SQL_SUCCESS) rc = execute(s);
+  return rc;
+}
+
+static qs_binding *binding(qs_stmt *s, qs_binding **array, int32_t *capacity, int32_t number) {
+  if (number > *capacity) {
+    int32_t grown = number + 8;
+    qs_binding *n = qn_mem_alloc(s->memory, sizeof(qs_binding) * (size_t)grown);
+    if (n == NULL) return NULL;
+    memset(n, 0, sizeof(qs_binding) * (size_t)grown);
+    if (*array) {
+      memcpy(n, *array, sizeof(qs_binding) * (size_t)*capacity);
+      qn_mem_free(s->memory, *array);
+    }
+    *array = n;
+    *capacity = grown;
+  }
+  return &(*array)[number - 1];
+}
+
+SQLRETURN qs_SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT io_type,
+                              SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size,
+                              SQLSMALLINT decimal_digits, SQLPOINTER data, SQLLEN buffer_length,
+                              SQLLEN *indicator) {
+  ENTER(handle);
+  if (number < 1) return post(s, "07009", "Invalid descriptor index");
+  if (io_type != SQL_PARAM_INPUT) return post(s, "HYC00", "Optional feature not implemented");
+  qs_binding *b = binding(s, &s->params, &s->param_capacity, number);
+  if (b == NULL) return post(s, "HY001", "Memory allocation error");
+  b->bound = 1;
+  b->c_type = c_type;
+  b->sql_type = sql_type;
+  b->column_size = column_size;
+  b->decimal_digits = decimal_digits;
+  b->data = data;
+  b->buffer_length = buffer_length;
+  b->indicator = indicator;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLNumParams(SQLHSTMT handle, SQLSMALLINT *count) {
+  ENTER(handle);
+  if (!s->prepared) return post(s, "HY010", "Function sequence error");
+  if (count) *count = (SQLSMALLINT)s->query.param_count;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count) {
+  ENTER(handle);
+  if (!s->prepared) return post(s, "HY010", "Function sequence error");
+  if (count) *count = (SQLSMALLINT)s->query.column_count;
+  return SQL_SUCCESS;
+}
+
+/* Executes a prepared statement whose columns are asked before SQLExecute:
+ * this driver learns its result types only by evaluating. */
+static SQLRETURN need_columns(qs_stmt *s) {
+  if (s->columns != NULL) return SQL_SUCCESS;
+  if (!s->prepared) return post(s, "HY010", "Function sequence error");
+  if (s->query.param_count > 0)
+    return post(s, "HY010", "Columns are known after SQLExecute for statements with parameters");
+  return execute(s);
+}
+
+SQLRETURN qs_SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *name,
+                            SQLSMALLINT name_size, SQLSMALLINT *name_length, SQLSMALLINT *sql_type,
+                            SQLULEN *size, SQLSMALLINT *digits, SQLSMALLINT *nullable) {
+  ENTER(handle);
+  SQLRETURN rc = need_columns(s);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
+  if (column < 1 || column > s->query.column_count)
+    return post(s, "07009", "Invalid descriptor index");
+  qs_column *col = &s->columns[column - 1];
+  int16_t n = 0;
+  int cut = copy_str_buffer((char *)name, name_size, &n, col->name);
+  if (name_length) *name_length = n;
+  if (sql_type) *sql_type = col->sql_type;
+  if (size) *size = col->column_size;
+  if (digits) *digits = col->decimal_digits;
+  if (nullable) *nullable = col->nullable;
+  if (cut == QN_TRUNCATED && name != NULL) {
+    PostError(s->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01004",
+              "String data, right truncated");
+    return SQL_SUCCESS_WITH_INFO;
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field,
+                             SQLPOINTER text, SQLSMALLINT text_size, SQLSMALLINT *text_length,
+                             SQLLEN *number) {
+  ENTER(handle);
+  SQLRETURN rc = need_columns(s);
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
+  if (field == SQL_DESC_COUNT) {
+    if (number) *number = s->query.column_count;
+    return SQL_SUCCESS;
+  }
+  if (column < 1 || column > s->query.column_count)
+    return post(s, "07009", "Invalid descriptor index");
+  qs_column *col = &s->columns[column - 1];
+  const char *answer = NULL;
+  SQLLEN n = 0;
+  switch (field) {
+    case SQL_DESC_NAME:
+    case SQL_DESC_LABEL:
+    case SQL_COLUMN_NAME:
+    case SQL_DESC_BASE_COLUMN_NAME:
+      answer = col->name;
+      break;
+    case SQL_DESC_TABLE_NAME:
+    case SQL_DESC_BASE_TABLE_NAME:
+    case SQL_DESC_SCHEMA_NAME:
+    case SQL_DESC_CATALOG_NAME:
+    case SQL_DESC_LITERAL_PREFIX:
+    case SQL_DESC_LITERAL_SUFFIX:
+    case SQL_DESC_LOCAL_TYPE_NAME:
+      answer = "";
+      break;
+    case SQL_DESC_TYPE_NAME:
+      switch (col->sql_type) {
+        case SQL_INTEGER:
+          answer = "INTEGER";
+          break;
+        case SQL_BIGINT:
+          answer = "BIGINT";
+          break;
+        case SQL_DOUBLE:
+          answer = "DOUBLE PRECISION";
+          break;
+        case SQL_NUMERIC:
+          answer = "NUMERIC";
+          break;
+        case SQL_BIT:
+          answer = "BIT";
+          break;
+        case SQL_TYPE_DATE:
+          answer = "DATE";
+          break;
+        case SQL_TYPE_TIME:
+          answer = "TIME";
+          break;
+        case SQL_TYPE_TIMESTAMP:
+          answer = "TIMESTAMP";
+          break;
+        case SQL_VARBINARY:
+          answer = "VARBINARY";
+          break;
+        case SQL_LONGVARCHAR:
+          answer = "LONG VARCHAR";
+          break;
+        case SQL_LONGVARBINARY:
+          answer = "LONG VARBINARY";
+          break;
+        case SQL_VARCHAR:
+          answer = "VARCHAR";
+          break;
+        default:
+          answer = "INTERVAL";
+      }
+      break;
+    case SQL_DESC_TYPE:
+    case SQL_DESC_CONCISE_TYPE:
+      n = col->sql_type;
+      break;
+    case SQL_DESC_LENGTH:
+    case SQL_DESC_PRECISION:
+    case SQL_COLUMN_LENGTH:
+    case SQL_COLUMN_PRECISION:
+    case SQL_DESC_OCTET_LENGTH:
+      n = (SQLLEN)col->column_size;
+      break;
+    case SQL_DESC_DISPLAY_SIZE:
+      n = (SQLLEN)col->column_size;
+      if (col->sql_type == SQL_INTEGER)
+        n = 11;
+      else if (col->sql_type == SQL_BIGINT)
+        n = 20;
+      else if (col->sql_type == SQL_DOUBLE)
+        n = 24;
+      else if (col->sql_type == SQL_NUMERIC)
+        n = (SQLLEN)col->column_size + 2;
+      else if (col->sql_type == SQL_VARBINARY)
+        n = 2 * (SQLLEN)col->column_size;
+      else if (col->sql_type >= 101 && col->sql_type <= 113)
+        n = 40;
+      if (n > 1000) n = 1000;
+      break;
+    case SQL_DESC_SCALE:
+    case SQL_COLUMN_SCALE:
+      n = col->decimal_digits;
+      break;
+    case SQL_DESC_NULLABLE:
+    case SQL_COLUMN_NULLABLE:
+      n = col->nullable;
+      break;
+    case SQL_DESC_UNSIGNED:
+      n = col->sql_type == SQL_INTEGER || col->sql_type == SQL_BIGINT ||
+                  col->sql_type == SQL_DOUBLE || col->sql_type == SQL_NUMERIC
+              ? SQL_FALSE
+              : SQL_TRUE;
+      break;
+    case SQL_DESC_AUTO_UNIQUE_VALUE:
+    case SQL_DESC_CASE_SENSITIVE:
+    case SQL_DESC_FIXED_PREC_SCALE:
+      n = field == SQL_DESC_CASE_SENSITIVE && col->sql_type == SQL_VARCHAR;
+      break;
+    case SQL_DESC_SEARCHABLE:
+      n = SQL_PRED_NONE;
+      break;
+    case SQL_DESC_UPDATABLE:
+      n = SQL_ATTR_READONLY;
+      break;
+    case SQL_DESC_UNNAMED:
+      n = s->query.names && s->query.names[column - 1] ? SQL_NAMED : SQL_UNNAMED;
+      break;
+    case SQL_DESC_NUM_PREC_RADIX:
+      n = (col->sql_type == SQL_INTEGER || col->sql_type == SQL_BIGINT ||
+           col->sql_type == SQL_NUMERIC)
+              ? 10
+          : col->sql_type == SQL_DOUBLE ? 2
+                                        : 0;
+      break;
+    default:
+      return post(s, "HY091", "Invalid descriptor field identifier");
+  }
+  if (answer != NULL) {
+    int16_t len = 0;
+    int cut = copy_str_buffer(text, text_size, &len, answer);
+    if (text_length) *text_length = len;
+    return cut == QN_TRUNCATED && text ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  }
+  if (number) *number = n;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
+                        SQLLEN buffer_length, SQLLEN *indicator) {
+  ENTER(handle);
+  if (column < 1) return post(s, "07009", "Invalid descriptor index");
+  qs_binding *b = binding(s, &s->cols, &s->col_capacity, column);
+  if (b == NULL) return post(s, "HY001", "Memory allocation error");
+  b->bound = target != NULL || indicator != NULL;
+  b->c_type = c_type;
+  b->data = target;
+  b->buffer_length = buffer_length;
+  b->indicator = indicator;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLFetch(SQLHSTMT handle) {
+  ENTER(handle);
+  if (!s->has_result) return post(s, "24000", "Invalid cursor state");
+  if (s->rows_fetched) *s->rows_fetched = 0;
+  if (s->current_row >= s->query.row_count) return SQL_NO_DATA;
+  if (check_timeout(&s->stmt) != 0) return SQL_ERROR;
+  s->current_row++;
+  s->getdata_column = -1;
+  if (s->rows_fetched) *s->rows_fetched = 1;
+  SQLRETURN result = SQL_SUCCESS;
+  for (int32_t c = 0; c < s->col_capacity && c < s->query.column_count; c++) {
+    qs_binding *b = &s->cols[c];
+    if (!b->bound) continue;
+    SQLRETURN rc = qs_get_data(s, c, b->c_type, b->data, b->buffer_length, b->indicator, 0);
+    if (rc == SQL_ERROR) return SQL_ERROR;
+    if (rc == SQL_SUCCESS_WITH_INFO) result = SQL_SUCCESS_WITH_INFO;
+  }
+  s->getdata_column = -1;
+  return result;
+}
+
+SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
+                        SQLLEN buffer_length, SQLLEN *indicator) {
+  ENTER(handle);
+  if (!s->has_result || s->current_row < 1) return post(s, "24000", "Invalid cursor state");
+  if (column < 1 || column > s->query.column_count)
+    return post(s, "07009", "Invalid descriptor index");
+  return qs_get_data(s, column - 1, c_type, target, buffer_length, indicator, 1);
+}
+
+SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count) {
+  ENTER(handle);
+  if (count) *count = s->has_result ? s->query.row_count : -1;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLMoreResults(SQLHSTMT handle) {
+  ENTER(handle);
+  close_cursor(s);
+  return SQL_NO_DATA;
+}
+
+SQLRETURN qs_SQLCloseCursor(SQLHSTMT handle) {
+  ENTER(handle);
+  if (!s->has_result) return post(s, "24000", "Invalid cursor state");
+  close_cursor(s);
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
+  ENTER(handle);
+  switch (option) {
+    case SQL_CLOSE:
+      close_cursor(s);
+      return SQL_SUCCESS;
+    case SQL_UNBIND:
+      for (int32_t i = 0; i < s->col_capacity; i++) s->cols[i].bound = 0;
+      return SQL_SUCCESS;
+    case SQL_RESET_PARAMS:
+      for (int32_t i = 0; i < s->param_capacity; i++) s->params[i].bound = 0;
+      return SQL_SUCCESS;
+    case SQL_DROP:
+      return qs_free_stmt(s);
+    default:
+      return post(s, "HY092", "Invalid attribute/option identifier");
+  }
+}
+
+SQLRETURN qs_SQLCancel(SQLHSTMT handle) {
+  if (!valid(handle)) return SQL_INVALID_HANDLE;
+  qs_stmt *s = handle;
+  /* May come from another thread while the statement runs: check_timeout
+   * reads and clears the word atomically. */
+  __atomic_store_n(&s->stmt.cancel_requested, 1, __ATOMIC_SEQ_CST);
+  return SQL_SUCCESS;
+}
+
+/* ---- cursor names ----------------------------------------------------- */
+
+SQLRETURN qs_SQLSetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT length) {
+  ENTER(handle);
+  if (name == NULL) return post(s, "HY009", "Invalid use of null pointer");
+  char text[QN_CURSOR_NAME_SIZE];
+  size_t n = length == SQL_NTS ? strlen((const char *)name) : (size_t)(length < 0 ? 0 : length);
+  if (n == 0 || n >= sizeof text) return post(s, "34000", "Invalid cursor name");
+  memcpy(text, name, n);
+  text[n] = '\0';
+  if (strncmp(text, "SQLCUR", 6) == 0 || strncmp(text, "SQL_CUR", 7) == 0)
+    return post(s, "34000", "Invalid cursor name");
+  driver_statement *other = get_stmt_by_cursor(&s->stmt, text);
+  if (other != NULL && other != &s->stmt) return post(s, "3C000", "Duplicate cursor name");
+  if (insert_cursor_name(&s->stmt, text) != 0) return post(s, "HY001", "Memory allocation error");
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size,
+                              SQLSMALLINT *length) {
+  ENTER(handle);
+  if (s->stmt.cursor_name[0] == '\0' && generate_cursor_name(&s->stmt) != 0)
+    return post(s, "HY001", "Memory allocation error");
+  int16_t n = 0;
+  int cut = copy_str_buffer((char *)name, size, &n, get_cursor_name(&s->stmt));
+  if (length) *length = n;
+  if (cut == QN_TRUNCATED && name) {
+    PostError(s->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01004",
+              "String data, right truncated");
+    return SQL_SUCCESS_WITH_INFO;
+  }
+  return SQL_SUCCESS;
+}
+
+/* ---- statement attributes ---------------------------------------------- */
+
+static char dummy_descriptor[4][16]; /* handed out for the four implicit descriptors */
+
+SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
+                            SQLINTEGER length) {
+  (void)length;
+  ENTER(handle);
+  switch (attribute) {
+    case SQL_ATTR_QUERY_TIMEOUT:
+      s->query_timeout = (SQLULEN)value;
+      return SQL_SUCCESS;
+    case SQL_ATTR_MAX_LENGTH:
+      s->max_length = (SQLULEN)value;
+      return SQL_SUCCESS;
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+      s->rows_fetched = value;
+      return SQL_SUCCESS;
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+      if ((SQLULEN)value != 1) return post(s, "01S02", "Option value changed");
+      return SQL_SUCCESS;
+    case SQL_ATTR_CURSOR_TYPE:
+      if ((SQLULEN)value != SQL_CURSOR_FORWARD_ONLY) {
+        PostError(s->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01S02",
+                  "Option value changed");
+        return SQL_SUCCESS_WITH_INFO;
+      }
+      return SQL_SUCCESS;
+    case SQL_ATTR_CONCURRENCY:
+    case SQL_ATTR_MAX_ROWS:
+    case SQL_ATTR_NOSCAN:
+    case SQL_ATTR_RETRIEVE_DATA:
+    case SQL_ATTR_ROW_BIND_TYPE:
+    case SQL_ATTR_ROW_STATUS_PTR:
+    case SQL_ATTR_PARAM_BIND_TYPE:
+    case SQL_ATTR_PARAMSET_SIZE:
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+    case SQL_ATTR_PARAM_STATUS_PTR:
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+      return SQL_SUCCESS;
+    default:
+      return post(s, "HYC00", "Optional feature not implemented");
+  }
+}
+
+SQLRETURN qs_SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
+                            SQLINTEGER length, SQLINTEGER *out_length) {
+  (void)length;
+  ENTER(handle);
+  SQLULEN answer;
+  switch (attribute) {
+    case SQL_ATTR_APP_ROW_DESC:
+    case SQL_ATTR_APP_PARAM_DESC:
+    case SQL_ATTR_IMP_ROW_DESC:
+    case SQL_ATTR_IMP_PARAM_DESC: {
+      void *d = dummy_descriptor[attribute - SQL_ATTR_APP_ROW_DESC];
+      if (value) memcpy(value, &d, sizeof d);
+      if (out_length) *out_length = sizeof d;
+      return SQL_SUCCESS;
+    }
+    case SQL_ATTR_QUERY_TIMEOUT:
+      answer = s->query_timeout;
+      break;
+    case SQL_ATTR_MAX_LENGTH:
+      answer = s->max_length;
+      break;
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+      answer = 1;
+      break;
+    case SQL_ATTR_CURSOR_TYPE:
+      answer = SQL_CURSOR_FORWARD_ONLY;
+      break;
+    case SQL_ATTR_CONCURRENCY:
+      answer = SQL_CONCUR_READ_ONLY;
+      break;
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+      answer = SQL_NONSCROLLABLE;
+      break;
+    case SQL_ATTR_MAX_ROWS:
+      answer = 0;
+      break;
+    case SQL_ATTR_ROW_NUMBER:
+      answer = (SQLULEN)s->current_row;
+      break;
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+      answer = (SQLULEN)s->rows_fetched;
+      break;
+    default:
+      return post(s, "HYC00", "Optional feature not implemented");
+  }
+  if (value) memcpy(value, &answer, sizeof answer);
+  if (out_length) *out_length = sizeof answer;
+  return SQL_SUCCESS;
+}
+
+/* ---- SQLNativeSql: the tree printed back ------------------------------ */
+
+typedef struct text_sink {
+  char *text;
+  size_t used, size;
+  int failed;
+  mem_handle *memory;
+} text_sink;
+
+static void sink_add(text_sink *t, const char *piece) {
+  size_t n = strlen(piece);
+  if (t->failed) return;
+  if (t->used + n + 1 > t->size) {
+    size_t grown = (t->used + n + 1) * 2;
+    char *bigger = qn_mem_alloc(t->memory, grown);
+    if (bigger == NULL) {
+      t->failed = 1;
+      return;
+    }
+    if (t->text) {
+      memcpy(bigger, t->text, t->used);
+      qn_mem_free(t->memory, t->text);
+    }
+    t->text = bigger;
+    t->size = grown;
+  }
+  memcpy(t->text + t->used, piece, n);
+  t->used += n;
+  t->text[t->used] = '\0';
+}
+
+static int sink_piece(const char *piece, void *user) {
+  sink_add(user, piece);
+  return 0;
+}
+
+/* The query printed as SQL-92 text, in the statement's handle. */
+static char *print_query(qs_query *q, mem_handle *memory) {
+  text_sink t = {NULL, 0, 0, 0, memory};
+  int values = q->row_count > 1 || q->names == NULL;
+  sink_add(&t, values ? "VALUES " : "SELECT ");
+  for (int32_t r = 0; r < q->row_count; r++) {
+    if (values) sink_add(&t, r ? ", (" : "(");
+    for (int32_t c = 0; c < q->column_count; c++) {
+      if (c) sink_add(&t, ", ");
+      sql92_print_expression(q->rows[r][c], sink_piece, &t);
+      if (!values && q->names && q->names[c]) {
+        sink_add(&t, " AS ");
+        node_identifier id = {NODE_IDENTIFIER, q->names[c], 1};
+        sql92_print_expression((node_header *)&id, sink_piece, &t);
+      }
+    }
+    if (values) sink_add(&t, ")");
+  }
+  return t.failed ? NULL : t.text;
+}
+
+SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQLCHAR *out,
+                          SQLINTEGER out_size, SQLINTEGER *out_length) {
+  if (handle == NULL || ((diag_parent_object *)handle)->kind != QS_DBC) return SQL_INVALID_HANDLE;
+  qs_dbc *dbc = handle;
+  SetupErrorHeader(dbc->error, 0);
+  if (in == NULL) return qs_post(dbc->error, "HY009", "Invalid use of null pointer");
+  qs_stmt scratch;
+  memset(&scratch, 0, sizeof scratch);
+  scratch.memory = qn_mem_alloc_handle(dbc->memory);
+  if (scratch.memory == NULL) return qs_post(dbc->error, "HY001", "Memory allocation error");
+  scratch.error = dbc->error;
+  scratch.dbc = dbc;
+  size_t n =
+      in_length == SQL_NTS ? strlen((const char *)in) : (size_t)(in_length < 0 ? 0 : in_length);
+  char *text = qn_mem_alloc(scratch.memory, n + 1);
+  SQLRETURN rc = SQL_ERROR;
+  if (text == NULL) {
+    rc = qs_post(dbc->error, "HY001", "Memory allocation error");
+  } else {
+    memcpy(text, in, n);
+    text[n] = '\0';
+    rc = qs_parse(&scratch, text);
+    if (rc == SQL_SUCCESS) {
+      char *printed = print_query(&scratch.query, scratch.memory);
+      if (printed == NULL) {
+        rc = qs_post(dbc->error, "HY001", "Memory allocation error");
+      } else {
+        int32_t length = 0;
+        int cut = copy_str_bufferl((char *)out, out_size, &length, printed);
+        if (out_length) *out_length = length;
+        if (cut == QN_TRUNCATED && out) {
+          PostError(dbc->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01004",
+                    "String data, right truncated");
+          rc = SQL_SUCCESS_WITH_INFO;
+        }
+      }
+    }
+  }
+  qn_mem_release_handle(scratch.memory);
+  return rc;
+}
+
+/* ---- result sets the driver makes itself ------------------------------ */
+
+typedef struct shape {
+  const char *name;
+  SQLSMALLINT sql_type;
+} shape;
+
+static Value *cell_text(qs_stmt *s, const char *text) {
+  if (text == NULL) {
+    Value *v = NewValue(s->exec_memory, 0);
+    if (v == NULL) return NULL;
+    mem_handle *m = v->memory;
+    memset(v, 0, sizeof *v);
+    v->kind = NODE_VALUE;
+    v->memory = m;
+    v->value_type = VT_CHAR;
+    v->null_indicator = SQL_NULL_DATA;
+    return v;
+  }
+  int32_t n = (int32_t)strlen(text);
+  Value *v = NewValue(s->exec_memory, n + 1);
+  if (v == NULL) return NULL;
+  mem_handle *m = v->memory;
+  char *area = v->data.string_value;
+  int inline_data = v->inline_data;
+  memset(v, 0, sizeof *v);
+  v->kind = NODE_VALUE;
+  v->memory = m;
+  v->inline_data = inline_data;
+  v->data.string_value = area;
+  memcpy(area, text, (size_t)n + 1);
+  v->value_type = VT_CHAR;
+  v->length = n;
+  return v;
+}
+
+static Value *cell_int(qs_stmt *s, int32_t x, int null) {
+  Value *v = NewValue(s->exec_memory, 0);
+  if (v == NULL) return NULL;
+  mem_handle *m = v->memory;
+  memset(v, 0, sizeof *v);
+  v->kind = NODE_VALUE;
+  v->memory = m;
+  v->value_type = VT_INTEGER;
+  v->data.int_value = x;
+  if (null) v->null_indicator = SQL_NULL_DATA;
+  return v;
+}
+
+/* Opens a result of the given shape with `rows` rows to be filled in. */
+static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, int32_t rows) {
+  close_cursor(s);
+  s->prepared = 1;
+  memset(&s->query, 0, sizeof s->query);
+  s->query.column_count = count;
+  s->query.row_count = rows;
+  s->query.catalog = 1;
+  s->exec_memory = qn_mem_alloc_handle(s->memory);
+  if (s->exec_memory == NULL) return post(s, "HY001", "Memory allocation error");
+  s->columns = qn_mem_alloc(s->exec_memory, sizeof(qs_column) * (size_t)count);
+  s->values = qn_mem_alloc(s->exec_memory, sizeof(Value **) * (size_t)(rows > 0 ? rows : 1));
+  if (s->columns == NULL || s->values == NULL) return post(s, "HY001", "Memory allocation error");
+  for (int32_t c = 0; c < count; c++) {
+    qs_column *col = &s->columns[c];
+    memset(col, 0, sizeof *col);
+    snprintf(col->name, sizeof col->name, "%s", columns[c].name);
+    col->sql_type = columns[c].sql_type;
+    col->column_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 10;
+    col->nullable = SQL_NULLABLE;
+  }
+  for (int32_t r = 0; r < rows; r++) {
+    s->values[r] = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)count);
+    if (s->values[r] == NULL) return post(s, "HY001", "Memory allocation error");
+  }
+  s->executed = s->has_result = 1;
+  return SQL_SUCCESS;
+}
+
+#define SHAPE(...) static const shape __VA_ARGS__
+
+SHAPE(tables_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},
+                         {"TABLE_SCHEM", SQL_VARCHAR},
+                         {"TABLE_NAME", SQL_VARCHAR},
+                         {"TABLE_TYPE", SQL_VARCHAR},
+                         {"REMARKS", SQL_VARCHAR}};
+SHAPE(columns_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},         {"TABLE_SCHEM", SQL_VARCHAR},
+                          {"TABLE_NAME", SQL_VARCHAR},        {"COLUMN_NAME", SQL_VARCHAR},
+                          {"DATA_TYPE", SQL_SMALLINT},        {"TYPE_NAME", SQL_VARCHAR},
+                          {"COLUMN_SIZE", SQL_INTEGER},       {"BUFFER_LENGTH", SQL_INTEGER},
+                          {"DECIMAL_DIGITS", SQL_SMALLINT},   {"NUM_PREC_RADIX", SQL_SMALLINT},
+                          {"NULLABLE", SQL_SMALLINT},         {"REMARKS", SQL_VARCHAR},
+                          {"COLUMN_DEF", SQL_VARCHAR},        {"SQL_DATA_TYPE", SQL_SMALLINT},
+                          {"SQL_DATETIME_SUB", SQL_SMALLINT}, {"CHAR_OCTET_LENGTH", SQL_INTEGER},
+                          {"ORDINAL_POSITION", SQL_INTEGER},  {"IS_NULLABLE", SQL_VARCHAR}};
+SHAPE(statistics_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},       {"TABLE_SCHEM", SQL_VARCHAR},
+                             {"TABLE_NAME", SQL_VARCHAR},      {"NON_UNIQUE", SQL_SMALLINT},
+                             {"INDEX_QUALIFIER", SQL_VARCHAR}, {"INDEX_NAME", SQL_VARCHAR},
+                             {"TYPE", SQL_SMALLINT},           {"ORDINAL_POSITION", SQL_SMALLINT},
+                             {"COLUMN_NAME", SQL_VARCHAR},     {"ASC_OR_DESC", SQL_CHAR},
+                             {"CARDINALITY", SQL_INTEGER},     {"PAGES", SQL_INTEGER},
+                             {"FILTER_CONDITION", SQL_VARCHAR}};
+SHAPE(special_shape[]) = {{"SCOPE", SQL_SMALLINT},          {"COLUMN_NAME", SQL_VARCHAR},
+                          {"DATA_TYPE", SQL_SMALLINT},      {"TYPE_NAME", SQL_VARCHAR},
+                          {"COLUMN_SIZE", SQL_INTEGER},     {"BUFFER_LENGTH", SQL_INTEGER},
+                          {"DECIMAL_DIGITS", SQL_SMALLINT}, {"PSEUDO_COLUMN", SQL_SMALLINT}};
+SHAPE(primary_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},  {"TABLE_SCHEM", SQL_VARCHAR},
+                          {"TABLE_NAME", SQL_VARCHAR}, {"COLUMN_NAME", SQL_VARCHAR},
+                          {"KEY_SEQ", SQL_SMALLINT},   {"PK_NAME", SQL_VARCHAR}};
+SHAPE(foreign_shape[]) = {
+    {"PKTABLE_CAT", SQL_VARCHAR},   {"PKTABLE_SCHEM", SQL_VARCHAR}, {"PKTABLE_NAME", SQL_VARCHAR},
+    {"PKCOLUMN_NAME", SQL_VARCHAR}, {"FKTABLE_CAT", SQL_VARCHAR},   {"FKTABLE_SCHEM", SQL_VARCHAR},
+    {"FKTABLE_NAME", SQL_VARCHAR},  {"FKCOLUMN_NAME", SQL_VARCHAR}, {"KEY_SEQ", SQL_SMALLINT},
+    {"UPDATE_RULE", SQL_SMALLINT},  {"DELETE_RULE", SQL_SMALLINT},  {"FK_NAME", SQL_VARCHAR},
+    {"PK_NAME", SQL_VARCHAR},       {"DEFERRABILITY", SQL_SMALLINT}};
+SHAPE(procedures_shape[]) = {{"PROCEDURE_CAT", SQL_VARCHAR},     {"PROCEDURE_SCHEM", SQL_VARCHAR},
+                             {"PROCEDURE_NAME", SQL_VARCHAR},    {"NUM_INPUT_PARAMS", SQL_INTEGER},
+                             {"NUM_OUTPUT_PARAMS", SQL_INTEGER}, {"NUM_RESULT_SETS", SQL_INTEGER},
+                             {"REMARKS", SQL_VARCHAR},           {"PROCEDURE_TYPE", SQL_SMALLINT}};
+SHAPE(procedure_columns_shape[]) = {
+    {"PROCEDURE_CAT", SQL_VARCHAR},     {"PROCEDURE_SCHEM", SQL_VARCHAR},
+    {"PROCEDURE_NAME", SQL_VARCHAR},    {"COLUMN_NAME", SQL_VARCHAR},
+    {"COLUMN_TYPE", SQL_SMALLINT},      {"DATA_TYPE", SQL_SMALLINT},
+    {"TYPE_NAME", SQL_VARCHAR},         {"COLUMN_SIZE", SQL_INTEGER},
+    {"BUFFER_LENGTH", SQL_INTEGER},     {"DECIMAL_DIGITS", SQL_SMALLINT},
+    {"NUM_PREC_RADIX", SQL_SMALLINT},   {"NULLABLE", SQL_SMALLINT},
+    {"REMARKS", SQL_VARCHAR},           {"COLUMN_DEF", SQL_VARCHAR},
+    {"SQL_DATA_TYPE", SQL_SMALLINT},    {"SQL_DATETIME_SUB", SQL_SMALLINT},
+    {"CHAR_OCTET_LENGTH", SQL_INTEGER}, {"ORDINAL_POSITION", SQL_INTEGER},
+    {"IS_NULLABLE", SQL_VARCHAR}};
+SHAPE(type_info_shape[]) = {
+    {"TYPE_NAME", SQL_VARCHAR},          {"DATA_TYPE", SQL_SMALLINT},
+    {"COLUMN_SIZE", SQL_INTEGER},        {"LITERAL_PREFIX", SQL_VARCHAR},
+    {"LITERAL_SUFFIX", SQL_VARCHAR},     {"CREATE_PARAMS", SQL_VARCHAR},
+    {"NULLABLE", SQL_SMALLINT},          {"CASE_SENSITIVE", SQL_SMALLINT},
+    {"SEARCHABLE", SQL_SMALLINT},        {"UNSIGNED_ATTRIBUTE", SQL_SMALLINT},
+    {"FIXED_PREC_SCALE", SQL_SMALLINT},  {"AUTO_UNIQUE_VALUE", SQL_SMALLINT},
+    {"LOCAL_TYPE_NAME", SQL_VARCHAR},    {"MINIMUM_SCALE", SQL_SMALLINT},
+    {"MAXIMUM_SCALE", SQL_SMALLINT},     {"SQL_DATA_TYPE", SQL_SMALLINT},
+    {"SQL_DATETIME_SUB", SQL_SMALLINT},  {"NUM_PREC_RADIX", SQL_INTEGER},
+    {"INTERVAL_PRECISION", SQL_SMALLINT}};
+
+#define EMPTY_RESULT(shape_) open_result(s, shape_, (int32_t)(sizeof shape_ / sizeof shape_[0]), 0)
+
+SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                       SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty, SQLSMALLINT tyl) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  (void)ty;
+  (void)tyl;
+  ENTER(handle);
+  return EMPTY_RESULT(tables_shape);
+}
+
+SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                        SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co, SQLSMALLINT col) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  (void)co;
+  (void)col;
+  ENTER(handle);
+  return EMPTY_RESULT(columns_shape);
+}
+
+SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                           SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  (void)unique;
+  (void)reserved;
+  ENTER(handle);
+  return EMPTY_RESULT(statistics_shape);
+}
+
+SQLRETURN qs_SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl,
+                               SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl,
+                               SQLUSMALLINT scope, SQLUSMALLINT nullable) {
+  (void)id;
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  (void)scope;
+  (void)nullable;
+  ENTER(handle);
+  return EMPTY_RESULT(special_shape);
+}
+
+SQLRETURN qs_SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                            SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)t;
+  (void)tl;
+  ENTER(handle);
+  return EMPTY_RESULT(primary_shape);
+}
+
+SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCHAR *ps,
+                            SQLSMALLINT psl, SQLCHAR *pt, SQLSMALLINT ptl, SQLCHAR *fc,
+                            SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft,
+                            SQLSMALLINT ftl) {
+  (void)pc;
+  (void)pcl;
+  (void)ps;
+  (void)psl;
+  (void)pt;
+  (void)ptl;
+  (void)fc;
+  (void)fcl;
+  (void)fs;
+  (void)fsl;
+  (void)ft;
+  (void)ftl;
+  ENTER(handle);
+  return EMPTY_RESULT(foreign_shape);
+}
+
+SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
+                           SQLCHAR *p, SQLSMALLINT pl) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)p;
+  (void)pl;
+  ENTER(handle);
+  return EMPTY_RESULT(procedures_shape);
+}
+
+SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                                 SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
+                                 SQLSMALLINT col) {
+  (void)c;
+  (void)cl;
+  (void)sc;
+  (void)sl;
+  (void)p;
+  (void)pl;
+  (void)co;
+  (void)col;
+  ENTER(handle);
+  return EMPTY_RESULT(procedure_columns_shape);
+}
+
+/* The types this driver's values take, one row each. */
+static const struct type_row {
+  const char *name;
+  SQLSMALLINT type;
+  int32_t size;
+  const char *prefix, *suffix;
+  SQLSMALLINT sql_type, sub;
+  int32_t radix;
+} type_rows[] = {
+    {"BIT", SQL_BIT, 1, NULL, NULL, SQL_BIT, 0, 0},
+    {"BIGINT", SQL_BIGINT, 19, NULL, NULL, SQL_BIGINT, 0, 10},
+    {"LONG VARBINARY", SQL_LONGVARBINARY, 2147483647, "X'", "'", SQL_LONGVARBINARY, 0, 0},
+    {"VARBINARY", SQL_VARBINARY, 65536, "X'", "'", SQL_VARBINARY, 0, 0},
+    {"LONG VARCHAR", SQL_LONGVARCHAR, 2147483647, "'", "'", SQL_LONGVARCHAR, 0, 0},
+    {"NUMERIC", SQL_NUMERIC, 38, NULL, NULL, SQL_NUMERIC, 0, 10},
+    {"INTEGER", SQL_INTEGER, 10, NULL, NULL, SQL_INTEGER, 0, 10},
+    {"DOUBLE PRECISION", SQL_DOUBLE, 15, NULL, NULL, SQL_DOUBLE, 0, 2},
+    {"VARCHAR", SQL_VARCHAR, 65536, "'", "'", SQL_VARCHAR, 0, 0},
+    {"DATE", SQL_TYPE_DATE, 10, "{d '", "'}", SQL_DATETIME, SQL_CODE_DATE, 0},
+    {"TIME", SQL_TYPE_TIME, 8, "{t '", "'}", SQL_DATETIME, SQL_CODE_TIME, 0},
+    {"TIMESTAMP", SQL_TYPE_TIMESTAMP, 29, "{ts '", "'}", SQL_DATETIME, SQL_CODE_TIMESTAMP, 0},
+};
+
+SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
+  ENTER(handle);
+  int32_t n = 0;
+  size_t count = sizeof type_rows / sizeof type_rows[0];
+  for (size_t i = 0; i < count; i++)
+    if (type == SQL_ALL_TYPES || type_rows[i].type == type) n++;
+  SQLRETURN rc = open_result(s, type_info_shape,
+                             (int32_t)(sizeof type_info_shape / sizeof type_info_shape[0]), n);
+  if (rc != SQL_SUCCESS) return rc;
+  int32_t r = 0;
+  for (size_t i = 0; i < count; i++) {
+    const struct type_row *t = &type_rows[i];
+    if (type != SQL_ALL_TYPES && t->type != type) continue;
+    Value **row = s->values[r++];
+    int fixed = t->type == SQL_NUMERIC;
+    row[0] = cell_text(s, t->name);
+    row[1] = cell_int(s, t->type, 0);
+    row[2] = cell_int(s, t->size, 0);
+    row[3] = cell_text(s, t->prefix);
+    row[4] = cell_text(s, t->suffix);
+    row[5] = cell_text(s, fixed ? "precision,scale" : NULL);
+    row[6] = cell_int(s, SQL_NULLABLE, 0);
+    row[7] = cell_int(s, t->type == SQL_VARCHAR || t->type == SQL_LONGVARCHAR, 0);
+    row[8] = cell_int(s, SQL_PRED_NONE, 0);
+    row[9] = cell_int(s, 0, t->radix == 0);
+    row[10] = cell_int(s, 0, 0);
+    row[11] = cell_int(s, 0, t->radix == 0);
+    row[12] = cell_text(s, NULL);
+    row[13] = cell_int(s, 0, !fixed && t->type != SQL_TYPE_TIMESTAMP);
+    row[14] = cell_int(s, fixed ? 38 : 9, !fixed && t->type != SQL_TYPE_TIMESTAMP);
+    row[15] = cell_int(s, t->sql_type, 0);
+    row[16] = cell_int(s, t->sub, t->sub == 0);
+    row[17] = cell_int(s, t->radix, t->radix == 0);
+    row[18] = cell_int(s, 0, 1);
+    for (int c = 0; c < 19; c++)
+      if (row[c] == NULL) return post(s, "HY001", "Memory allocation error");
+  }
+  for (int32_t c = 0; c < s->query.column_count; c++)
+    if (s->columns[c].sql_type == SQL_VARCHAR) s->columns[c].column_size = 128;
+  return SQL_SUCCESS;
+}

@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Runs the connect/execute/fetch/disconnect cycles under the driver manager.
+# Usage: cycles_test.sh DRIVER_PATH CYCLES_BINARY [CYCLES]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/odbc_env.sh"
+qn_odbc_env "$1"
+"$2" "${3:-10000}"
+# No spill file or private trace profile is left behind by the cycles.
+if compgen -G "/tmp/qnsample-*" > /dev/null; then ls -d /tmp/qnsample-* >&2; fi

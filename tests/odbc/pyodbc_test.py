@@ -1,0 +1,113 @@
+"""The sample driver under unixODBC's driver manager, driven by pyodbc.
+
+Run by pyodbc_test.sh, which registers the driver and a data source in a
+temporary ODBCSYSINI/ODBCINI first.
+"""
+import datetime
+import decimal
+import time
+import unittest
+
+import pyodbc
+
+
+def connect(text="DSN=qnsample"):
+    return pyodbc.connect(text, autocommit=True)
+
+
+class SampleDriver(unittest.TestCase):
+    def setUp(self):
+        self.cnxn = connect()
+        self.cur = self.cnxn.cursor()
+
+    def tearDown(self):
+        self.cnxn.close()
+
+    def one(self, sql, *params):
+        return self.cur.execute(sql, *params).fetchone()
+
+    def sqlstate(self, sql, *params):
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute(sql, *params).fetchall()
+        return caught.exception.args[0]
+
+    def test_typed_values(self):
+        row = self.one(
+            "SELECT 42 AS i, 2.5e0 AS f, 123456789012345678901234567.891 AS n, 'text' AS s, "
+            "X'00FF10' AS b, {d '2024-02-29'} AS d, {t '13:14:15'} AS t, "
+            "{ts '2001-02-03 04:05:06'} AS ts, 9000000000 AS big")
+        self.assertEqual(row.i, 42)
+        self.assertIsInstance(row.i, int)
+        self.assertEqual(row.f, 2.5)
+        self.assertEqual(row.n, decimal.Decimal("123456789012345678901234567.891"))
+        self.assertEqual(row.s, "text")
+        self.assertEqual(row.b, b"\x00\xff\x10")
+        self.assertEqual(row.d, datetime.date(2024, 2, 29))
+        self.assertEqual(row.t, datetime.time(13, 14, 15))
+        self.assertEqual(row.ts, datetime.datetime(2001, 2, 3, 4, 5, 6))
+        self.assertEqual(row.big, 9000000000)
+        self.assertEqual([c[0] for c in self.cur.description][:3], ["i", "f", "n"])
+
+    def test_thirty_digit_decimal(self):
+        row = self.one("SELECT 123456789012345678901234567890 AS n, 0.000000000000000000000000000001 AS m")
+        self.assertEqual(row.n, decimal.Decimal("123456789012345678901234567890"))
+        self.assertEqual(row.m, decimal.Decimal("1E-30"))
+
+    def test_several_rows(self):
+        rows = self.cur.execute("VALUES (1, 'one'), (2, 'two'), (3, NULL)").fetchall()
+        self.assertEqual([tuple(r) for r in rows], [(1, "one"), (2, "two"), (3, None)])
+
+    def test_parameters(self):
+        row = self.one("SELECT ? + 1 AS x, ? || '!' AS s, ? AS d, ? * 2 AS f", 41, "hi",
+                       datetime.date(1999, 12, 31), 1.25)
+        self.assertEqual(row.x, 42)
+        self.assertEqual(row.s, "hi!")
+        self.assertEqual(row.d, datetime.date(1999, 12, 31))
+        self.assertEqual(row.f, 2.5)
+        self.assertIsNone(self.one("SELECT ? AS n", None).n)
+
+    def test_functions_answer_through_the_catalogue(self):
+        row = self.one("SELECT {fn UCASE('abc')} AS u, {fn SOUNDEX('Tymczak')} AS s, "
+                       "{fn DAYNAME({d '2024-11-05'})} AS dn, {fn MOD(17, 5)} AS m, "
+                       "{fn USER()} AS usr, {fn DATABASE()} AS db")
+        self.assertEqual(tuple(row), ("ABC", "T520", "Tuesday", 2, "report_user", "sales"))
+
+    def test_sqlstates(self):
+        self.assertEqual(self.sqlstate("SELECT 1 / 0"), "22012")
+        self.assertEqual(self.sqlstate("SELECT {fn MOD(1, 0)}"), "22012")
+        self.assertEqual(self.sqlstate("SELECT {fn LOG(0)}"), "HY000")
+        self.assertEqual(self.sqlstate("SELECT {fn NOPE(1)}"), "42000")
+        self.assertEqual(self.sqlstate("SELECT 1 +"), "42000")
+
+    def test_long_result_read_in_pieces(self):
+        size = 1 << 20
+        row = self.one("SELECT {fn REPEAT('ab', %d)} AS r, 7 AS after" % (size // 2))
+        self.assertEqual(len(row.r), size)
+        self.assertEqual(row.r[:4], "abab")
+        self.assertEqual(row.r[-2:], "ab")
+        self.assertEqual(row.after, 7)
+
+    def test_connection_string_without_dsn(self):
+        cnxn = connect("DRIVER={QnSample};UID=clerk;Database=orders")
+        try:
+            row = cnxn.cursor().execute("SELECT {fn USER()} AS u, {fn DATABASE()} AS d").fetchone()
+            self.assertEqual(tuple(row), ("clerk", "orders"))
+        finally:
+            cnxn.close()
+
+    def test_query_timeout(self):
+        work = "({fn LENGTH({fn REPEAT('ab', 1000000)})})"
+        start = time.monotonic()
+        self.cur.execute("VALUES " + ", ".join([work] * 20)).fetchall()
+        per_row = max((time.monotonic() - start) / 20, 1e-4)
+        rows = int(6.0 / per_row) + 1  # well past a one-second timeout
+        self.cnxn.timeout = 1  # the query timeout of every statement from now on
+        self.cur = self.cnxn.cursor()
+        self.assertEqual(self.sqlstate("VALUES " + ", ".join([work] * rows)), "HYT00")
+        self.cnxn.timeout = 0
+        self.cur = self.cnxn.cursor()
+        self.assertEqual(self.one("SELECT 1 AS ok").ok, 1)
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Runs a program with the sample driver registered as data source qnsample.
+# Usage: run_with_driver.sh DRIVER_PATH PROGRAM [ARGS...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/odbc_env.sh"
+qn_odbc_env "$1"
+shift
+"$@"
