@@ -1,6 +1,9 @@
 /*
  * qnsupp/functions.h - the ODBC scalar functions: the two function
  * catalogues, their lookups, dispatch, and the handler of every function.
+ * Sources: src/functions/functions.cpp (catalogues, dispatch), functions_string.cpp,
+ * functions_phonetic.cpp, functions_numeric.cpp, functions_datetime.cpp,
+ * functions_system.cpp.
  *
  * Catalogues: `functions` holds the 73 ODBC function names (ids 0 to 68),
  * `scalar_functions` the 8 SQL-92 forms (negative ids: BIT_LENGTH,

@@ -1,5 +1,7 @@
 /*
  * qnsupp/printer.h - writing a parse tree back as SQL-92 text.
+ * Sources: src/print/printer.cpp (emitter, dispatch), printer_statement.cpp,
+ * printer_query.cpp, printer_expression.cpp, printer_leaf.cpp.
  *
  * A driver that passes a statement on to another engine prints the tree its
  * parser built (the node catalogue of qnsupp/nodes.h, kinds 100 to 162) with

@@ -1,5 +1,6 @@
 /*
  * qnsupp/trace.h - the trace log: one line of text per driver event.
+ * Sources: src/diag/trace.cpp.
  *
  * An entry is a prefix "[pid]file@line" (line at least four digits,
  * zero-filled), blanks up to column 30, ":", the body produced from a

@@ -3,6 +3,8 @@
  * qnsupp/nodes.h): conversions to and from ODBC types and the dm record,
  * readers and writers, duplication, sharing and release, comparison, and
  * rendering as SQL literal text.
+ * Sources: src/values/values.cpp, src/values/values_compare.cpp,
+ * src/values/values_text.cpp.
  *
  * The dm record is the flat form in which drivers keep a value in a row
  * buffer. It is read and written byte by byte (no alignment is assumed;
