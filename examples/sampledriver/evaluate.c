@@ -106,8 +106,31 @@ static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
       n->null_indicator = SQL_NULL_DATA;
       return n;
     }
-    Value *args[2] = {as_char(ctx, l), as_char(ctx, r)};
-    return run_function(ctx, 10, 2, args);
+    /* SQL's || keeps every character of both operands (the CONCAT function
+     * drops the first one's trailing blanks). */
+    Value *a = as_char(ctx, l), *b = as_char(ctx, r);
+    if (a->value_type != VT_CHAR || b->value_type != VT_CHAR) {
+      Value *args[2] = {a, b};
+      return run_function(ctx, 10, 2, args);
+    }
+    if (a->length > INT32_MAX - 1 - b->length) fail(ctx, "HY001", "Memory allocation error");
+    int32_t n = a->length + b->length;
+    Value *c = NewValue(ctx->memory, n + 1);
+    if (c == NULL) fail(ctx, "HY001", "Memory allocation error");
+    mem_handle *memory = c->memory;
+    char *text = c->data.string_value;
+    int inline_data = c->inline_data;
+    memset(c, 0, sizeof *c);
+    c->kind = NODE_VALUE;
+    c->memory = memory;
+    c->inline_data = inline_data;
+    c->data.string_value = text;
+    c->value_type = VT_CHAR;
+    c->length = n;
+    memcpy(text, a->data.string_value, (size_t)a->length);
+    memcpy(text + a->length, b->data.string_value, (size_t)b->length);
+    text[n] = '\0';
+    return c;
   }
   int comparison = op >= QN_OP_LT && op <= QN_OP_NE;
   if (is_null(l) || is_null(r)) {
