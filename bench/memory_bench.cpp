@@ -1,8 +1,10 @@
 // Memory handles against their baselines, in one run:
 //  - a node allocation and release served by the free cache, against malloc
 //    and free of the same size, on one thread and on 8 threads with their
-//    own handles; beside it a model of the alternative design (one
-//    process-wide cache under one mutex) to show what the lock would cost;
+//    own handles; beside it the cost of two empty exported calls (the
+//    floor of any pair of calls through the PLT) and a model of the
+//    alternative design (one process-wide cache under one mutex) to show
+//    what the lock would cost;
 //  - qn_mem_alloc + qn_mem_free against talloc_size + talloc_free;
 //  - 10,000 qn_mem_alloc of 64 bytes and the release of their handle,
 //    against 10,000 malloc of 64 bytes and a free of each; beside it the
@@ -37,6 +39,16 @@ void BM_NodeCacheHit(benchmark::State &state) {
     qn_mem_free(h, p);
   }
   qn_mem_release_handle(h);
+}
+
+// The floor of any alloc+free pair made through the library: two calls of
+// exported functions that do nothing, through the PLT as a driver calls them.
+void BM_TwoEmptyCalls(benchmark::State &state) {
+  for (auto _ : state) {
+    qn_mem_trace_init();
+    qn_mem_trace_term();
+    benchmark::ClobberMemory();
+  }
 }
 
 void BM_MallocNode(benchmark::State &state) {
@@ -174,6 +186,7 @@ void BM_FreeMalloc10k(benchmark::State &state) {
 
 BENCHMARK(BM_NodeCacheHit)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_MallocNode)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TwoEmptyCalls)->UseRealTime();
 BENCHMARK(BM_LockedCacheModel)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_MemAlloc);
 BENCHMARK(BM_Talloc);
@@ -191,6 +204,8 @@ int main(int argc, char **argv) {
                  "BM_NodeCacheHit/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
   qnbench::ratio(medians, "node alloc+free (cache hit) / malloc+free, 8 threads",
                  "BM_NodeCacheHit/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 0.7);
+  qnbench::ratio(medians, "two empty exported calls (the floor) / malloc+free, 1 thread",
+                 "BM_TwoEmptyCalls/real_time", "BM_MallocNode/real_time/threads:1", 0);
   qnbench::ratio(medians, "locked process-wide cache model / malloc+free, 1 thread",
                  "BM_LockedCacheModel/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0);
   qnbench::ratio(medians, "locked process-wide cache model / malloc+free, 8 threads",

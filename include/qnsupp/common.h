@@ -20,9 +20,9 @@
  *  - Everything the library allocates for a caller comes from the memory
  *    handle the caller passes (qnsupp/memory.h) and goes with that handle.
  *  - Threads: the library starts no thread. A memory handle, and every
- *    driver object, is used by one thread at a time; process-wide state
- *    (the node free caches, the spill-file counter) is safe to use from
- *    several threads at once.
+ *    driver object, is used by one thread at a time; the node free caches
+ *    are per thread and need no lock, and process-wide state (the
+ *    spill-file counter) is safe to use from several threads at once.
  */
 #ifndef QNSUPP_COMMON_H
 #define QNSUPP_COMMON_H

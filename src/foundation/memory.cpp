@@ -157,19 +157,24 @@ inline void put_back(ThreadCache *c, mem_record *r) noexcept {
 // Releases an unlinked record whose last reference is gone.
 [[gnu::noinline]] void release_record(mem_record *r) noexcept {
   if (r->release_hook) r->release_hook(area_of(r));
-  put_back(cache(), r);
+  if (cacheable(r->type))
+    put_back(cache(), r);
+  else
+    qn::sys_free(r);
 }
 
-// Releases h's own blocks, newest first. The current first record is taken
-// each time round: a release hook may itself free other blocks of this
-// handle, so a "next" saved before the hook ran could be stale.
+// Releases h's own blocks, newest first, in one walk. The current first
+// record is taken each time round: a release hook may itself free other
+// blocks of this handle, so a "next" saved before the hook ran could be
+// stale. While no hook runs nothing can look at the list, so the new first
+// record's back link is cleared only before a hook runs (a hook that frees
+// that record must find it first); the handle is gone afterwards anyway.
 void release_records(mem_handle *h) noexcept {
   ThreadCache *c = nullptr;
   bool have_cache = false;
   while (mem_record *r = h->records) {
     mem_record *next = r->next;
     h->records = next;
-    if (next) next->prev = nullptr;
     if (r->ref_count > 1) {
       // Survives, owned by no handle and linked to nothing, so its last
       // qn_mem_free touches nothing of this handle.
@@ -178,7 +183,10 @@ void release_records(mem_handle *h) noexcept {
       r->next = r->prev = nullptr;
       continue;
     }
-    if (r->release_hook) r->release_hook(area_of(r));
+    if (r->release_hook) {
+      if (next) next->prev = nullptr;
+      r->release_hook(area_of(r));
+    }
     if (r->type < 0) {
       qn::sys_free(r);
       continue;
@@ -309,16 +317,22 @@ QN_API void qn_mem_free(mem_handle *, void *ptr) {
     return;
   }
   unlink(r);
-  if (!r->release_hook && cacheable(r->type)) {
-    ThreadCache *c = t_cache;
-    if (usable(c)) [[likely]] {
-      CacheSlot &s = c->slot[r->type];
-      if (s.count < QN_MEM_CACHE_LIMIT) [[likely]] {
-        r->next = s.head;
-        s.head = r;
-        s.count++;
-        return;
-      }
+  if (r->release_hook) [[unlikely]] {
+    release_record(r);
+    return;
+  }
+  if (!cacheable(r->type)) {
+    qn::sys_free(r);
+    return;
+  }
+  ThreadCache *c = t_cache;
+  if (usable(c)) [[likely]] {
+    CacheSlot &s = c->slot[r->type];
+    if (s.count < QN_MEM_CACHE_LIMIT) [[likely]] {
+      r->next = s.head;
+      s.head = r;
+      s.count++;
+      return;
     }
   }
   release_record(r);

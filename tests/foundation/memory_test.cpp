@@ -129,13 +129,18 @@ TEST_F(MemoryTest, SharedNodeBlockOutlivesItsHandleAndIsCachedLater) {
 }
 
 TEST_F(MemoryTest, HookMayFreeOtherBlocksOfTheHandleDuringRelease) {
-  static void *victim;
+  static void *next_victim, *later_victim;
   mem_handle *h = qn_mem_alloc_handle(nullptr);
-  victim = named_block(h, "victim");
-  auto *p = qn_mem_alloc_ex(h, 8, [](void *) { qn_mem_free(nullptr, victim); });
-  (void)p;
-  qn_mem_release_handle(h);  // the hook frees the next record of the walk
-  EXPECT_EQ(g_log, std::vector<std::string>{"victim"});
+  later_victim = named_block(h, "later");
+  named_block(h, "kept");
+  next_victim = named_block(h, "next");
+  qn_mem_alloc_ex(h, 8, [](void *) {
+    qn_mem_free(nullptr, next_victim);   // the next record of the walk
+    qn_mem_free(nullptr, later_victim);  // one further down the list
+  });
+  qn_mem_alloc(h, 8);        // a newer block without a hook goes first
+  qn_mem_release_handle(h);  // ASan reports any touch of a freed record
+  EXPECT_EQ(g_log, (std::vector<std::string>{"next", "later", "kept"}));
 }
 
 TEST_F(MemoryTest, NodeCacheKeepsAtMostTenBlocksPerType) {
