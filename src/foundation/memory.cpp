@@ -55,6 +55,13 @@ inline bool usable(const ThreadCache *c) noexcept {
 
 inline void *area_of(mem_record *r) noexcept { return reinterpret_cast<char *>(r) + kMemOverhead; }
 
+// The record of a caller's pointer. The header in front of the area holds
+// the record's address, but the record sits at a fixed offset from the
+// area, so it is found without waiting for that load.
+inline mem_record *record_at(void *ptr) noexcept {
+  return reinterpret_cast<mem_record *>(static_cast<char *>(ptr) - kMemOverhead);
+}
+
 inline bool cacheable(int type) noexcept {
   return static_cast<unsigned>(type) < static_cast<unsigned>(QN_MEM_CACHE_TYPES);
 }
@@ -311,7 +318,7 @@ QN_API void *qn_mem_alloc_node(mem_handle *handle, size_t size, int type) {
 
 QN_API void qn_mem_free(mem_handle *, void *ptr) {
   if (!ptr) return;
-  mem_record *r = qn::mem_record_of(ptr);
+  mem_record *r = record_at(ptr);
   if (r->ref_count != 1) {
     r->ref_count--;
     return;
@@ -339,7 +346,7 @@ QN_API void qn_mem_free(mem_handle *, void *ptr) {
 }
 
 QN_API void *qn_mem_clone(mem_handle *, void *ptr) {
-  if (ptr) qn::mem_record_of(ptr)->ref_count++;
+  if (ptr) record_at(ptr)->ref_count++;
   return ptr;
 }
 
