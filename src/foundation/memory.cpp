@@ -233,10 +233,11 @@ void release_tree(mem_handle *top) noexcept {
   for (;;) {
     while (h->first_child) h = h->first_child;
     mem_handle *parent = h->parent;
+    bool last = h == top;
     detach(h);
     release_records(h);
     qn::sys_free(h);
-    if (h == top) return;
+    if (last) return;
     h = parent;
   }
 }
