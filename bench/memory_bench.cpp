@@ -1,11 +1,15 @@
 // Memory handles against their baselines, in one run:
 //  - a node allocation and release served by the free cache, against malloc
 //    and free of the same size, on one thread and on 8 threads with their
-//    own handles; beside it a model of the alternative design (one
-//    process-wide cache under one mutex) to show what the lock would cost;
+//    own handles; beside it the cost of two empty exported calls (the
+//    floor of any pair of calls through the PLT) and a model of the
+//    alternative design (one process-wide cache under one mutex) to show
+//    what the lock would cost;
 //  - qn_mem_alloc + qn_mem_free against talloc_size + talloc_free;
-//  - releasing a handle of 10,000 blocks against freeing 10,000 malloc
-//    blocks one by one.
+//  - 10,000 qn_mem_alloc of 64 bytes and the release of their handle,
+//    against 10,000 malloc of 64 bytes and a free of each; beside it the
+//    release alone against the frees alone, for information.
+// Every call goes through the shared library, as a driver's would.
 // Prints the ratio of medians for each pair after the table.
 #include <benchmark/benchmark.h>
 #include <talloc.h>
@@ -35,6 +39,16 @@ void BM_NodeCacheHit(benchmark::State &state) {
     qn_mem_free(h, p);
   }
   qn_mem_release_handle(h);
+}
+
+// The floor of any alloc+free pair made through the library: two calls of
+// exported functions that do nothing, through the PLT as a driver calls them.
+void BM_TwoEmptyCalls(benchmark::State &state) {
+  for (auto _ : state) {
+    qn_mem_trace_init();
+    qn_mem_trace_term();
+    benchmark::ClobberMemory();
+  }
 }
 
 void BM_MallocNode(benchmark::State &state) {
@@ -129,6 +143,27 @@ void BM_Talloc(benchmark::State &state) {
 
 constexpr int kBlocks = 10000;
 
+// A statement's life: its blocks allocated one by one, then released with
+// its handle, against the same number of malloc blocks freed one by one.
+void BM_AllocRelease10k(benchmark::State &state) {
+  for (auto _ : state) {
+    mem_handle *h = qn_mem_alloc_handle(nullptr);
+    for (int i = 0; i < kBlocks; i++) benchmark::DoNotOptimize(qn_mem_alloc(h, 64));
+    qn_mem_release_handle(h);
+  }
+}
+
+void BM_MallocFree10k(benchmark::State &state) {
+  std::vector<void *> blocks(kBlocks);
+  for (auto _ : state) {
+    for (auto &b : blocks) {
+      b = std::malloc(64);
+      benchmark::DoNotOptimize(b);
+    }
+    for (void *b : blocks) std::free(b);
+  }
+}
+
 void BM_ReleaseHandle10k(benchmark::State &state) {
   for (auto _ : state) {
     state.PauseTiming();
@@ -151,9 +186,12 @@ void BM_FreeMalloc10k(benchmark::State &state) {
 
 BENCHMARK(BM_NodeCacheHit)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_MallocNode)->Threads(1)->Threads(8)->UseRealTime();
+BENCHMARK(BM_TwoEmptyCalls)->UseRealTime();
 BENCHMARK(BM_LockedCacheModel)->Threads(1)->Threads(8)->UseRealTime();
 BENCHMARK(BM_MemAlloc);
 BENCHMARK(BM_Talloc);
+BENCHMARK(BM_AllocRelease10k);
+BENCHMARK(BM_MallocFree10k);
 BENCHMARK(BM_ReleaseHandle10k);
 BENCHMARK(BM_FreeMalloc10k);
 
@@ -165,17 +203,19 @@ int main(int argc, char **argv) {
   qnbench::ratio(medians, "node alloc+free (cache hit) / malloc+free, 1 thread",
                  "BM_NodeCacheHit/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
   qnbench::ratio(medians, "node alloc+free (cache hit) / malloc+free, 8 threads",
-                 "BM_NodeCacheHit/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 1.0);
+                 "BM_NodeCacheHit/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 0.7);
+  qnbench::ratio(medians, "two empty exported calls (the floor) / malloc+free, 1 thread",
+                 "BM_TwoEmptyCalls/real_time", "BM_MallocNode/real_time/threads:1", 0);
   qnbench::ratio(medians, "locked process-wide cache model / malloc+free, 1 thread",
-                 "BM_LockedCacheModel/real_time/threads:1", "BM_MallocNode/real_time/threads:1",
-                 0.5);
+                 "BM_LockedCacheModel/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0);
   qnbench::ratio(medians, "locked process-wide cache model / malloc+free, 8 threads",
-                 "BM_LockedCacheModel/real_time/threads:8", "BM_MallocNode/real_time/threads:8",
-                 1.0);
-  qnbench::ratio(medians, "qn_mem_alloc+qn_mem_free / talloc_size+talloc_free", "BM_MemAlloc",
-                 "BM_Talloc", 1.0);
-  qnbench::ratio(medians, "release handle of 10k blocks / free 10k malloc blocks",
-                 "BM_ReleaseHandle10k", "BM_FreeMalloc10k", 0);
+                 "BM_LockedCacheModel/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 0);
+  qnbench::ratio(medians, "qn_mem_alloc+qn_mem_free 64 B / talloc_size+talloc_free", "BM_MemAlloc",
+                 "BM_Talloc", 0.8);
+  qnbench::ratio(medians, "10k qn_mem_alloc + handle release / 10k malloc + free",
+                 "BM_AllocRelease10k", "BM_MallocFree10k", 1.2);
+  qnbench::ratio(medians, "handle release alone / 10k frees alone", "BM_ReleaseHandle10k",
+                 "BM_FreeMalloc10k", 0);
   benchmark::Shutdown();
   return 0;
 }

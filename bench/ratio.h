@@ -30,13 +30,22 @@ class MedianReporter : public benchmark::ConsoleReporter {
 
 // Runs every registered benchmark, 5 repetitions unless the command line
 // asks for another number, and returns the medians by benchmark name.
+// Repetitions of different benchmarks are run in random interleaved order
+// (unless the command line says otherwise), so a change of load on a shared
+// machine during the run falls on a measure and its baseline alike instead
+// of on whichever ran at that moment.
 inline Medians run(int argc, char **argv) {
   std::vector<char *> args(argv, argv + argc);
   static std::string reps = "--benchmark_repetitions=5";
-  bool has_reps = false;
-  for (int i = 1; i < argc; i++)
-    if (std::string(argv[i]).rfind("--benchmark_repetitions", 0) == 0) has_reps = true;
+  static std::string interleave = "--benchmark_enable_random_interleaving=true";
+  bool has_reps = false, has_interleave = false;
+  for (int i = 1; i < argc; i++) {
+    std::string a(argv[i]);
+    if (a.rfind("--benchmark_repetitions", 0) == 0) has_reps = true;
+    if (a.rfind("--benchmark_enable_random_interleaving", 0) == 0) has_interleave = true;
+  }
   if (!has_reps) args.push_back(reps.data());
+  if (!has_interleave) args.push_back(interleave.data());
   int n = static_cast<int>(args.size());
   benchmark::Initialize(&n, args.data());
   MedianReporter reporter;

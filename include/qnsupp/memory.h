@@ -62,7 +62,8 @@ QN_API mem_handle *qn_mem_alloc_handle(mem_handle *parent);
  * first). A block with one reference is released (its hook runs, then it
  * goes to its free cache or back to the system); a block with more loses one
  * reference, survives and belongs to no handle. The handle is unlinked from
- * its parent and freed.
+ * its parent and freed. The release does not recurse: a tree of any depth
+ * (a chain of a million nested handles) is released in constant stack.
  * handle: in, null allowed (nothing happens). */
 QN_API void qn_mem_release_handle(mem_handle *handle);
 

@@ -4,15 +4,22 @@
 
 #include "qnsupp/memory.h"
 
+// One system allocation holds a block's record, its 8-byte header and the
+// caller's area, in that order:
+//
+//   [mem_record (48 bytes)][header: the record's address][caller's area]
+//
+// so a block costs one allocation and one free, and the record, the header
+// and the start of the area share a cache line. The record's own address is
+// the start of the system allocation.
 struct mem_record {
-  void *block;       // start of the system block (the 8-byte header)
-  size_t size;       // caller's area size of the first allocation
   mem_record *next;  // older record of the owner, or next in a cache
   mem_record *prev;  // newer record of the owner; null for the first
   qn_release_hook release_hook;
+  mem_handle *owner;  // null once the block outlived its handle
+  size_t size;        // caller's area size of the first allocation
   int32_t ref_count;  // holders; 1 when allocated
   int32_t type;       // free-cache type 0..999, or -1 (never cached)
-  mem_handle *owner;  // null once the block outlived its handle
 };
 
 struct mem_handle {
@@ -24,10 +31,17 @@ struct mem_handle {
 
 namespace qn {
 
+// Bytes in front of the caller's area: the record, then the header.
+inline constexpr size_t kMemRecordBytes = sizeof(mem_record);
+inline constexpr size_t kMemHeaderBytes = 8;
+inline constexpr size_t kMemOverhead = kMemRecordBytes + kMemHeaderBytes;
+static_assert(kMemRecordBytes % 8 == 0, "the header and the area stay 8-byte aligned");
+static_assert(sizeof(void *) <= kMemHeaderBytes, "the block header holds a record address");
+
 // The record of a caller's pointer (read from the header in front of it).
 inline mem_record *mem_record_of(const void *ptr) noexcept {
   mem_record *r;
-  __builtin_memcpy(&r, static_cast<const char *>(ptr) - 8, sizeof r);
+  __builtin_memcpy(&r, static_cast<const char *>(ptr) - kMemHeaderBytes, sizeof r);
   return r;
 }
 

@@ -1,5 +1,7 @@
 // Memory handles: tree and release order, sharing, the free caches, and
 // allocation failure.
+#include "qnsupp/memory.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -8,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "qnsupp/memory.h"
 #include "support/failalloc.h"
 
 namespace {
@@ -40,14 +41,34 @@ TEST_F(MemoryTest, ReleaseGoesChildrenFirstThenBlocksNewestFirst) {
   mem_handle *g = qn_mem_alloc_handle(c1);
   named_block(g, "g");
   named_block(c1, "c1b");
+  mem_handle *g2 = qn_mem_alloc_handle(c1);
+  named_block(qn_mem_alloc_handle(g2), "gg");
+  named_block(g2, "g2");
   mem_handle *c2 = qn_mem_alloc_handle(root);
   named_block(c2, "c2");
   named_block(root, "root2");
 
   qn_mem_release_handle(root);
-  // c2 is the newest child; c1 releases its own child g before its blocks.
-  std::vector<std::string> want = {"c2", "g", "c1b", "c1a", "root2", "root1"};
+  // c2 is the newest child; c1 releases its children (g2 with its own
+  // child first, then g) before its blocks.
+  std::vector<std::string> want = {"c2", "gg", "g2", "g", "c1b", "c1a", "root2", "root1"};
   EXPECT_EQ(g_log, want);
+}
+
+// A release that recursed once per level would overflow the stack here.
+TEST_F(MemoryTest, MillionNestedHandlesRelease) {
+  constexpr int kDepth = 1000000;
+  qntest::LiveBlocks live;
+  mem_handle *root = qn_mem_alloc_handle(nullptr);
+  named_block(root, "root");
+  mem_handle *h = root;
+  for (int i = 1; i < kDepth && h; i++) h = qn_mem_alloc_handle(h);
+  ASSERT_NE(h, nullptr);
+  named_block(h, "deepest");
+  named_block(qn_mem_alloc_handle(root), "newest child");
+  qn_mem_release_handle(root);
+  EXPECT_EQ(g_log, (std::vector<std::string>{"newest child", "deepest", "root"}));
+  EXPECT_EQ(live.count(), 0);
 }
 
 TEST_F(MemoryTest, ChildReleasedEarlyIsNotVisitedAgain) {
@@ -108,13 +129,18 @@ TEST_F(MemoryTest, SharedNodeBlockOutlivesItsHandleAndIsCachedLater) {
 }
 
 TEST_F(MemoryTest, HookMayFreeOtherBlocksOfTheHandleDuringRelease) {
-  static void *victim;
+  static void *next_victim, *later_victim;
   mem_handle *h = qn_mem_alloc_handle(nullptr);
-  victim = named_block(h, "victim");
-  auto *p = qn_mem_alloc_ex(h, 8, [](void *) { qn_mem_free(nullptr, victim); });
-  (void)p;
-  qn_mem_release_handle(h);  // the hook frees the next record of the walk
-  EXPECT_EQ(g_log, std::vector<std::string>{"victim"});
+  later_victim = named_block(h, "later");
+  named_block(h, "kept");
+  next_victim = named_block(h, "next");
+  qn_mem_alloc_ex(h, 8, [](void *) {
+    qn_mem_free(nullptr, next_victim);   // the next record of the walk
+    qn_mem_free(nullptr, later_victim);  // one further down the list
+  });
+  qn_mem_alloc(h, 8);        // a newer block without a hook goes first
+  qn_mem_release_handle(h);  // ASan reports any touch of a freed record
+  EXPECT_EQ(g_log, (std::vector<std::string>{"next", "later", "kept"}));
 }
 
 TEST_F(MemoryTest, NodeCacheKeepsAtMostTenBlocksPerType) {
@@ -180,11 +206,12 @@ TEST_F(MemoryTest, AllocationFailureLeavesNothingAllocated) {
   struct Case {
     const char *name;
     void *(*call)(mem_handle *);
-    long succeeds_at;  // allocations the call makes
+    long succeeds_at;  // first failure point it survives: its allocations + 1
   } cases[] = {
-      {"alloc", [](mem_handle *m) { return qn_mem_alloc(m, 40); }, 3},
-      {"alloc_ex", [](mem_handle *m) { return qn_mem_alloc_ex(m, 40, count_hook); }, 3},
-      {"alloc_node", [](mem_handle *m) { return qn_mem_alloc_node(m, 40, 901); }, 3},
+      // A block and its record are one system allocation.
+      {"alloc", [](mem_handle *m) { return qn_mem_alloc(m, 40); }, 2},
+      {"alloc_ex", [](mem_handle *m) { return qn_mem_alloc_ex(m, 40, count_hook); }, 2},
+      {"alloc_node", [](mem_handle *m) { return qn_mem_alloc_node(m, 40, 901); }, 2},
       {"handle", [](mem_handle *m) { return static_cast<void *>(qn_mem_alloc_handle(m)); }, 2},
   };
   for (const auto &c : cases) {
