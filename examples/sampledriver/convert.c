@@ -20,6 +20,23 @@
 /* Texts longer than this become long buffers when a row is fetched. */
 #define QS_LONG_THRESHOLD 65536
 
+Value *qs_new_value(mem_handle *memory, int32_t type, int32_t text_room) {
+  Value *v = NewValue(memory, text_room);
+  if (v == NULL) return NULL;
+  mem_handle *owner = v->memory;
+  char *area = v->data.string_value;
+  int32_t inline_data = v->inline_data;
+  memset(v, 0, sizeof *v); /* a node from the free cache keeps its old contents */
+  v->kind = NODE_VALUE;
+  v->memory = owner;
+  v->value_type = type;
+  if (text_room > 0) {
+    v->inline_data = inline_data;
+    v->data.string_value = area;
+  }
+  return v;
+}
+
 void qs_value_text(const Value *v, char *buffer, size_t size) {
   char fixed[1200];
   buffer[0] = '\0';
@@ -436,13 +453,8 @@ static Value *spill_if_long(qs_stmt *s, Value *v) {
   long_buffer *lb = allocate_long_buffer(s->exec_memory, 0, 0, s->dbc->profile, SQL_LONGVARCHAR);
   if (lb == NULL) return v;
   if (append_to_long_buffer(lb, v->data.string_value, v->length) != 0) return v;
-  Value *l = NewValue(s->exec_memory, 0);
+  Value *l = qs_new_value(s->exec_memory, VT_LONG_CHAR, 0);
   if (l == NULL) return v;
-  mem_handle *memory = l->memory;
-  memset(l, 0, sizeof *l);
-  l->kind = NODE_VALUE;
-  l->memory = memory;
-  l->value_type = VT_LONG_CHAR;
   l->long_buffer = lb;
   return l;
 }
@@ -582,22 +594,14 @@ static Value *param_text(qs_stmt *s, mem_handle *memory, const char *text, SQLLE
     post(s, "HY090", "Invalid string or buffer length");
     return NULL;
   }
-  Value *v = NewValue(memory, (int32_t)length + 1);
+  Value *v = qs_new_value(memory, binary ? VT_BINARY : VT_CHAR, (int32_t)length + 1);
   if (v == NULL) {
     post(s, "HY001", "Memory allocation error");
     return NULL;
   }
-  mem_handle *m = v->memory;
   char *area = v->data.string_value;
-  int inline_data = v->inline_data;
-  memset(v, 0, sizeof *v);
-  v->kind = NODE_VALUE;
-  v->memory = m;
-  v->inline_data = inline_data;
-  v->data.string_value = area;
   memcpy(area, text, (size_t)length);
   area[length] = '\0';
-  v->value_type = binary ? VT_BINARY : VT_CHAR;
   v->length = (int32_t)length;
   if (binary) v->data_size = (int32_t)length;
   return v;
@@ -611,16 +615,11 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
   qs_binding *b = &s->params[number - 1];
   SQLLEN ind = b->indicator ? *b->indicator : SQL_NTS;
   if (ind == SQL_NULL_DATA) {
-    Value *n = NewValue(memory, 0);
+    Value *n = qs_new_value(memory, VT_NULL, 0);
     if (n == NULL) {
       post(s, "HY001", "Memory allocation error");
       return NULL;
     }
-    mem_handle *m = n->memory;
-    memset(n, 0, sizeof *n);
-    n->kind = NODE_VALUE;
-    n->memory = m;
-    n->value_type = VT_NULL;
     n->null_indicator = SQL_NULL_DATA;
     return n;
   }
@@ -635,16 +634,11 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
         if (text == NULL) return NULL;
         int precision = b->column_size > 0 && b->column_size <= 38 ? (int)b->column_size : 38;
         int scale = b->decimal_digits;
-        Value *n = NewValue(memory, 0);
+        Value *n = qs_new_value(memory, VT_NUMERIC, 0);
         if (n == NULL) {
           post(s, "HY001", "Memory allocation error");
           return NULL;
         }
-        mem_handle *m = n->memory;
-        memset(n, 0, sizeof *n);
-        n->kind = NODE_VALUE;
-        n->memory = m;
-        n->value_type = VT_NUMERIC;
         n->precision = precision;
         n->scale = scale;
         if (string_to_numeric(text->data.string_value, &n->data.numeric_value, precision, scale) <
@@ -690,15 +684,11 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
     default:
       break;
   }
-  Value *v = NewValue(memory, 0);
+  Value *v = qs_new_value(memory, 0, 0);
   if (v == NULL) {
     post(s, "HY001", "Memory allocation error");
     return NULL;
   }
-  mem_handle *m = v->memory;
-  memset(v, 0, sizeof *v);
-  v->kind = NODE_VALUE;
-  v->memory = m;
   const void *d = b->data;
   switch (c_type) {
     case SQL_C_STINYINT:

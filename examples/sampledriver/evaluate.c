@@ -29,15 +29,8 @@ static void fail(ExecContext *ctx, const char *sqlstate, const char *message) {
 }
 
 static Value *new_value(ExecContext *ctx, int32_t type) {
-  Value *v = NewValue(ctx->memory, 0);
+  Value *v = qs_new_value(ctx->memory, type, 0);
   if (v == NULL) fail(ctx, "HY001", "Memory allocation error");
-  int32_t share = 0;
-  mem_handle *memory = v->memory;
-  memset(v, 0, sizeof *v);
-  v->kind = NODE_VALUE;
-  v->memory = memory;
-  v->share_count = share;
-  v->value_type = type;
   return v;
 }
 
@@ -69,16 +62,9 @@ static Value *as_char(ExecContext *ctx, Value *v) {
   if (v->value_type == VT_CHAR || v->value_type == VT_LONG_CHAR) return v;
   int32_t room = 512;
   if (v->value_type == VT_BINARY) room = 2 * v->length + 3;
-  Value *c = NewValue(ctx->memory, room + 1);
+  Value *c = qs_new_value(ctx->memory, VT_CHAR, room + 1);
   if (c == NULL) fail(ctx, "HY001", "Memory allocation error");
-  mem_handle *memory = c->memory;
   char *text = c->data.string_value;
-  memset(c, 0, sizeof *c);
-  c->kind = NODE_VALUE;
-  c->memory = memory;
-  c->inline_data = 1;
-  c->data.string_value = text;
-  c->value_type = VT_CHAR;
   qs_value_text(v, text, (size_t)room + 1);
   c->length = (int32_t)strlen(text);
   return c;
@@ -98,6 +84,24 @@ static Value *run_function(ExecContext *ctx, int32_t id, int32_t count, Value **
   return r;
 }
 
+/* The truth of comparison op for c below, equal to or above 0. */
+static int compare_truth(int op, int c) {
+  switch (op) {
+    case QN_OP_LT:
+      return c < 0 ? QN_TRUE : QN_FALSE;
+    case QN_OP_GT:
+      return c > 0 ? QN_TRUE : QN_FALSE;
+    case QN_OP_GE:
+      return c >= 0 ? QN_TRUE : QN_FALSE;
+    case QN_OP_LE:
+      return c <= 0 ? QN_TRUE : QN_FALSE;
+    case QN_OP_EQ:
+      return c == 0 ? QN_TRUE : QN_FALSE;
+    default:
+      return c != 0 ? QN_TRUE : QN_FALSE;
+  }
+}
+
 static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
   int lt = l->value_type, rt = r->value_type;
   if (op == QN_OP_CONCAT) {
@@ -115,17 +119,9 @@ static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
     }
     if (a->length > INT32_MAX - 1 - b->length) fail(ctx, "HY001", "Memory allocation error");
     int32_t n = a->length + b->length;
-    Value *c = NewValue(ctx->memory, n + 1);
+    Value *c = qs_new_value(ctx->memory, VT_CHAR, n + 1);
     if (c == NULL) fail(ctx, "HY001", "Memory allocation error");
-    mem_handle *memory = c->memory;
     char *text = c->data.string_value;
-    int inline_data = c->inline_data;
-    memset(c, 0, sizeof *c);
-    c->kind = NODE_VALUE;
-    c->memory = memory;
-    c->inline_data = inline_data;
-    c->data.string_value = text;
-    c->value_type = VT_CHAR;
     c->length = n;
     memcpy(text, a->data.string_value, (size_t)a->length);
     memcpy(text + a->length, b->data.string_value, (size_t)b->length);
@@ -154,55 +150,13 @@ static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
     return res;
   }
   if (comparison && !(is_number(lt) && is_number(rt))) {
-    int c = compare_values(l, r);
-    int t;
-    switch (op) {
-      case QN_OP_LT:
-        t = c < 0;
-        break;
-      case QN_OP_GT:
-        t = c > 0;
-        break;
-      case QN_OP_GE:
-        t = c >= 0;
-        break;
-      case QN_OP_LE:
-        t = c <= 0;
-        break;
-      case QN_OP_EQ:
-        t = c == 0;
-        break;
-      default:
-        t = c != 0;
-        break;
-    }
-    return truth(ctx, t ? QN_TRUE : QN_FALSE);
+    return truth(ctx, compare_truth(op, compare_values(l, r)));
   }
   if (lt == VT_DOUBLE || rt == VT_DOUBLE || lt == VT_CHAR || rt == VT_CHAR) {
     double a = get_double_from_value(l), b = get_double_from_value(r);
     if (comparison) {
-      int t;
-      switch (op) {
-        case QN_OP_LT:
-          t = a < b;
-          break;
-        case QN_OP_GT:
-          t = a > b;
-          break;
-        case QN_OP_GE:
-          t = a >= b;
-          break;
-        case QN_OP_LE:
-          t = a <= b;
-          break;
-        case QN_OP_EQ:
-          t = a == b;
-          break;
-        default:
-          t = a != b;
-          break;
-      }
-      return truth(ctx, t ? QN_TRUE : QN_FALSE);
+      if (isnan(a) || isnan(b)) return truth(ctx, op == QN_OP_NE ? QN_TRUE : QN_FALSE);
+      return truth(ctx, compare_truth(op, (a > b) - (a < b)));
     }
     double x;
     switch (op) {

@@ -713,41 +713,21 @@ typedef struct shape {
 
 static Value *cell_text(qs_stmt *s, const char *text) {
   if (text == NULL) {
-    Value *v = NewValue(s->exec_memory, 0);
-    if (v == NULL) return NULL;
-    mem_handle *m = v->memory;
-    memset(v, 0, sizeof *v);
-    v->kind = NODE_VALUE;
-    v->memory = m;
-    v->value_type = VT_CHAR;
-    v->null_indicator = SQL_NULL_DATA;
+    Value *v = qs_new_value(s->exec_memory, VT_CHAR, 0);
+    if (v != NULL) v->null_indicator = SQL_NULL_DATA;
     return v;
   }
   int32_t n = (int32_t)strlen(text);
-  Value *v = NewValue(s->exec_memory, n + 1);
+  Value *v = qs_new_value(s->exec_memory, VT_CHAR, n + 1);
   if (v == NULL) return NULL;
-  mem_handle *m = v->memory;
-  char *area = v->data.string_value;
-  int inline_data = v->inline_data;
-  memset(v, 0, sizeof *v);
-  v->kind = NODE_VALUE;
-  v->memory = m;
-  v->inline_data = inline_data;
-  v->data.string_value = area;
-  memcpy(area, text, (size_t)n + 1);
-  v->value_type = VT_CHAR;
+  memcpy(v->data.string_value, text, (size_t)n + 1);
   v->length = n;
   return v;
 }
 
 static Value *cell_int(qs_stmt *s, int32_t x, int null) {
-  Value *v = NewValue(s->exec_memory, 0);
+  Value *v = qs_new_value(s->exec_memory, VT_INTEGER, 0);
   if (v == NULL) return NULL;
-  mem_handle *m = v->memory;
-  memset(v, 0, sizeof *v);
-  v->kind = NODE_VALUE;
-  v->memory = m;
-  v->value_type = VT_INTEGER;
   v->data.int_value = x;
   if (null) v->null_indicator = SQL_NULL_DATA;
   return v;
