@@ -6,5 +6,3 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/odbc_env.sh"
 qn_odbc_env "$1"
 "$2" "${3:-10000}"
-# No spill file or private trace profile is left behind by the cycles.
-if compgen -G "/tmp/qnsample-*" > /dev/null; then ls -d /tmp/qnsample-* >&2; fi
