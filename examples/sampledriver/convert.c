@@ -459,6 +459,13 @@ static Value *spill_if_long(qs_stmt *s, Value *v) {
   return l;
 }
 
+/* A value read whole: once it succeeded, the next SQLGetData of the same
+ * column finds nothing more; after an error it may be read again. */
+static SQLRETURN whole(qs_stmt *s, SQLRETURN rc) {
+  if (SQL_SUCCEEDED(rc)) s->getdata_offset = 1;
+  return rc;
+}
+
 SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER target,
                       SQLLEN buffer_length, SQLLEN *indicator, int piecewise) {
   Value **row = s->values[s->current_row - 1];
@@ -469,9 +476,9 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
   }
   if (v->null_indicator != 0 || v->value_type == VT_NULL) {
     if (piecewise && s->getdata_offset > 0) return SQL_NO_DATA;
-    s->getdata_offset = 1;
     if (indicator == NULL) return post(s, "22002", "Indicator variable required but not supplied");
     *indicator = SQL_NULL_DATA;
+    s->getdata_offset = 1;
     return SQL_SUCCESS;
   }
   if (c_type == SQL_C_DEFAULT) c_type = default_c_type(v);
@@ -541,16 +548,14 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
       return SQL_SUCCESS;
     }
     case SQL_C_NUMERIC:
-      s->getdata_offset = 1;
-      return store_numeric(s, v, target, indicator);
+      return whole(s, store_numeric(s, v, target, indicator));
     case SQL_C_TYPE_DATE:
     case SQL_C_TYPE_TIME:
     case SQL_C_TYPE_TIMESTAMP:
     case SQL_C_DATE:
     case SQL_C_TIME:
     case SQL_C_TIMESTAMP:
-      s->getdata_offset = 1;
-      return store_datetime(s, v, c_type, target, indicator);
+      return whole(s, store_datetime(s, v, c_type, target, indicator));
     case SQL_C_INTERVAL_YEAR:
     case SQL_C_INTERVAL_MONTH:
     case SQL_C_INTERVAL_DAY:
@@ -564,8 +569,7 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
     case SQL_C_INTERVAL_HOUR_TO_MINUTE:
     case SQL_C_INTERVAL_HOUR_TO_SECOND:
     case SQL_C_INTERVAL_MINUTE_TO_SECOND:
-      s->getdata_offset = 1;
-      return store_interval(s, v, c_type, target, indicator);
+      return whole(s, store_interval(s, v, c_type, target, indicator));
     case SQL_C_STINYINT:
     case SQL_C_TINYINT:
     case SQL_C_UTINYINT:
@@ -578,8 +582,7 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
     case SQL_C_ULONG:
     case SQL_C_SBIGINT:
     case SQL_C_UBIGINT:
-      s->getdata_offset = 1;
-      return store_integer(s, v, c_type, target, indicator);
+      return whole(s, store_integer(s, v, c_type, target, indicator));
     default:
       return post(s, "HY003", "Program type out of range");
   }
