@@ -84,10 +84,10 @@ void build() {
   auto *prolog = make<node_select_prolog>(NODE_SELECT_PROLOG);
   prolog->select_list = items;
   prolog->table_references = from;
-  auto *spec = make<node_query_specification>(NODE_QUERY_SPECIFICATION);
-  spec->prolog = h(prolog);
+  auto *query_spec = make<node_query_specification>(NODE_QUERY_SPECIFICATION);
+  query_spec->prolog = h(prolog);
   auto *select = make<node_select_statement>(NODE_SELECT_STATEMENT);
-  select->query = h(spec);
+  select->query = h(query_spec);
   node_list *all = list();
   all->list = ListAppend(select, all->list, memory);
   statements = all;

@@ -129,16 +129,16 @@ class Tree {
     return h(n);
   }
 
-  // SELECT * FROM table [WHERE condition] as a query specification.
+  // SELECT * FROM table [WHERE condition] as a query block.
   node_header *select_all(const char *table_name, const void *where = nullptr) {
     auto *ref = make<node_table_reference>(NODE_TABLE_REFERENCE);
     ref->table_name = table(table_name);
     auto *prolog = make<node_select_prolog>(NODE_SELECT_PROLOG);
     prolog->table_references = list({ref});
     prolog->search_condition = h(where);
-    auto *spec = make<node_query_specification>(NODE_QUERY_SPECIFICATION);
-    spec->prolog = h(prolog);
-    return h(spec);
+    auto *query_spec = make<node_query_specification>(NODE_QUERY_SPECIFICATION);
+    query_spec->prolog = h(prolog);
+    return h(query_spec);
   }
 
   static node_header *h(const void *n) { return static_cast<node_header *>(const_cast<void *>(n)); }

@@ -44,10 +44,10 @@ TEST(PrinterExpression, OperatorsAndConnectives) {
       {"code without text writes no operator piece", expr(t, 4, 13, a, b), {"( ", "a", "b", " )"}},
       {"code 0", expr(t, 4, 0, a, b), {"( ", "a", "b", " )"}},
       {"one operand", expr(t, 4, 6, nullptr, a), {"( ", " - ", "a", " )"}},
-      {"query specification on the right",
+      {"query block on the right",
        expr(t, 4, 11, a, sub),
        {"( ", "a", " = ", "( ", " SELECT ", "* ", " FROM ", "t", " )", " )"}},
-      {"query specification on the left stays bare",
+      {"query block on the left stays bare",
        expr(t, 4, 11, sub, a),
        {"( ", " SELECT ", "* ", " FROM ", "t", " = ", "a", " )"}},
       {"pass-through in mode 0", expr(t, 4, 11, a, b, 1), {" (0=0) "}},
@@ -255,9 +255,9 @@ TEST(PrinterExpression, SetFunctionsAndTrim) {
     s->operand = t.column("a");
     return s;
   };
-  auto trim = [&](intptr_t spec, bool character) {
+  auto trim = [&](intptr_t side, bool character) {
     auto *e = t.make<node_trim_expression>(NODE_TRIM_EXPRESSION);
-    e->trim_spec = spec;
+    e->trim_spec = side;
     if (character) e->trim_character = t.text("x");
     e->source = t.column("s");
     return e;
@@ -280,7 +280,7 @@ TEST(PrinterExpression, SetFunctionsAndTrim) {
       {"leading", trim(1, true), {"LEADING ", "'", "x", "' ", " FROM ", "s"}},
       {"trailing", trim(2, false), {"TRAILING ", " FROM ", "s"}},
       {"both", trim(3, true), {"BOTH ", "'", "x", "' ", " FROM ", "s"}},
-      {"no specification", trim(0, false), {" FROM ", "s"}},
+      {"no trim side", trim(0, false), {" FROM ", "s"}},
   });
 }
 

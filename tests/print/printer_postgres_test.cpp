@@ -213,10 +213,10 @@ class PostgresRoundTrip : public ::testing::Test {
     if (alias) s->alias = id(alias);
     return Tree::h(s);
   }
-  node_header *spec(std::initializer_list<const void *> items,
-                    std::initializer_list<const void *> from, const void *where = nullptr,
-                    intptr_t quantifier = 0, node_list *group_by = nullptr,
-                    const void *having = nullptr) {
+  node_header *query_spec(std::initializer_list<const void *> items,
+                          std::initializer_list<const void *> from, const void *where = nullptr,
+                          intptr_t quantifier = 0, node_list *group_by = nullptr,
+                          const void *having = nullptr) {
     auto *p = t.make<node_select_prolog>(NODE_SELECT_PROLOG);
     p->set_quantifier = quantifier;
     if (items.size() > 0) {
@@ -247,7 +247,9 @@ class PostgresRoundTrip : public ::testing::Test {
     return Tree::h(s);
   }
   // A one-value query: SELECT expr FROM one.
-  node_header *value_query(const void *expr) { return select(spec({item(expr)}, {ref("one")})); }
+  node_header *value_query(const void *expr) {
+    return select(query_spec({item(expr)}, {ref("one")}));
+  }
   node_header *type(intptr_t code, intptr_t length = 0, intptr_t seconds = 0,
                     node_header *ps = nullptr) {
     auto *d = reinterpret_cast<node_data_type *>(t.data_type(code, length, seconds));
@@ -495,8 +497,8 @@ TEST_F(PostgresRoundTrip, DefinitionsAndChangesHaveTheSameEffects) {
   {
     auto *s = t.make<node_insert_source>(NODE_INSERT_SOURCE);
     s->columns = names({"x", "y"});
-    s->query = spec({item(col("k")), item(col("name"))}, {ref("p")},
-                    cmp(QN_OP_GT, col("k"), integer("2")));
+    s->query = query_spec({item(col("k")), item(col("name"))}, {ref("p")},
+                          cmp(QN_OP_GT, col("k"), integer("2")));
     auto *i = t.make<node_insert>(NODE_INSERT);
     i->table_name = tab("d");
     i->source = Tree::h(s);
@@ -509,8 +511,8 @@ TEST_F(PostgresRoundTrip, DefinitionsAndChangesHaveTheSameEffects) {
     auto *v = t.make<node_create_view>(NODE_CREATE_VIEW);
     v->view_name = tab("v");
     v->columns = names({"vx", "vy"});
-    v->query =
-        spec({item(col("x")), item(col("y"))}, {ref("d")}, cmp(QN_OP_GE, col("x"), integer("5")));
+    v->query = query_spec({item(col("x")), item(col("y"))}, {ref("d")},
+                          cmp(QN_OP_GE, col("x"), integer("5")));
     v->check_option = 1;
     effect(v, "CREATE VIEW v (vx, vy) AS SELECT x, y FROM d WHERE x >= 5 WITH CHECK OPTION");
     effect(insert_values("v", nullptr, {integer("9"), text("ok")}),
@@ -663,9 +665,9 @@ using PostgresQueries = PostgresRoundTrip;
 
 TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
   // DISTINCT with ORDER BY.
-  query(select(spec({item(col("b"))}, {ref("t")}, nullptr, 2), nodes({sort(col("b"), true)})),
+  query(select(query_spec({item(col("b"))}, {ref("t")}, nullptr, 2), nodes({sort(col("b"), true)})),
         "SELECT DISTINCT b FROM t ORDER BY b DESC", true);
-  query(select(spec({}, {ref("u")}, nullptr, 1)), "SELECT ALL * FROM u");
+  query(select(query_spec({}, {ref("u")}, nullptr, 1)), "SELECT ALL * FROM u");
   // Joins of every kind.
   auto join = [&](intptr_t natural, intptr_t side, intptr_t type_, bool using_k, bool on) {
     auto *j = t.make<node_qualified_join>(NODE_QUALIFIED_JOIN);
@@ -681,7 +683,7 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     return Tree::h(r);
   };
   auto two = [&](const void *from) {
-    return select(spec({item(qcol("t", "a")), item(col("v"))}, {from}));
+    return select(query_spec({item(qcol("t", "a")), item(col("v"))}, {from}));
   };
   query(two(join(0, 0, 2, false, true)), "SELECT t.a, v FROM t INNER JOIN u ON t.k = u.k");
   query(two(join(0, 4, 1, false, true)), "SELECT t.a, v FROM t LEFT OUTER JOIN u ON t.k = u.k");
@@ -693,22 +695,22 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
   {
     auto *dref = t.make<node_table_reference>(NODE_TABLE_REFERENCE);
     dref->derived_query =
-        spec({item(col("a"), "aa")}, {ref("t")}, cmp(QN_OP_GT, col("a"), integer("2")));
+        query_spec({item(col("a"), "aa")}, {ref("t")}, cmp(QN_OP_GT, col("a"), integer("2")));
     dref->correlation_name = id("dt");
     auto *star = t.make<node_select_sublist>(NODE_SELECT_SUBLIST);
     star->qualifier = id("dt");
-    query(select(spec({star}, {Tree::h(dref)})),
+    query(select(query_spec({star}, {Tree::h(dref)})),
           "SELECT dt.* FROM (SELECT a AS aa FROM t WHERE a > 2) dt");
   }
   // UNION and UNION ALL.
   {
     auto *un = t.make<node_query_expression>(NODE_QUERY_EXPRESSION);
-    un->left = spec({item(col("k"))}, {ref("t")});
-    un->right = spec({item(col("k"))}, {ref("u")});
+    un->left = query_spec({item(col("k"))}, {ref("t")});
+    un->right = query_spec({item(col("k"))}, {ref("u")});
     query(select(un), "SELECT k FROM t UNION SELECT k FROM u");
     auto *ua = t.make<node_query_expression>(NODE_QUERY_EXPRESSION);
-    ua->left = spec({item(col("k"))}, {ref("t")});
-    ua->right = spec({item(col("k"))}, {ref("u")});
+    ua->left = query_spec({item(col("k"))}, {ref("t")});
+    ua->right = query_spec({item(col("k"))}, {ref("u")});
     ua->all = 1;
     query(select(ua), "SELECT k FROM t UNION ALL SELECT k FROM u");
   }
@@ -720,22 +722,24 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     (distinct ? s->distinct_operand : s->operand) = Tree::h(operand);
     return Tree::h(s);
   };
-  query(select(spec({item(col("b")), item(setf(6, false, nullptr)), item(setf(1, false, col("c"))),
-                     item(setf(1, true, col("c"))), item(setf(2, false, col("c"))),
-                     item(setf(2, true, col("c"))), item(setf(3, false, col("c"))),
-                     item(setf(3, true, col("c"))), item(setf(4, false, col("c"))),
-                     item(setf(4, true, col("c"))), item(setf(5, false, col("c"))),
-                     item(setf(5, true, col("c")))},
-                    {ref("t")}, nullptr, 0, nodes({col("b")}),
-                    cmp(QN_OP_GE, setf(6, false, nullptr), integer("1")))),
+  query(select(query_spec({item(col("b")), item(setf(6, false, nullptr)),
+                           item(setf(1, false, col("c"))), item(setf(1, true, col("c"))),
+                           item(setf(2, false, col("c"))), item(setf(2, true, col("c"))),
+                           item(setf(3, false, col("c"))), item(setf(3, true, col("c"))),
+                           item(setf(4, false, col("c"))), item(setf(4, true, col("c"))),
+                           item(setf(5, false, col("c"))), item(setf(5, true, col("c")))},
+                          {ref("t")}, nullptr, 0, nodes({col("b")}),
+                          cmp(QN_OP_GE, setf(6, false, nullptr), integer("1")))),
         "SELECT b, COUNT(*), COUNT(*), COUNT(DISTINCT c), MAX(ALL c), MAX(DISTINCT c), "
         "MIN(ALL c), MIN(DISTINCT c), SUM(ALL c), SUM(DISTINCT c), AVG(ALL c), AVG(DISTINCT c) "
         "FROM t GROUP BY b HAVING COUNT(*) >= 1");
   // EXISTS, IN and quantified comparisons.
-  auto where = [&](const void *cond) { return select(spec({item(col("a"))}, {ref("t")}, cond)); };
+  auto where = [&](const void *cond) {
+    return select(query_spec({item(col("a"))}, {ref("t")}, cond));
+  };
   {
     auto *e = t.make<node_exists_predicate>(NODE_EXISTS_PREDICATE);
-    e->subquery = spec({}, {ref("u")}, cmp(QN_OP_EQ, qcol("u", "k"), qcol("t", "k")));
+    e->subquery = query_spec({}, {ref("u")}, cmp(QN_OP_EQ, qcol("u", "k"), qcol("t", "k")));
     query(where(e), "SELECT a FROM t WHERE EXISTS (SELECT * FROM u WHERE u.k = t.k)");
     auto *ne = t.make<node_exists_predicate>(NODE_EXISTS_PREDICATE);
     ne->subquery = e->subquery;
@@ -753,7 +757,7 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     auto *notnull = t.make<node_null_predicate>(NODE_NULL_PREDICATE);
     notnull->operand = col("k");
     notnull->negated = 1;
-    nin->subquery = spec({item(col("k"))}, {ref("u")}, notnull);
+    nin->subquery = query_spec({item(col("k"))}, {ref("u")}, notnull);
     query(where(nin), "SELECT a FROM t WHERE k NOT IN (SELECT k FROM u WHERE k IS NOT NULL)");
     auto *empty = t.make<node_in_predicate>(NODE_IN_PREDICATE);
     empty->operand = col("a");
@@ -769,7 +773,7 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     auto *notnull = t.make<node_null_predicate>(NODE_NULL_PREDICATE);
     notnull->operand = col("k");
     notnull->negated = 1;
-    p->subquery = spec({item(col("k"))}, {ref("u")}, notnull);
+    p->subquery = query_spec({item(col("k"))}, {ref("u")}, notnull);
     return Tree::h(p);
   };
   query(where(quant(QN_OP_EQ, 2, 0)),
@@ -811,7 +815,7 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     auto *searched = t.make<node_case_expression>(NODE_CASE_EXPRESSION);
     searched->when_clauses = nodes({when(cmp(QN_OP_GT, col("c"), integer("15")), col("c"))});
     searched->else_result = integer("0");
-    query(select(spec({item(simple), item(searched)}, {ref("t")})),
+    query(select(query_spec({item(simple), item(searched)}, {ref("t")})),
           "SELECT CASE a WHEN 1 THEN 'one' WHEN 2 THEN b ELSE b END, "
           "CASE WHEN c > 15 THEN c ELSE 0 END FROM t");
     auto *nullif = t.make<node_null_if_expression>(NODE_NULL_IF_EXPRESSION);
@@ -819,11 +823,11 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     nullif->second = integer("20");
     auto *coalesce = t.make<node_coalesce_expression>(NODE_COALESCE_EXPRESSION);
     coalesce->operands = nodes({col("c"), col("k"), integer("0")});
-    query(select(spec({item(nullif), item(coalesce)}, {ref("t")})),
+    query(select(query_spec({item(nullif), item(coalesce)}, {ref("t")})),
           "SELECT NULLIF(c, 20), COALESCE(c, k, 0) FROM t");
   }
   // CAST to each printed type PostgreSQL also has.
-  query(select(spec(
+  query(select(query_spec(
             {item(cast(col("a"), type(SQL_CHAR, 5))), item(cast(col("a"), type(SQL_VARCHAR, 10))),
              item(cast(col("c"), type(SQL_NUMERIC, 0, 0, t.precision_scale(10, 2)))),
              item(cast(col("c"), type(SQL_DECIMAL, 0, 0, t.precision_scale(6, 1)))),
@@ -858,7 +862,7 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     trim_both->source = cmp(QN_OP_CONCAT, text("  x "), col("b"));
     auto *trim_plain = t.make<node_trim_expression>(NODE_TRIM_EXPRESSION);
     trim_plain->source = text("  y  ");
-    query(select(spec(
+    query(select(query_spec(
               {item(fn(-4, {}, col("b"), integer("2"), integer("3"))),
                item(fn(-4, {}, col("b"), integer("3"))), item(fn(-3, {}, text("an"), col("b"))),
                item(fn(44, {text("e"), col("b")})), item(fn(-5, {}, trim_lead)),
@@ -874,10 +878,11 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     auto field = [&](int32_t f) {
       return Tree::h(MakeInteger(std::to_string(f).c_str(), t.memory()));
     };
-    query(select(spec({item(fn(25, {field(0), col("d")})), item(fn(25, {field(1), col("d")})),
-                       item(fn(25, {field(2), col("d")})), item(fn(25, {field(3), col("ts")})),
-                       item(fn(25, {field(4), col("ts")})), item(fn(25, {field(5), col("ts")}))},
-                      {ref("t")})),
+    query(select(
+              query_spec({item(fn(25, {field(0), col("d")})), item(fn(25, {field(1), col("d")})),
+                          item(fn(25, {field(2), col("d")})), item(fn(25, {field(3), col("ts")})),
+                          item(fn(25, {field(4), col("ts")})), item(fn(25, {field(5), col("ts")}))},
+                         {ref("t")})),
           "SELECT EXTRACT(YEAR FROM d), EXTRACT(MONTH FROM d), EXTRACT(DAY FROM d), "
           "EXTRACT(HOUR FROM ts), EXTRACT(MINUTE FROM ts), EXTRACT(SECOND FROM ts) FROM t");
   }
@@ -889,15 +894,16 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
     pass->left = col("a");
     pass->right = integer("99");
     pass->pass_through = 1;
-    query(select(spec({item(cmp(QN_OP_PLUS, col("a"), cmp(QN_OP_TIMES, col("c"), integer("2")))),
-                       item(cmp(QN_OP_MINUS, col("c"), col("a"))),
-                       item(cmp(QN_OP_DIVIDE, col("c"), integer("3"))),
-                       item(cmp(QN_OP_CONCAT, col("b"), text("-")))},
-                      {ref("t")},
-                      logic(2, pass,
-                            logic(1, nullptr,
-                                  logic(3, cmp(QN_OP_LE, col("a"), integer("1")),
-                                        cmp(QN_OP_NE, col("b"), text("cherry"))))))),
+    query(select(
+              query_spec({item(cmp(QN_OP_PLUS, col("a"), cmp(QN_OP_TIMES, col("c"), integer("2")))),
+                          item(cmp(QN_OP_MINUS, col("c"), col("a"))),
+                          item(cmp(QN_OP_DIVIDE, col("c"), integer("3"))),
+                          item(cmp(QN_OP_CONCAT, col("b"), text("-")))},
+                         {ref("t")},
+                         logic(2, pass,
+                               logic(1, nullptr,
+                                     logic(3, cmp(QN_OP_LE, col("a"), integer("1")),
+                                           cmp(QN_OP_NE, col("b"), text("cherry"))))))),
           "SELECT a + c * 2, c - a, c / 3, b || '-' FROM t WHERE NOT (a <= 1 OR b <> 'cherry')");
     query(value_query(logic(2,
                             cmp(QN_OP_EQ, lit(QN_LIT_CURRENT_DATE, nullptr),
@@ -934,7 +940,7 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
           "SELECT 123456789012345678901234567890 FROM one");
     query(value_query(Tree::h(MakeNumeric("12345678901234567890", "1234567891", t.memory()))),
           "SELECT 12345678901234567890.1234567891 FROM one");
-    query(select(spec(
+    query(select(query_spec(
               {item(cmp(QN_OP_EQ, Tree::h(MakeFloat("0.0000001", t.memory())),
                         cast(text("1e-7"), type(SQL_DOUBLE)))),
                item(cmp(QN_OP_EQ, Tree::h(MakeFloat("0.1234567", t.memory())),
@@ -942,13 +948,14 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
                item(Tree::h(MakeNumeric("2", "5", t.memory()))), item(lit(QN_LIT_BIT, "B'1'"))},
               {ref("one")})),
           "SELECT true, true, 2.5, B'1' FROM one");
-    query(select(spec({item(interval('+', five, QN_FIELD_YEAR)), item(interval('+', ym, 1, 2)),
-                       item(interval('+', ds, 3, 6)), item(interval('+', hm, 4, 5)),
-                       item(interval('+', five, QN_FIELD_MINUTE))},
-                      {ref("one")})),
-          "SELECT INTERVAL '5' YEAR, INTERVAL '1-02' YEAR TO MONTH, "
-          "INTERVAL '3 04:05:06.25' DAY TO SECOND, INTERVAL '10:20' HOUR TO MINUTE, "
-          "INTERVAL '5' MINUTE FROM one");
+    query(
+        select(query_spec({item(interval('+', five, QN_FIELD_YEAR)), item(interval('+', ym, 1, 2)),
+                           item(interval('+', ds, 3, 6)), item(interval('+', hm, 4, 5)),
+                           item(interval('+', five, QN_FIELD_MINUTE))},
+                          {ref("one")})),
+        "SELECT INTERVAL '5' YEAR, INTERVAL '1-02' YEAR TO MONTH, "
+        "INTERVAL '3 04:05:06.25' DAY TO SECOND, INTERVAL '10:20' HOUR TO MINUTE, "
+        "INTERVAL '5' MINUTE FROM one");
   }
 }
 

@@ -92,10 +92,10 @@ TEST(PrinterQuery, QuerySpecificationsAndSelectLists) {
     if (where) p->search_condition = t.op(QN_OP_GT, t.column("a"), t.integer(1));
     return p;
   };
-  auto *spec = t.make<node_query_specification>(NODE_QUERY_SPECIFICATION);
-  spec->prolog = Tree::h(prolog(2, true, true));
-  spec->group_by = t.list({t.column("a")});
-  spec->having = t.op(QN_OP_GT, t.column("a"), t.integer(0));
+  auto *query_spec = t.make<node_query_specification>(NODE_QUERY_SPECIFICATION);
+  query_spec->prolog = Tree::h(prolog(2, true, true));
+  query_spec->group_by = t.list({t.column("a")});
+  query_spec->having = t.op(QN_OP_GT, t.column("a"), t.integer(0));
   auto *spec_having = t.make<node_query_specification>(NODE_QUERY_SPECIFICATION);
   spec_having->prolog = Tree::h(prolog(0, false, false));
   spec_having->having = t.op(QN_OP_GT, t.column("a"), t.integer(0));
@@ -113,7 +113,7 @@ TEST(PrinterQuery, QuerySpecificationsAndSelectLists) {
        with_from({" SELECT ", "DISTINCT ", "a", " AS ", "x", ", ", "u", ".*"},
                  {" WHERE ", "( ", "a", " > ", "1 ", " )"})},
       {"quantifier 3 writes nothing", prolog(3, false, false), with_from({" SELECT ", "* "}, {})},
-      {"group by and having", spec,
+      {"group by and having", query_spec,
        with_from({" SELECT ", "DISTINCT ", "a", " AS ", "x", ", ", "u", ".*"},
                  {" WHERE ", "( ", "a", " > ", "1 ", " )", " GROUP BY ", "a", " HAVING ", "( ", "a",
                   " > ", "0 ", " )"})},
