@@ -28,6 +28,7 @@
 
 #include "qnsupp/registry.h"
 #include "ratio.h"
+#include "scratch_dir.h"
 
 extern "C" int SQLGetPrivateProfileString(const char *section, const char *key, const char *def,
                                           char *buffer, int size, const char *file);
@@ -37,12 +38,7 @@ namespace {
 struct Fixture {
   std::string dir, ini, fresh, sys;
   Fixture() {
-    const char *base = getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/qnbench.XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) abort();
-    dir = buf.data();
+    dir = make_scratch_dir();
     ini = dir + "/odbc.ini";
     sys = dir + "/sys";
     mkdir(sys.c_str(), 0700);

@@ -22,18 +22,14 @@
 #include "qnsupp/registry.h"
 #include "qnsupp/trace.h"
 #include "ratio.h"
+#include "scratch_dir.h"
 
 namespace {
 
 struct Fixture {
   std::string dir, ini, log, raw;
   Fixture() {
-    const char *base = getenv("TMPDIR");
-    std::string templ = std::string(base && *base ? base : "/tmp") + "/qnbench.XXXXXX";
-    std::vector<char> buf(templ.begin(), templ.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) abort();
-    dir = buf.data();
+    dir = make_scratch_dir();
     ini = dir + "/odbc.ini";
     log = dir + "/trace.log";
     raw = dir + "/raw.log";
