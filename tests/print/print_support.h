@@ -36,6 +36,21 @@ inline std::vector<std::string> print_pieces(const void *node, int mode = QN_PRI
   return p.list;
 }
 
+// One row of a piece table: a node and the exact pieces it prints as, in
+// the given mode.
+struct PieceCase {
+  const char *name;
+  const void *node;
+  std::vector<std::string> pieces;
+  int mode = QN_PRINT_SQL92;
+};
+
+// Prints every row's node and compares its pieces, naming the row on a
+// mismatch.
+inline void check_pieces(const std::vector<PieceCase> &cases) {
+  for (const PieceCase &c : cases) EXPECT_EQ(print_pieces(c.node, c.mode), c.pieces) << c.name;
+}
+
 inline std::string print_text(const void *node, int mode = QN_PRINT_SQL92) {
   Pieces p;
   sql92_print_expression_ex(node, Pieces::record, &p, mode);

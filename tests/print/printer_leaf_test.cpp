@@ -13,15 +13,9 @@ using qntest::print_pieces;
 using qntest::print_text;
 using qntest::Tree;
 
-struct Case {
-  const char *name;
-  const void *node;
-  PieceList pieces;
-};
+using Case = qntest::PieceCase;
 
-void check(const std::vector<Case> &cases) {
-  for (const Case &c : cases) EXPECT_EQ(print_pieces(c.node), c.pieces) << c.name;
-}
+void check(const std::vector<Case> &cases) { qntest::check_pieces(cases); }
 
 TEST(PrinterLeaf, EveryDataTypeCode) {
   Tree t;

@@ -8,16 +8,9 @@ using qntest::PieceList;
 using qntest::print_pieces;
 using qntest::Tree;
 
-struct Case {
-  const char *name;
-  const void *node;
-  PieceList pieces;
-  int mode = QN_PRINT_SQL92;
-};
+using Case = qntest::PieceCase;
 
-void check(const std::vector<Case> &cases) {
-  for (const Case &c : cases) EXPECT_EQ(print_pieces(c.node, c.mode), c.pieces) << c.name;
-}
+void check(const std::vector<Case> &cases) { qntest::check_pieces(cases); }
 
 TEST(PrinterQuery, SelectStatementsAndQueryExpressions) {
   Tree t;

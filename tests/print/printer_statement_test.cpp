@@ -8,15 +8,9 @@ using qntest::PieceList;
 using qntest::print_pieces;
 using qntest::Tree;
 
-struct Case {
-  const char *name;
-  const void *node;
-  PieceList pieces;
-};
+using Case = qntest::PieceCase;
 
-void check(const std::vector<Case> &cases) {
-  for (const Case &c : cases) EXPECT_EQ(print_pieces(c.node), c.pieces) << c.name;
-}
+void check(const std::vector<Case> &cases) { qntest::check_pieces(cases); }
 
 TEST(PrinterStatement, SchemaStatements) {
   Tree t;
