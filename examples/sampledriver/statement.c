@@ -516,7 +516,6 @@ static char dummy_descriptor[4][16]; /* handed out for the four implicit descrip
 
 SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                             SQLINTEGER length) {
-  (void)length;
   ENTER(handle);
   switch (attribute) {
     case SQL_ATTR_QUERY_TIMEOUT:
@@ -557,7 +556,6 @@ SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER va
 
 SQLRETURN qs_SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                             SQLINTEGER length, SQLINTEGER *out_length) {
-  (void)length;
   ENTER(handle);
   SQLULEN answer;
   switch (attribute) {
@@ -829,42 +827,18 @@ SHAPE(type_info_shape[]) = {
 
 SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                        SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty, SQLSMALLINT tyl) {
-  (void)c;
-  (void)cl;
-  (void)sc;
-  (void)sl;
-  (void)t;
-  (void)tl;
-  (void)ty;
-  (void)tyl;
   ENTER(handle);
   return EMPTY_RESULT(tables_shape);
 }
 
 SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                         SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co, SQLSMALLINT col) {
-  (void)c;
-  (void)cl;
-  (void)sc;
-  (void)sl;
-  (void)t;
-  (void)tl;
-  (void)co;
-  (void)col;
   ENTER(handle);
   return EMPTY_RESULT(columns_shape);
 }
 
 SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                            SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique, SQLUSMALLINT reserved) {
-  (void)c;
-  (void)cl;
-  (void)sc;
-  (void)sl;
-  (void)t;
-  (void)tl;
-  (void)unique;
-  (void)reserved;
   ENTER(handle);
   return EMPTY_RESULT(statistics_shape);
 }
@@ -872,27 +846,12 @@ SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR 
 SQLRETURN qs_SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl,
                                SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl,
                                SQLUSMALLINT scope, SQLUSMALLINT nullable) {
-  (void)id;
-  (void)c;
-  (void)cl;
-  (void)sc;
-  (void)sl;
-  (void)t;
-  (void)tl;
-  (void)scope;
-  (void)nullable;
   ENTER(handle);
   return EMPTY_RESULT(special_shape);
 }
 
 SQLRETURN qs_SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                             SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
-  (void)c;
-  (void)cl;
-  (void)sc;
-  (void)sl;
-  (void)t;
-  (void)tl;
   ENTER(handle);
   return EMPTY_RESULT(primary_shape);
 }
@@ -901,30 +860,12 @@ SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCH
                             SQLSMALLINT psl, SQLCHAR *pt, SQLSMALLINT ptl, SQLCHAR *fc,
                             SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft,
                             SQLSMALLINT ftl) {
-  (void)pc;
-  (void)pcl;
-  (void)ps;
-  (void)psl;
-  (void)pt;
-  (void)ptl;
-  (void)fc;
-  (void)fcl;
-  (void)fs;
-  (void)fsl;
-  (void)ft;
-  (void)ftl;
   ENTER(handle);
   return EMPTY_RESULT(foreign_shape);
 }
 
 SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                            SQLCHAR *p, SQLSMALLINT pl) {
-  (void)c;
-  (void)cl;
-  (void)sc;
-  (void)sl;
-  (void)p;
-  (void)pl;
   ENTER(handle);
   return EMPTY_RESULT(procedures_shape);
 }
@@ -932,14 +873,6 @@ SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR 
 SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                  SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
                                  SQLSMALLINT col) {
-  (void)c;
-  (void)cl;
-  (void)sc;
-  (void)sl;
-  (void)p;
-  (void)pl;
-  (void)co;
-  (void)col;
   ENTER(handle);
   return EMPTY_RESULT(procedure_columns_shape);
 }
