@@ -59,8 +59,6 @@ def resolve(root, including, target, files):
     for c in candidates:
         if c in files:
             return c
-        if c + '.in' in files:  # generated from a template (version.h)
-            return c + '.in'
     return None
 
 
