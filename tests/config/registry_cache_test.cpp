@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/fixtures/profile_store.h"
 #include "config/fixtures/tempdir.h"
 #include "internal/fileio.h"
 #include "internal/registry_impl.h"
@@ -27,22 +28,15 @@ using qntest::write_file;
 
 constexpr long long kNever = LLONG_MAX;  // a margin no file meets: every read scans
 
-struct Cache : ::testing::Test {
-  qntest::TempDir dir;
-  std::string path = dir.file("odbc.ini");
-  profile_handle *h = nullptr;
-
+struct Cache : qntest::ProfileStore {
   void SetUp() override {
     qn::profile_cache_clear();
-    h = open_registry();
-    ASSERT_NE(h, nullptr);
-    set_config(h, path.c_str());
+    ProfileStore::SetUp();
   }
   void TearDown() override {
-    qn::io_fault_clear();
     qn::profile_cache_set_margin(-1);
     qn::profile_cache_clear();
-    close_registry(h);
+    ProfileStore::TearDown();
   }
   std::string get(int kind, const char *section, const char *key, int size = 256) {
     std::vector<char> buf(static_cast<size_t>(size) + 1, '#');

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/fixtures/profile_store.h"
 #include "config/fixtures/tempdir.h"
 #include "internal/fileio.h"
 #include "internal/registry_impl.h"
@@ -27,20 +28,7 @@ namespace {
 using qntest::read_file;
 using qntest::write_file;
 
-struct Store : ::testing::Test {
-  qntest::TempDir dir;
-  std::string path = dir.file("odbc.ini");
-  profile_handle *h = nullptr;
-
-  void SetUp() override {
-    h = open_registry();
-    ASSERT_NE(h, nullptr);
-    set_config(h, path.c_str());
-  }
-  void TearDown() override {
-    qn::io_fault_clear();
-    close_registry(h);
-  }
+struct Store : qntest::ProfileStore {
   std::string get(int kind, const char *section, const char *key, int size = 256,
                   const char *def = "<def>") {
     std::vector<char> buf(size > 0 ? size : 1, '#');

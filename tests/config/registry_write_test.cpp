@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/fixtures/profile_store.h"
 #include "config/fixtures/tempdir.h"
 #include "internal/fileio.h"
 #include "internal/registry_impl.h"
@@ -34,20 +35,7 @@ struct NamedTemporaries {
   ~NamedTemporaries() { qn::profile_force_named_temporaries(false); }
 };
 
-struct Store : ::testing::Test {
-  qntest::TempDir dir;
-  std::string path = dir.file("odbc.ini");
-  profile_handle *h = nullptr;
-
-  void SetUp() override {
-    h = open_registry();
-    ASSERT_NE(h, nullptr);
-    set_config(h, path.c_str());
-  }
-  void TearDown() override {
-    qn::io_fault_clear();
-    close_registry(h);
-  }
+struct Store : qntest::ProfileStore {
   std::string get(int kind, const char *section, const char *key, int size = 256) {
     std::vector<char> buf(static_cast<size_t>(size));
     EXPECT_EQ(get_profile_string(h, kind, section, key, "<def>", buf.data(), size), 0)
