@@ -123,7 +123,11 @@ static SQLRETURN execute(qs_stmt *s) {
   for (int32_t i = 1; i <= s->query.param_count; i++)
     if (i > s->param_capacity || !s->params[i - 1].bound)
       return post(s, "07002", "COUNT field incorrect");
+  /* A cancellation counts only for the execution it interrupts. */
+  __atomic_store_n(&s->stmt.cancel_requested, 0, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&s->running, 1, __ATOMIC_SEQ_CST);
   SQLRETURN rc = qs_execute_query(s);
+  __atomic_store_n(&s->running, 0, __ATOMIC_SEQ_CST);
   if (rc != SQL_SUCCESS) return rc;
   rc = describe(s);
   if (rc != SQL_SUCCESS) return rc;
@@ -470,9 +474,11 @@ SQLRETURN qs_SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
 SQLRETURN qs_SQLCancel(SQLHSTMT handle) {
   if (!valid(handle)) return SQL_INVALID_HANDLE;
   qs_stmt *s = handle;
-  /* May come from another thread while the statement runs: check_timeout
-   * reads and clears the word atomically. */
-  __atomic_store_n(&s->stmt.cancel_requested, 1, __ATOMIC_SEQ_CST);
+  /* May come from another thread while the statement runs; check_timeout
+   * then reads and clears the word. With nothing running it has no effect
+   * on this or any later statement. */
+  if (__atomic_load_n(&s->running, __ATOMIC_SEQ_CST))
+    __atomic_store_n(&s->stmt.cancel_requested, 1, __ATOMIC_SEQ_CST);
   return SQL_SUCCESS;
 }
 

@@ -9,6 +9,7 @@ qn_odbc_env() {
 [QnSample]
 Description = libqnsupp sample driver
 Driver = $driver
+Threading = 0
 INI
   cat > "$QN_ODBC_DIR/odbc.ini" <<INI
 [qnsample]
