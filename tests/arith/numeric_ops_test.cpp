@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "arith/value_make.h"
+#include "support/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/numeric.h"
 #include "qnsupp/values.h"
@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace arithtest;
+using namespace qntest;
 using qntest::ExecEnv;
 
 std::string text(const SQL_NUMERIC_STRUCT &n) {
