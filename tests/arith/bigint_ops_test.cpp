@@ -2,10 +2,10 @@
 // error exits for division by zero and results beyond the 64-bit range.
 #include <gtest/gtest.h>
 
-#include "support/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/values.h"
 #include "support/exec_fixture.h"
+#include "support/value_make.h"
 
 namespace {
 

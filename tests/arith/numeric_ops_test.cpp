@@ -5,11 +5,11 @@
 #include <cmath>
 #include <limits>
 
-#include "support/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/numeric.h"
 #include "qnsupp/values.h"
 #include "support/exec_fixture.h"
+#include "support/value_make.h"
 
 namespace {
 
