@@ -194,15 +194,20 @@ Value *name_result(ExecContext *ctx, Value *result, const char *name) {
   return set_text_copy(ctx, nullptr, result, name, std::strlen(name), kMsgMemory);
 }
 
+// The whole interval in the field's unit. The interval's amount is read on
+// 64 bits, so no field wraps it; a count that a 32-bit integer cannot hold
+// (the seconds of INTERVAL '24856' DAY) is out of range.
 int32_t extract_interval(ExecContext *ctx, const Value *source, int32_t field) {
-  int32_t fraction = 0;
-  const int32_t base = get_base_value(&source->data.interval_value, &fraction);
+  const int64_t base = wide_base_value(source->data.interval_value, nullptr);
+  int64_t count = 0;
   if (source->value_type == VT_INTERVAL_YM) {
     switch (field) {
       case kYear:
-        return base / 12;
+        count = base / 12;
+        break;
       case kMonth:
-        return base;
+        count = base;
+        break;
       case kDayField:
         exec_distinct_error(ctx, kStateGeneral, "Cannot extract DAY from INTERVAL YEAR/MONTH");
       case kHour:
@@ -214,22 +219,29 @@ int32_t extract_interval(ExecContext *ctx, const Value *source, int32_t field) {
       default:
         return 0;
     }
+  } else {
+    switch (field) {
+      case kYear:
+      case kMonth:
+        exec_distinct_error(ctx, kStateGeneral, "Cannot extract YEAR/MONTH from INTERVAL DAY");
+      case kDayField:
+        count = base / kDay;
+        break;
+      case kHour:
+        count = base / 3600;
+        break;
+      case kMinute:
+        count = base / 60;
+        break;
+      case kSecond:
+        count = base;
+        break;
+      default:
+        return 0;
+    }
   }
-  switch (field) {
-    case kYear:
-    case kMonth:
-      exec_distinct_error(ctx, kStateGeneral, "Cannot extract YEAR/MONTH from INTERVAL DAY");
-    case kDayField:
-      return base / 86400;
-    case kHour:
-      return base / 3600;
-    case kMinute:
-      return base / 60;
-    case kSecond:
-      return base;
-    default:
-      return 0;
-  }
+  if (count < INT32_MIN || count > INT32_MAX) out_of_range(ctx);
+  return static_cast<int32_t>(count);
 }
 
 int32_t extract_datetime(const Value *source, int32_t field) {

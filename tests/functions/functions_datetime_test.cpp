@@ -339,6 +339,13 @@ TEST_F(DatetimeFunctions, ExtractFromDatetimesAndIntervals) {
        interval(VT_INTERVAL_DS, SQL_IS_HOUR_TO_MINUTE, false, 0, 1, 30), 90},
       {"SECOND FROM INTERVAL '1 00:00:01' DAY TO SECOND", SECOND,
        interval(VT_INTERVAL_DS, SQL_IS_DAY_TO_SECOND, false, 1, 0, 0, 1), 86401},
+      // The whole amount, even where its seconds or months pass 32 bits.
+      {"DAY FROM INTERVAL '24856' DAY", DAY, interval(VT_INTERVAL_DS, SQL_IS_DAY, false, 24856),
+       24856},
+      {"MINUTE FROM INTERVAL '-24856' DAY", MINUTE,
+       interval(VT_INTERVAL_DS, SQL_IS_DAY, true, 24856), -35792640},
+      {"YEAR FROM INTERVAL '200000000' YEAR", YEAR,
+       interval(VT_INTERVAL_YM, SQL_IS_YEAR, false, 200000000), 200000000},
       {"field 6", 6, date(2005, 1, 2), 0},
       {"field -1 of an interval", -1, interval(VT_INTERVAL_YM, SQL_IS_MONTH, false, 0, 3), 0},
       {"a source of another type", YEAR, num(2005), 0},
@@ -368,6 +375,11 @@ TEST_F(DatetimeFunctions, ExtractFromDatetimesAndIntervals) {
     SCOPED_TRACE(e.message);
     expect_error(func_extract, {num(e.field), e.source}, "HY000", e.message);
   }
+  // Counts that a 32-bit integer cannot hold.
+  expect_error(func_extract, {num(SECOND), interval(VT_INTERVAL_DS, SQL_IS_DAY, false, 24856)},
+               "22003", "Numeric value out of range");
+  expect_error(func_extract, {num(MONTH), interval(VT_INTERVAL_YM, SQL_IS_YEAR, true, 200000000)},
+               "22003", "Numeric value out of range");
 }
 
 TEST_F(DatetimeFunctions, TimestampAddByResultTypeAndKeyword) {
