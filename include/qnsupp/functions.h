@@ -429,7 +429,8 @@ QN_API Value *func_space(ExecContext *ctx, int32_t count, Value **args, int32_t 
  *
  * Arguments are read as doubles (get_double_from_value) or, where a
  * function says integer, as 32-bit integers (get_int_from_value), whatever
- * their value type; only ABS looks at the type itself. Results are VT_DOUBLE
+ * their value type; only ABS, and ROUND and TRUNCATE for their first
+ * argument, look at the type itself. Results are VT_DOUBLE
  * unless a function says otherwise; overflow and infinities are what the C
  * math library returns. The result is NULL of the function's result type
  * when any argument is NULL (the NULL literal VT_NULL included). Pi is the
@@ -538,14 +539,19 @@ QN_API Value *func_radians(ExecContext *ctx, int32_t count, Value **args, int32_
 QN_API Value *func_rand(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
 
-/* ROUND(x, n): x rounded to the nearest multiple of 10^-n (n an integer;
- * negative n rounds to tens, hundreds ...), halves away from zero on both
- * sides of 0: ROUND(2.5, 0) is 3, ROUND(-2.5, 0) is -3, ROUND(1250, -2) is
- * 1300. x is scaled by the power of ten (multiplied for n >= 0, divided for
- * n < 0), rounded, and scaled back. When x has no digit to cut at place n,
- * or scaling by 10^n passes the double range, x comes back unchanged
- * (ROUND(1.5, 400) is 1.5); a place left of every digit (n below -308)
- * gives 0. A zero result is +0; NaN and infinities come back unchanged. */
+/* ROUND(x, n): x rounded at decimal place n (n an integer; negative n
+ * rounds to tens, hundreds ...), halves away from zero on both sides of 0:
+ * ROUND(2.5, 0) is 3, ROUND(-2.5, 0) is -3, ROUND(1250, -2) is 1300. The
+ * result is the double nearest to x's exact decimal value rounded at place
+ * n, so ROUND(5929700191386.0205, 2) is 5929700191386.02. x's exact value
+ * is its own: a VT_NUMERIC's digits and scale, a VT_INTEGER's, VT_BIT's or
+ * VT_BIGINT's integer (ROUND of a NUMERIC 2.675 at 2 is 2.68), a
+ * VT_DOUBLE's binary value, and any other type as get_double_from_value
+ * reads it. When x has no digit past place n it comes back as it is (a
+ * double unchanged: ROUND(1.5, 400) is 1.5; an exact value as the double
+ * nearest to it); a place left of every digit gives 0, and a rounded value
+ * past the double range gives an infinity (ROUND(1.7e308, -308)). A zero
+ * result is +0; NaN and infinities come back unchanged. */
 QN_API Value *func_round(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
 
@@ -567,8 +573,9 @@ QN_API Value *func_tan(ExecContext *ctx, int32_t count, Value **args, int32_t if
                        void *eval_data, const FunctionInfo *info);
 
 /* TRUNCATE(x, n): x with the digits after place n dropped, toward zero
- * (TRUNCATE(-2.7, 0) is -2, TRUNCATE(1234.567, -2) is 1200), scaled as in
- * ROUND and with the same rules for places beyond the double range. */
+ * (TRUNCATE(-2.7, 0) is -2, TRUNCATE(1234.567, -2) is 1200): the double
+ * nearest to x's exact decimal value cut at place n, x's exact value and
+ * the other rules as in ROUND. */
 QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                             void *eval_data, const FunctionInfo *info);
 
