@@ -280,11 +280,12 @@ QN_API void sql92_get_function_arg_range(int32_t id, int32_t *least, int32_t *gr
  * ifnull_only, eval_data and info; null when info or its handler is null.
  * A null from a handler means one of three things, told apart by the
  * statement's diagnostics:
- *  - no memory: the result node could not be allocated; an HY001 "Memory
- *    allocation error" record was posted on the statement's error header
- *    (it always is, even when memory is too short to post: the header keeps
- *    a record ready for it), whose return code and ctx->return_code are
- *    SQL_ERROR;
+ *  - no memory: the result node could not be allocated; ctx->return_code
+ *    and the return code of the statement's error header are SQL_ERROR and
+ *    the header holds an HY001 "Memory allocation error" record: posted
+ *    then, even when memory is too short to post (the header keeps a record
+ *    ready for it), or, when that ready record already tells of an earlier
+ *    shortage since the header was last cleared, that record;
  *  - too few arguments: count is below the least of
  *    sql92_get_function_arg_range; nothing was posted;
  *  - no result for these arguments: the function leaves the work to the

@@ -169,6 +169,44 @@ double cut_decimal(const Decimal &d, int32_t n, Cut cut) {
   return read_back(d.negative, whole, length, -int64_t{n});
 }
 
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+
+// The common case without writing v out: for |n| <= 22 the scaled value
+// Q = v * 10^n is q + e exactly, q the rounded product (or quotient) and e
+// its error from fma, and |e| is at most half of q's spacing. While
+// |q| < 2^52 that spacing is at most 1/2, so every whole and half number is
+// a double and e can only decide a tie (q a half) or a truncation landing
+// on a whole q; the whole number w found is exact, and w / 10^n (w * 10^-n)
+// is one correctly rounded operation on exact operands. Returns false when
+// the case is not this one.
+bool scaled_cut(double v, int32_t n, Cut cut, double *out) {
+  if (n < -kMaxExactPower || n > kMaxExactPower) return false;
+  const double p = kExactPowersOfTen[n < 0 ? -n : n];
+  const double q = n >= 0 ? v * p : v / p;
+  if (!(std::fabs(q) < 0x1p52)) return false;
+  double w = 0.0;  // below 1/4, Q is below 1/2 too: 0 in both modes
+  if (std::fabs(q) >= 0.25) {
+    const double e = n >= 0 ? std::fma(v, p, -q) : std::fma(-q, p, v);  // sign of Q - q
+    const double away = q > 0 ? 1.0 : -1.0;
+    const bool outward = e != 0 && (e > 0) == (q > 0);
+    const bool inward = e != 0 && !outward;
+    w = std::trunc(q);
+    const double frac = std::fabs(q - w);  // exact
+    if (cut == Cut::kRound) {
+      if (frac > 0.5 || (frac == 0.5 && !inward)) w += away;
+    } else if (frac == 0 && inward) {
+      w -= away;
+    }
+  }
+  const double r = n >= 0 ? w / p : w * p;
+  *out = r == 0.0 ? 0.0 : r;
+  return true;
+}
+
 // ROUND or TRUNCATE of the argument x at place n, from x's own exact value:
 // the digits of an exact numeric or an integer as they are, a double's
 // exact binary value, anything else as get_double_from_value reads it.
@@ -210,6 +248,8 @@ double at_place(const Value *x, int32_t n, Cut cut) {
   std::frexp(v, &e);
   const int lowest = e - 53;  // the exponent of v's last mantissa bit, or lower
   if (n >= 0 && n >= -lowest) return v;
+  double fast = 0.0;
+  if (scaled_cut(v, n, cut, &fast)) return fast;
   decimal_of_double(v, &d);
   return cut_decimal(d, n, cut);
 }

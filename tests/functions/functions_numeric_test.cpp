@@ -340,6 +340,12 @@ TEST_F(NumericFunctions, RoundAndTruncate) {
       // Spacing 0.125: 562949953421312.8 is nearer .75 than .875.
       {"TRUNCATE(2^49 + 0.875, 1)", func_truncate, 562949953421312.875, 1, 562949953421312.75},
       {"ROUND(1.7e308, -308): past the range", func_round, 1.7e308, -308, HUGE_VAL},
+      // The doubles nearest these decimals lie just below them.
+      {"TRUNCATE(0.29, 2)", func_truncate, 0.29, 2, 0.28},
+      {"ROUND(1.005, 2)", func_round, 1.005, 2, 1},
+      {"ROUND(2.675, 2)", func_round, 2.675, 2, 2.67},
+      {"ROUND(0.285, 2)", func_round, 0.285, 2, 0.28},
+      {"TRUNCATE(4.35, 2)", func_truncate, 4.35, 2, 4.34},
       {"ROUND(0.5, INT32_MIN)", func_round, 0.5, INT32_MIN, 0},
       {"ROUND(4.9e-324, 324): 5e-324", func_round, 4.9e-324, 324, 4.9e-324},
       {"ROUND(4.9e-324, 323)", func_round, 4.9e-324, 323, 0},
@@ -386,8 +392,16 @@ TEST_F(NumericFunctions, RoundAndTruncateAreExactInDecimal) {
     *n = std::uniform_int_distribution<int>(0, 3)(g);
     *x = (k + 0.5) / std::pow(10.0, *n) * (g() & 1 ? 1 : 2);
   };
+  // Short decimals as a parser reads them, cut near their last digit.
+  auto decimals = [](std::mt19937_64 &g, double *x, int32_t *n) {
+    const long k = std::uniform_int_distribution<long>(-10000000, 10000000)(g);
+    const int m = std::uniform_int_distribution<int>(0, 8)(g);
+    *x = std::strtod((std::to_string(k) + "e-" + std::to_string(m)).c_str(), nullptr);
+    *n = m - std::uniform_int_distribution<int>(-1, 2)(g);
+  };
   for (bool round : {true, false}) {
     Handler h = round ? func_round : func_truncate;
+    expect_exact_places(h, round, seed + 4, 3000, decimals);
     expect_exact_places(h, round, seed, 4000, wide_cents);
     expect_exact_places(h, round, seed + 1, 3000, magnitudes);
     expect_exact_places(h, round, seed + 2, 1500, any_bits);
