@@ -27,6 +27,14 @@
  *
  * Failures: when a record cannot be allocated nothing is posted and the
  * header is unchanged; a text whose copy failed reads as the empty text.
+ * Out-of-memory reports are the exception: every header keeps one record
+ * ready, so a post of SQLSTATE HY001 that cannot have its own record, or
+ * one of its texts, is posted whole in that record instead, needing no
+ * memory (its texts are cut to 5, 63, 15 and 127 bytes: state, origin,
+ * subclass origin, message). Until the header is cleared it serves once; a
+ * second HY001 post without memory then follows the rule above, the first
+ * record already telling of it. A header is made only by
+ * CreateErrorHeader: the ready record lies in the block behind it.
  * A null header is accepted by every call and changes nothing (reads give
  * SQL_ERROR).
  *
@@ -158,7 +166,9 @@ QN_DAL_ASSERT(sizeof(dal_object_slots) == 5 * sizeof(node_slot), "dal_object_slo
  * parent: in, null allowed; a driver object laid out as diag_parent_object
  * whose slot 2 gives odbc_version (null: 3).
  * Returns the header (function_code, return_code, record_count, row_count 0,
- * no records), or null when memory is exhausted or memory is null. */
+ * no records), or null when memory is exhausted or memory is null. The
+ * header's block also holds the record kept ready for out-of-memory
+ * reports. */
 QN_API ErrorHeader *CreateErrorHeader(mem_handle *memory, const void *parent);
 
 /* Clears the header as ClearErrorHeader, then sets return_code to 0 and
@@ -190,7 +200,10 @@ QN_API void SetErrorCount(ErrorHeader *header, int32_t count);
  * format: printf-style, with its arguments; null reads as "".
  * The message is "[" origin "]" + formatted text, cut to QN_DIAG_MESSAGE_MAX
  * bytes. record_count goes up by one. When the record cannot be allocated
- * nothing changes; a text whose copy fails stays null (reads as ""). */
+ * nothing changes; a text whose copy fails stays null (reads as ""). A
+ * sqlstate of "HY001" (as given, before translation) that meets either
+ * failure is posted whole in the header's ready record instead, while that
+ * record is not already posted (opening comment). */
 QN_API void PostError(ErrorHeader *header, int32_t class_origin, int32_t column_number,
                       const char *origin, int32_t native_error, int32_t row_number,
                       const char *subclass_origin, const char *sqlstate, const char *format, ...)

@@ -25,9 +25,13 @@
  *    them all (no null pointers). Handlers never change or release their
  *    arguments.
  *  - The result is a new value node (kind 154) allocated from ctx->memory;
- *    it belongs to that handle and goes with it. A handler returns null,
- *    with nothing posted, when its result node cannot be allocated (and
- *    where a handler says so, when it has no result).
+ *    it belongs to that handle and goes with it. A handler returns null
+ *    when its result node cannot be allocated, after posting HY001 "Memory
+ *    allocation error" on the statement's error header and setting its
+ *    return code and ctx->return_code to SQL_ERROR (no jump); and, with
+ *    nothing posted, when the call gives too few arguments or, where a
+ *    handler says so, when it has no result (execute_function tells how a
+ *    caller tells these apart).
  *  - NULL: unless a handler says otherwise, a result is NULL
  *    (null_indicator -1, value_type still the function's result type)
  *    when any argument is NULL (null_indicator not 0).
@@ -57,6 +61,9 @@
  *                                                and DATABASE
  *      HY000 "DOMAIN error"                      numeric domain errors
  *      22012 "Division by zero"                  MOD by zero
+ *      07006 "Restricted data type attribute violation"
+ *                                                an argument outside its
+ *                                                class (execute_function)
  *    and the EXTRACT records of the date and time section.
  *
  * Threads: no locks. The catalogues are read only; calls on different
@@ -89,6 +96,109 @@ enum {
   FN_ANY = 0x200,      /* any type; as a result: the type of the arguments */
   FN_OPTIONAL = 0x800  /* this argument may be left out */
 };
+
+/* Function ids. Every row of the two catalogues, in table order, as
+ * X(name, id): QN_FUNCTION_ROWS for `functions`, QN_SQL92_FUNCTION_ROWS for
+ * `scalar_functions`. The catalogues are written from these lists and a
+ * test holds the two to each other row by row, so a name below is always
+ * the catalogue's id for that name. Names that share an id (CHAR_LENGTH and
+ * CHARACTER_LENGTH, CURDATE and CURRENT_DATE, CURTIME and CURRENT_TIME,
+ * SUBSTR and SUBSTRING) each have their own enumerator of the same value. */
+#define QN_FUNCTION_ROWS(X) \
+  X(ABS, 0)                 \
+  X(ACOS, 1)                \
+  X(ASCII, 2)               \
+  X(ASIN, 3)                \
+  X(ATAN, 4)                \
+  X(ATAN2, 5)               \
+  X(BIT_LENGTH, 6)          \
+  X(CEILING, 7)             \
+  X(CHAR, 8)                \
+  X(CHARACTER_LENGTH, 9)    \
+  X(CHAR_LENGTH, 9)         \
+  X(CONCAT, 10)             \
+  X(CONVERT, 11)            \
+  X(COS, 12)                \
+  X(COT, 13)                \
+  X(CURDATE, 14)            \
+  X(CURRENT_DATE, 14)       \
+  X(CURRENT_TIME, 15)       \
+  X(CURRENT_TIMESTAMP, 16)  \
+  X(CURTIME, 15)            \
+  X(DATABASE, 17)           \
+  X(DAYNAME, 18)            \
+  X(DAYOFMONTH, 19)         \
+  X(DAYOFWEEK, 20)          \
+  X(DAYOFYEAR, 21)          \
+  X(DEGREES, 22)            \
+  X(DIFFERENCE, 23)         \
+  X(EXP, 24)                \
+  X(EXTRACT, 25)            \
+  X(FLOOR, 26)              \
+  X(HOUR, 27)               \
+  X(IFNULL, 28)             \
+  X(INSERT, 29)             \
+  X(LCASE, 30)              \
+  X(LEFT, 31)               \
+  X(LENGTH, 32)             \
+  X(LOCATE, 33)             \
+  X(LOG, 34)                \
+  X(LOG10, 35)              \
+  X(LTRIM, 36)              \
+  X(MINUTE, 37)             \
+  X(MOD, 38)                \
+  X(MONTH, 39)              \
+  X(MONTHNAME, 40)          \
+  X(NOW, 41)                \
+  X(OCTET_LENGTH, 42)       \
+  X(PI, 43)                 \
+  X(POSITION, 44)           \
+  X(POWER, 45)              \
+  X(QUARTER, 46)            \
+  X(RADIANS, 47)            \
+  X(RAND, 48)               \
+  X(REPEAT, 49)             \
+  X(REPLACE, 50)            \
+  X(RIGHT, 51)              \
+  X(ROUND, 52)              \
+  X(RTRIM, 53)              \
+  X(SECOND, 54)             \
+  X(SIGN, 55)               \
+  X(SIN, 56)                \
+  X(SOUNDEX, 57)            \
+  X(SPACE, 58)              \
+  X(SQRT, 59)               \
+  X(SUBSTR, 60)             \
+  X(SUBSTRING, 60)          \
+  X(TAN, 61)                \
+  X(TIMESTAMPADD, 62)       \
+  X(TIMESTAMPDIFF, 63)      \
+  X(TRUNCATE, 64)           \
+  X(UCASE, 65)              \
+  X(USER, 66)               \
+  X(WEEK, 67)               \
+  X(YEAR, 68)
+
+#define QN_SQL92_FUNCTION_ROWS(X) \
+  X(BIT_LENGTH, -6)               \
+  X(CHARACTER_LENGTH, -1)         \
+  X(CHAR_LENGTH, -1)              \
+  X(LOWER, -7)                    \
+  X(OCTET_LENGTH, -2)             \
+  X(POSITION, -3)                 \
+  X(SUBSTRING, -4)                \
+  X(UPPER, -8)
+
+#define QN_FN_ENUMERATOR_(name, id) QN_FN_##name = (id),
+#define QN_FN_SQL92_ENUMERATOR_(name, id) QN_FN_SQL92_##name = (id),
+
+/* QN_FN_ABS (0) .. QN_FN_YEAR (68): the ids of `functions`. */
+enum qn_function_id { QN_FUNCTION_ROWS(QN_FN_ENUMERATOR_) };
+
+/* QN_FN_SQL92_BIT_LENGTH (-6) .. QN_FN_SQL92_UPPER (-8): the ids of
+ * `scalar_functions`, and QN_FN_SQL92_TRIM (-5), the SQL-92 TRIM form that
+ * the printer writes but neither catalogue holds (no lookup finds it). */
+enum qn_sql92_function_id { QN_SQL92_FUNCTION_ROWS(QN_FN_SQL92_ENUMERATOR_) QN_FN_SQL92_TRIM = -5 };
 
 /* The id sql92_get_function_id answers for a name neither place holds. */
 #define QN_FUNCTION_UNKNOWN (-99)
@@ -151,9 +261,37 @@ QN_API void sql92_get_function_arg_range(int32_t id, int32_t *least, int32_t *gr
  * ifnull_only: non-zero runs only IFNULL: for any other handler nothing
  * runs and the result is null (the caller evaluates the arguments and calls
  * again with 0). eval_data: handed on to the handler.
+ * Before the handler runs, each of the first min(count, info->arg_count)
+ * arguments is held to its position's class in info->arg_types; one
+ * outside it takes the error exit 07006 "Restricted data type attribute
+ * violation" and the handler does not run. A NULL argument (null pointer,
+ * null indicator set, VT_NULL) is in every class, and FN_ANY and
+ * FN_KEYWORD positions are not looked at (IFNULL's and the keyword
+ * arguments may be the driver's own nodes). Otherwise by value type:
+ *   FN_STRING, FN_CHARACTER  VT_CHAR, VT_LONG_CHAR
+ *   FN_INTEGER, FN_DOUBLE    VT_INTEGER, VT_BIT, VT_DOUBLE, VT_NUMERIC,
+ *                            VT_BIGINT, VT_CHAR (read as its leading number)
+ *   FN_DATE, FN_TIME, FN_TIMESTAMP  VT_DATE, VT_TIME, VT_TIMESTAMP
+ *   FN_INTERVAL              VT_INTERVAL_YM, VT_INTERVAL_DS
+ * and no class but FN_ANY holds any other type (binary, long binary, the
+ * keyword placeholders VT_CURRENT_DATE to VT_CURRENT_TIMESTAMP). So YEAR of
+ * a text, or CONCAT of a date, is that error rather than a misread payload.
  * Returns what info->handler returns when called with ctx, count, args,
  * ifnull_only, eval_data and info; null when info or its handler is null.
- * Diagnostics: those of the handler. */
+ * A null from a handler means one of three things, told apart by the
+ * statement's diagnostics:
+ *  - no memory: the result node could not be allocated; ctx->return_code
+ *    and the return code of the statement's error header are SQL_ERROR and
+ *    the header holds an HY001 "Memory allocation error" record: posted
+ *    then, even when memory is too short to post (the header keeps a record
+ *    ready for it), or, when that ready record already tells of an earlier
+ *    shortage since the header was last cleared, that record;
+ *  - too few arguments: count is below the least of
+ *    sql92_get_function_arg_range; nothing was posted;
+ *  - no result for these arguments: the function leaves the work to the
+ *    caller (CONVERT) or has no answer for this type (ABS of a text);
+ *    nothing was posted.
+ * Diagnostics: those of the check above and of the handler. */
 QN_API Value *execute_function(const FunctionInfo *info, ExecContext *ctx, int32_t count,
                                Value **args, int32_t ifnull_only, void *eval_data);
 
@@ -292,7 +430,8 @@ QN_API Value *func_space(ExecContext *ctx, int32_t count, Value **args, int32_t 
  *
  * Arguments are read as doubles (get_double_from_value) or, where a
  * function says integer, as 32-bit integers (get_int_from_value), whatever
- * their value type; only ABS looks at the type itself. Results are VT_DOUBLE
+ * their value type; only ABS, and ROUND and TRUNCATE for their first
+ * argument, look at the type itself. Results are VT_DOUBLE
  * unless a function says otherwise; overflow and infinities are what the C
  * math library returns. The result is NULL of the function's result type
  * when any argument is NULL (the NULL literal VT_NULL included). Pi is the
@@ -401,14 +540,19 @@ QN_API Value *func_radians(ExecContext *ctx, int32_t count, Value **args, int32_
 QN_API Value *func_rand(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                         void *eval_data, const FunctionInfo *info);
 
-/* ROUND(x, n): x rounded to the nearest multiple of 10^-n (n an integer;
- * negative n rounds to tens, hundreds ...), halves away from zero on both
- * sides of 0: ROUND(2.5, 0) is 3, ROUND(-2.5, 0) is -3, ROUND(1250, -2) is
- * 1300. x is scaled by the power of ten (multiplied for n >= 0, divided for
- * n < 0), rounded, and scaled back. When x has no digit to cut at place n,
- * or scaling by 10^n passes the double range, x comes back unchanged
- * (ROUND(1.5, 400) is 1.5); a place left of every digit (n below -308)
- * gives 0. A zero result is +0; NaN and infinities come back unchanged. */
+/* ROUND(x, n): x rounded at decimal place n (n an integer; negative n
+ * rounds to tens, hundreds ...), halves away from zero on both sides of 0:
+ * ROUND(2.5, 0) is 3, ROUND(-2.5, 0) is -3, ROUND(1250, -2) is 1300. The
+ * result is the double nearest to x's exact decimal value rounded at place
+ * n, so ROUND(5929700191386.0205, 2) is 5929700191386.02. x's exact value
+ * is its own: a VT_NUMERIC's digits and scale, a VT_INTEGER's, VT_BIT's or
+ * VT_BIGINT's integer (ROUND of a NUMERIC 2.675 at 2 is 2.68), a
+ * VT_DOUBLE's binary value, and any other type as get_double_from_value
+ * reads it. When x has no digit past place n it comes back as it is (a
+ * double unchanged: ROUND(1.5, 400) is 1.5; an exact value as the double
+ * nearest to it); a place left of every digit gives 0, and a rounded value
+ * past the double range gives an infinity (ROUND(1.7e308, -308)). A zero
+ * result is +0; NaN and infinities come back unchanged. */
 QN_API Value *func_round(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
 
@@ -430,8 +574,9 @@ QN_API Value *func_tan(ExecContext *ctx, int32_t count, Value **args, int32_t if
                        void *eval_data, const FunctionInfo *info);
 
 /* TRUNCATE(x, n): x with the digits after place n dropped, toward zero
- * (TRUNCATE(-2.7, 0) is -2, TRUNCATE(1234.567, -2) is 1200), scaled as in
- * ROUND and with the same rules for places beyond the double range. */
+ * (TRUNCATE(-2.7, 0) is -2, TRUNCATE(1234.567, -2) is 1200): the double
+ * nearest to x's exact decimal value cut at place n, x's exact value and
+ * the other rules as in ROUND. */
 QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                             void *eval_data, const FunctionInfo *info);
 

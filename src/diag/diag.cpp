@@ -39,6 +39,81 @@ const diag_state_map map_table[QN_MAP_TABLE_ROWS + 1] = {
 
 namespace {
 
+// The record kept ready in every header for an out-of-memory report: a
+// post of HY001 that cannot have its own record (or one of its texts)
+// takes this one instead, so running out of memory is always reported.
+// Its texts live in fixed areas beside it and are never released.
+struct ReserveRecord {
+  DiagRecord record;
+  bool linked;  // in the header's list until the header is cleared
+  char sqlstate[6];
+  char origin[64];
+  char subclass_origin[16];
+  char message[128];
+};
+
+// What CreateErrorHeader allocates: the header, then its reserve.
+struct HeaderBlock {
+  ErrorHeader header;
+  ReserveRecord reserve;
+};
+static_assert(offsetof(HeaderBlock, header) == 0, "the header opens its block");
+
+ReserveRecord *reserve_of(ErrorHeader *header) noexcept {
+  return &reinterpret_cast<HeaderBlock *>(header)->reserve;
+}
+
+constexpr const char *kMemoryState = "HY001";
+
+// Copies text into a fixed area of size bytes, cut to fit, zero-terminated.
+template <size_t N>
+void copy_cut(char (&area)[N], const char *text) noexcept {
+  size_t n = text ? strnlen(text, N - 1) : 0;
+  if (n) std::memcpy(area, text, n);
+  area[n] = '\0';
+}
+
+void link_record(ErrorHeader *header, DiagRecord *rec) noexcept {
+  rec->next = nullptr;
+  if (header->last_record)
+    header->last_record->next = rec;
+  else
+    header->first_record = rec;
+  header->last_record = rec;
+  header->record_count++;
+}
+
+// Posts the reserve with the given fields; nothing when it is already
+// posted (the header then holds an out-of-memory record already).
+void post_reserve(ErrorHeader *header, int32_t class_origin, int32_t column_number,
+                  const char *origin, int32_t native_error, int32_t row_number,
+                  const char *subclass_origin, const char *sqlstate, const char *message) noexcept {
+  ReserveRecord *reserve = reserve_of(header);
+  if (reserve->linked) return;
+  copy_cut(reserve->sqlstate, sqlstate);
+  copy_cut(reserve->origin, origin);
+  copy_cut(reserve->subclass_origin, subclass_origin);
+  copy_cut(reserve->message, message);
+  DiagRecord *rec = &reserve->record;
+  rec->class_origin = class_origin;
+  rec->column_number = column_number;
+  rec->native_error = native_error;
+  rec->row_number = row_number;
+  rec->origin = reserve->origin;
+  rec->sqlstate = reserve->sqlstate;
+  rec->subclass_origin = reserve->subclass_origin;
+  rec->message_text = reserve->message;
+  reserve->linked = true;
+  link_record(header, rec);
+}
+
+void release_texts(mem_handle *memory, DiagRecord *rec) noexcept {
+  qn_mem_free(memory, rec->origin);
+  qn_mem_free(memory, rec->message_text);
+  qn_mem_free(memory, rec->sqlstate);
+  qn_mem_free(memory, rec->subclass_origin);
+}
+
 const char *translate_state(const char *state) noexcept {
   if (!state) return state;
   for (const diag_state_map *row = map_table; row->odbc3_state; row++)
@@ -48,16 +123,17 @@ const char *translate_state(const char *state) noexcept {
 
 void release_records(ErrorHeader *header) noexcept {
   mem_handle *memory = header->memory;
+  ReserveRecord *reserve = reserve_of(header);
   DiagRecord *rec = header->first_record;
   while (rec) {
     DiagRecord *next = rec->next;
-    qn_mem_free(memory, rec->origin);
-    qn_mem_free(memory, rec->message_text);
-    qn_mem_free(memory, rec->sqlstate);
-    qn_mem_free(memory, rec->subclass_origin);
-    qn_mem_free(memory, rec);
+    if (rec != &reserve->record) {
+      release_texts(memory, rec);
+      qn_mem_free(memory, rec);
+    }
     rec = next;
   }
+  reserve->linked = false;
   header->first_record = nullptr;
   header->last_record = nullptr;
   header->record_count = 0;
@@ -91,20 +167,9 @@ void post_error_v(ErrorHeader *header, int32_t class_origin, int32_t column_numb
                   const char *subclass_origin, const char *sqlstate, const char *format,
                   va_list args) {
   if (!header) return;
+  const bool out_of_memory = sqlstate && std::strcmp(sqlstate, kMemoryState) == 0;
   if (header->odbc_version != 3) sqlstate = translate_state(sqlstate);
-  auto *rec =
-      static_cast<DiagRecord *>(newNode(sizeof(DiagRecord), NODE_DIAG_RECORD, header->memory));
-  if (!rec) return;
-  mem_handle *memory = header->memory;
   if (!origin) origin = QN_DIAG_DEFAULT_ORIGIN;
-  rec->class_origin = class_origin;
-  rec->column_number = column_number;
-  rec->native_error = native_error;
-  rec->row_number = row_number;
-  // A failed copy leaves the field null on purpose: it reads as "".
-  rec->origin = string_duplicate(origin, memory);
-  rec->sqlstate = string_duplicate(sqlstate, memory);
-  rec->subclass_origin = string_duplicate(subclass_origin, memory);
 
   // "[origin]" then the formatted text, both bounded by the one area: a
   // longer message is cut at QN_DIAG_MESSAGE_MAX bytes.
@@ -120,15 +185,34 @@ void post_error_v(ErrorHeader *header, int32_t class_origin, int32_t column_numb
       message[used] = '\0';
     va_end(copy);
   }
-  rec->message_text = string_duplicate(message, memory);
 
-  rec->next = nullptr;
-  if (header->last_record)
-    header->last_record->next = rec;
-  else
-    header->first_record = rec;
-  header->last_record = rec;
-  header->record_count++;
+  mem_handle *memory = header->memory;
+  auto *rec = static_cast<DiagRecord *>(newNode(sizeof(DiagRecord), NODE_DIAG_RECORD, memory));
+  if (rec) {
+    rec->class_origin = class_origin;
+    rec->column_number = column_number;
+    rec->native_error = native_error;
+    rec->row_number = row_number;
+    // A failed copy leaves the field null on purpose: it reads as "".
+    rec->origin = string_duplicate(origin, memory);
+    rec->sqlstate = string_duplicate(sqlstate, memory);
+    rec->subclass_origin = string_duplicate(subclass_origin, memory);
+    rec->message_text = string_duplicate(message, memory);
+  }
+  const bool whole =
+      rec && rec->origin && rec->sqlstate && rec->message_text && rec->subclass_origin;
+  if (out_of_memory && !whole && !reserve_of(header)->linked) {
+    // Memory ran out while reporting that memory ran out: the report goes
+    // into the reserve, which needs none.
+    if (rec) {
+      release_texts(memory, rec);
+      qn_mem_free(memory, rec);
+    }
+    post_reserve(header, class_origin, column_number, origin, native_error, row_number,
+                 subclass_origin, sqlstate, message);
+    return;
+  }
+  if (rec) link_record(header, rec);
 }
 
 }  // namespace qn
@@ -137,8 +221,10 @@ extern "C" {
 
 QN_API ErrorHeader *CreateErrorHeader(mem_handle *memory, const void *parent) {
   if (!memory) return nullptr;
+  // The header and the record it keeps ready for out-of-memory reports, in
+  // one zeroed block.
   auto *header =
-      static_cast<ErrorHeader *>(newNode(sizeof(ErrorHeader), NODE_ERROR_HEADER, memory));
+      static_cast<ErrorHeader *>(newNode(sizeof(HeaderBlock), NODE_ERROR_HEADER, memory));
   if (!header) return nullptr;
   header->function_code = 0;  // newNode put the kind in the first word
   header->memory = memory;

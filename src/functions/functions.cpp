@@ -6,6 +6,7 @@
 
 #include "internal/exec_error.h"
 #include "internal/functions_impl.h"
+#include "qnsupp/diag.h"
 #include "qnsupp/memory.h"
 #include "qnsupp/values.h"
 
@@ -26,96 +27,103 @@ constexpr uint32_t DATETIME = FN_DATE | FN_TIME | FN_TIMESTAMP;  // 0x70
 
 }  // namespace
 
-const FunctionInfo functions[kFunctionCount] = {
-    {"ABS", 0, 1, func_abs, ANY | D, {D}, 0},
-    {"ACOS", 1, 1, func_acos, D, {D}, 0},
-    {"ASCII", 2, 1, func_ascii, I, {S}, 0},
-    {"ASIN", 3, 1, func_asin, D, {D}, 0},
-    {"ATAN", 4, 1, func_atan, D, {D}, 0},
-    {"ATAN2", 5, 2, func_atan2, D, {D, D}, 0},
-    {"BIT_LENGTH", 6, 1, func_bit_length, I, {S}, 0},
-    {"CEILING", 7, 1, func_ceiling, I, {D}, 0},
-    {"CHAR", 8, 1, func_char, C, {I}, 0},
-    {"CHARACTER_LENGTH", 9, 1, func_char_length, I, {S}, 0},
-    {"CHAR_LENGTH", 9, 1, func_char_length, I, {S}, 0},
-    {"CONCAT", 10, 2, func_concat, S, {S, S}, 0},
-    {"CONVERT", 11, 2, func_convert, ANY, {ANY, ANY}, 0},
-    {"COS", 12, 1, func_cos, D, {D}, 0},
-    {"COT", 13, 1, func_cot, D, {D}, 0},
-    {"CURDATE", 14, 0, func_curdate, FN_DATE, {}, 0},
-    {"CURRENT_DATE", 14, 0, func_curdate, FN_DATE, {}, 0},
-    {"CURRENT_TIME", 15, 1, func_curtime, FN_TIME, {OPT_I}, 0},
-    {"CURRENT_TIMESTAMP", 16, 1, func_curtstamp, FN_TIMESTAMP, {OPT_I}, 0},
-    {"CURTIME", 15, 0, func_curtime, FN_TIME, {}, 0},
-    {"DATABASE", 17, 0, func_database, S, {}, 0},
-    {"DAYNAME", 18, 1, func_dayname, S, {DATEISH}, 0},
-    {"DAYOFMONTH", 19, 1, func_dayofmonth, I, {DATEISH}, 0},
-    {"DAYOFWEEK", 20, 1, func_dayofweek, I, {DATEISH}, 0},
-    {"DAYOFYEAR", 21, 1, func_dayofyear, I, {DATEISH}, 0},
-    {"DEGREES", 22, 1, func_degrees, D, {D}, 0},
-    {"DIFFERENCE", 23, 2, func_difference, I, {S, S}, 0},
-    {"EXP", 24, 1, func_exp, D, {D}, 0},
-    {"EXTRACT", 25, 2, func_extract, I, {KW, DATETIME | FN_INTERVAL}, 0},
-    {"FLOOR", 26, 1, func_floor, I, {D}, 0},
-    {"HOUR", 27, 1, func_hour, I, {TIMEISH}, 0},
-    {"IFNULL", 28, 2, func_ifnull, ANY, {ANY, ANY}, 0},
-    {"INSERT", 29, 4, func_insert, S, {S, I, I, S}, 0},
-    {"LCASE", 30, 1, func_lcase, S, {S}, 0},
-    {"LEFT", 31, 2, func_left, S, {S, I}, 0},
-    {"LENGTH", 32, 1, func_length, I, {S}, 0},
-    {"LOCATE", 33, 3, func_locate, I, {S, S, OPT_I}, 0},
-    {"LOG", 34, 1, func_log, D, {D}, 0},
-    {"LOG10", 35, 1, func_log10, D, {D}, 0},
-    {"LTRIM", 36, 1, func_ltrim, S, {S}, 0},
-    {"MINUTE", 37, 1, func_minute, I, {TIMEISH}, 0},
-    {"MOD", 38, 2, func_mod, I, {I, I}, 0},
-    {"MONTH", 39, 1, func_month, I, {DATEISH}, 0},
-    {"MONTHNAME", 40, 1, func_monthname, S, {DATEISH}, 0},
-    {"NOW", 41, 0, func_now, FN_TIMESTAMP, {}, 0},
-    {"OCTET_LENGTH", 42, 1, func_char_length, I, {S}, 0},
-    {"PI", 43, 0, func_pi, D, {}, 0},
-    {"POSITION", 44, 2, func_position, I, {C, C}, 0},
-    {"POWER", 45, 2, func_power, D, {D, I}, 0},
-    {"QUARTER", 46, 1, func_quarter, I, {DATEISH}, 0},
-    {"RADIANS", 47, 1, func_radians, D, {D}, 0},
-    {"RAND", 48, 1, func_rand, D, {OPT_I}, 0},
-    {"REPEAT", 49, 2, func_repeat, S, {S, I}, 0},
-    {"REPLACE", 50, 3, func_replace, S, {S, S, S}, 0},
-    {"RIGHT", 51, 2, func_right, S, {S, I}, 0},
-    {"ROUND", 52, 2, func_round, D, {D, I}, 0},
-    {"RTRIM", 53, 1, func_rtrim, S, {S}, 0},
-    {"SECOND", 54, 1, func_second, I, {TIMEISH}, 0},
-    {"SIGN", 55, 1, func_sign, I, {D}, 0},
-    {"SIN", 56, 1, func_sin, D, {D}, 0},
-    {"SOUNDEX", 57, 1, func_soundex, S, {S}, 0},
-    {"SPACE", 58, 1, func_space, S, {I}, 0},
-    {"SQRT", 59, 1, func_sqrt, D, {D}, 0},
-    {"SUBSTR", 60, 3, func_substring, S, {S, I, I}, 0},
-    {"SUBSTRING", 60, 3, func_substring, S, {S, I, I}, 0},
-    {"TAN", 61, 1, func_tan, D, {D}, 0},
-    {"TIMESTAMPADD", 62, 3, func_timestampadd, FN_TIMESTAMP, {KW, FN_DOUBLE | I, DATETIME}, 0},
-    {"TIMESTAMPDIFF", 63, 3, func_timestampdiff, I, {KW, DATETIME, DATETIME}, 0},
-    {"TRUNCATE", 64, 2, func_truncate, D, {D, I}, 0},
-    {"UCASE", 65, 1, func_ucase, S, {S}, 0},
-    {"USER", 66, 0, func_user, S, {}, 0},
-    {"WEEK", 67, 1, func_week, I, {DATEISH}, 0},
-    {"YEAR", 68, 1, func_year, I, {DATEISH}, 0},
+constexpr FunctionInfo functions[kFunctionCount] = {
+    {"ABS", QN_FN_ABS, 1, func_abs, ANY | D, {D}, 0},
+    {"ACOS", QN_FN_ACOS, 1, func_acos, D, {D}, 0},
+    {"ASCII", QN_FN_ASCII, 1, func_ascii, I, {S}, 0},
+    {"ASIN", QN_FN_ASIN, 1, func_asin, D, {D}, 0},
+    {"ATAN", QN_FN_ATAN, 1, func_atan, D, {D}, 0},
+    {"ATAN2", QN_FN_ATAN2, 2, func_atan2, D, {D, D}, 0},
+    {"BIT_LENGTH", QN_FN_BIT_LENGTH, 1, func_bit_length, I, {S}, 0},
+    {"CEILING", QN_FN_CEILING, 1, func_ceiling, I, {D}, 0},
+    {"CHAR", QN_FN_CHAR, 1, func_char, C, {I}, 0},
+    {"CHARACTER_LENGTH", QN_FN_CHARACTER_LENGTH, 1, func_char_length, I, {S}, 0},
+    {"CHAR_LENGTH", QN_FN_CHAR_LENGTH, 1, func_char_length, I, {S}, 0},
+    {"CONCAT", QN_FN_CONCAT, 2, func_concat, S, {S, S}, 0},
+    {"CONVERT", QN_FN_CONVERT, 2, func_convert, ANY, {ANY, ANY}, 0},
+    {"COS", QN_FN_COS, 1, func_cos, D, {D}, 0},
+    {"COT", QN_FN_COT, 1, func_cot, D, {D}, 0},
+    {"CURDATE", QN_FN_CURDATE, 0, func_curdate, FN_DATE, {}, 0},
+    {"CURRENT_DATE", QN_FN_CURRENT_DATE, 0, func_curdate, FN_DATE, {}, 0},
+    {"CURRENT_TIME", QN_FN_CURRENT_TIME, 1, func_curtime, FN_TIME, {OPT_I}, 0},
+    {"CURRENT_TIMESTAMP", QN_FN_CURRENT_TIMESTAMP, 1, func_curtstamp, FN_TIMESTAMP, {OPT_I}, 0},
+    {"CURTIME", QN_FN_CURTIME, 0, func_curtime, FN_TIME, {}, 0},
+    {"DATABASE", QN_FN_DATABASE, 0, func_database, S, {}, 0},
+    {"DAYNAME", QN_FN_DAYNAME, 1, func_dayname, S, {DATEISH}, 0},
+    {"DAYOFMONTH", QN_FN_DAYOFMONTH, 1, func_dayofmonth, I, {DATEISH}, 0},
+    {"DAYOFWEEK", QN_FN_DAYOFWEEK, 1, func_dayofweek, I, {DATEISH}, 0},
+    {"DAYOFYEAR", QN_FN_DAYOFYEAR, 1, func_dayofyear, I, {DATEISH}, 0},
+    {"DEGREES", QN_FN_DEGREES, 1, func_degrees, D, {D}, 0},
+    {"DIFFERENCE", QN_FN_DIFFERENCE, 2, func_difference, I, {S, S}, 0},
+    {"EXP", QN_FN_EXP, 1, func_exp, D, {D}, 0},
+    {"EXTRACT", QN_FN_EXTRACT, 2, func_extract, I, {KW, DATETIME | FN_INTERVAL}, 0},
+    {"FLOOR", QN_FN_FLOOR, 1, func_floor, I, {D}, 0},
+    {"HOUR", QN_FN_HOUR, 1, func_hour, I, {TIMEISH}, 0},
+    {"IFNULL", QN_FN_IFNULL, 2, func_ifnull, ANY, {ANY, ANY}, 0},
+    {"INSERT", QN_FN_INSERT, 4, func_insert, S, {S, I, I, S}, 0},
+    {"LCASE", QN_FN_LCASE, 1, func_lcase, S, {S}, 0},
+    {"LEFT", QN_FN_LEFT, 2, func_left, S, {S, I}, 0},
+    {"LENGTH", QN_FN_LENGTH, 1, func_length, I, {S}, 0},
+    {"LOCATE", QN_FN_LOCATE, 3, func_locate, I, {S, S, OPT_I}, 0},
+    {"LOG", QN_FN_LOG, 1, func_log, D, {D}, 0},
+    {"LOG10", QN_FN_LOG10, 1, func_log10, D, {D}, 0},
+    {"LTRIM", QN_FN_LTRIM, 1, func_ltrim, S, {S}, 0},
+    {"MINUTE", QN_FN_MINUTE, 1, func_minute, I, {TIMEISH}, 0},
+    {"MOD", QN_FN_MOD, 2, func_mod, I, {I, I}, 0},
+    {"MONTH", QN_FN_MONTH, 1, func_month, I, {DATEISH}, 0},
+    {"MONTHNAME", QN_FN_MONTHNAME, 1, func_monthname, S, {DATEISH}, 0},
+    {"NOW", QN_FN_NOW, 0, func_now, FN_TIMESTAMP, {}, 0},
+    {"OCTET_LENGTH", QN_FN_OCTET_LENGTH, 1, func_char_length, I, {S}, 0},
+    {"PI", QN_FN_PI, 0, func_pi, D, {}, 0},
+    {"POSITION", QN_FN_POSITION, 2, func_position, I, {C, C}, 0},
+    {"POWER", QN_FN_POWER, 2, func_power, D, {D, I}, 0},
+    {"QUARTER", QN_FN_QUARTER, 1, func_quarter, I, {DATEISH}, 0},
+    {"RADIANS", QN_FN_RADIANS, 1, func_radians, D, {D}, 0},
+    {"RAND", QN_FN_RAND, 1, func_rand, D, {OPT_I}, 0},
+    {"REPEAT", QN_FN_REPEAT, 2, func_repeat, S, {S, I}, 0},
+    {"REPLACE", QN_FN_REPLACE, 3, func_replace, S, {S, S, S}, 0},
+    {"RIGHT", QN_FN_RIGHT, 2, func_right, S, {S, I}, 0},
+    {"ROUND", QN_FN_ROUND, 2, func_round, D, {D, I}, 0},
+    {"RTRIM", QN_FN_RTRIM, 1, func_rtrim, S, {S}, 0},
+    {"SECOND", QN_FN_SECOND, 1, func_second, I, {TIMEISH}, 0},
+    {"SIGN", QN_FN_SIGN, 1, func_sign, I, {D}, 0},
+    {"SIN", QN_FN_SIN, 1, func_sin, D, {D}, 0},
+    {"SOUNDEX", QN_FN_SOUNDEX, 1, func_soundex, S, {S}, 0},
+    {"SPACE", QN_FN_SPACE, 1, func_space, S, {I}, 0},
+    {"SQRT", QN_FN_SQRT, 1, func_sqrt, D, {D}, 0},
+    {"SUBSTR", QN_FN_SUBSTR, 3, func_substring, S, {S, I, I}, 0},
+    {"SUBSTRING", QN_FN_SUBSTRING, 3, func_substring, S, {S, I, I}, 0},
+    {"TAN", QN_FN_TAN, 1, func_tan, D, {D}, 0},
+    {"TIMESTAMPADD",
+     QN_FN_TIMESTAMPADD,
+     3,
+     func_timestampadd,
+     FN_TIMESTAMP,
+     {KW, FN_DOUBLE | I, DATETIME},
+     0},
+    {"TIMESTAMPDIFF", QN_FN_TIMESTAMPDIFF, 3, func_timestampdiff, I, {KW, DATETIME, DATETIME}, 0},
+    {"TRUNCATE", QN_FN_TRUNCATE, 2, func_truncate, D, {D, I}, 0},
+    {"UCASE", QN_FN_UCASE, 1, func_ucase, S, {S}, 0},
+    {"USER", QN_FN_USER, 0, func_user, S, {}, 0},
+    {"WEEK", QN_FN_WEEK, 1, func_week, I, {DATEISH}, 0},
+    {"YEAR", QN_FN_YEAR, 1, func_year, I, {DATEISH}, 0},
 };
 
-const FunctionInfo scalar_functions[kScalarFunctionCount] = {
-    {"BIT_LENGTH", -6, 1, func_bit_length, I, {S}, 0},
-    {"CHARACTER_LENGTH", -1, 1, func_char_length, I, {S}, 0},
-    {"CHAR_LENGTH", -1, 1, func_char_length, I, {S}, 0},
-    {"LOWER", -7, 1, func_lcase, S, {S}, 0},
-    {"OCTET_LENGTH", -2, 1, func_char_length, I, {S}, 0},
-    {"POSITION", -3, 2, func_position, I, {C, C}, 0},
-    {"SUBSTRING", -4, 3, func_substring, S, {S, I, I}, 0},
-    {"UPPER", -8, 1, func_ucase, S, {S}, 0},
+constexpr FunctionInfo scalar_functions[kScalarFunctionCount] = {
+    {"BIT_LENGTH", QN_FN_SQL92_BIT_LENGTH, 1, func_bit_length, I, {S}, 0},
+    {"CHARACTER_LENGTH", QN_FN_SQL92_CHARACTER_LENGTH, 1, func_char_length, I, {S}, 0},
+    {"CHAR_LENGTH", QN_FN_SQL92_CHAR_LENGTH, 1, func_char_length, I, {S}, 0},
+    {"LOWER", QN_FN_SQL92_LOWER, 1, func_lcase, S, {S}, 0},
+    {"OCTET_LENGTH", QN_FN_SQL92_OCTET_LENGTH, 1, func_char_length, I, {S}, 0},
+    {"POSITION", QN_FN_SQL92_POSITION, 2, func_position, I, {C, C}, 0},
+    {"SUBSTRING", QN_FN_SQL92_SUBSTRING, 3, func_substring, S, {S, I, I}, 0},
+    {"UPPER", QN_FN_SQL92_UPPER, 1, func_ucase, S, {S}, 0},
 };
 
-int compare_function(const void *key, const void *element) {
-  const char *a = *static_cast<const char *const *>(key);
-  const char *b = *static_cast<const char *const *>(element);
+namespace {
+
+// The order of compare_function on two names.
+constexpr int compare_names(const char *a, const char *b) {
   for (;; a++, b++) {
     signed char ca = static_cast<signed char>(*a);
     signed char cb = static_cast<signed char>(*b);
@@ -128,6 +136,38 @@ int compare_function(const void *key, const void *element) {
     if (ca < cb) return -1;
     if (ca > cb) return 1;
   }
+}
+
+// A catalogue agrees with its id list when it has the list's rows, in the
+// list's order, with the list's names and ids, and is sorted strictly by
+// name for the binary search.
+struct IdRow {
+  const char *name;
+  int32_t id;
+};
+#define QN_ID_ROW_(name, id) {#name, id},
+constexpr IdRow kFunctionRows[] = {QN_FUNCTION_ROWS(QN_ID_ROW_)};
+constexpr IdRow kSql92Rows[] = {QN_SQL92_FUNCTION_ROWS(QN_ID_ROW_)};
+#undef QN_ID_ROW_
+
+template <size_t N, size_t M>
+constexpr bool agrees(const FunctionInfo (&table)[N], const IdRow (&rows)[M]) {
+  if (N != M) return false;
+  for (size_t i = 0; i < N; i++) {
+    if (compare_names(table[i].name, rows[i].name) != 0 || table[i].id != rows[i].id) return false;
+    if (i > 0 && compare_names(table[i - 1].name, table[i].name) >= 0) return false;
+  }
+  return true;
+}
+static_assert(agrees(functions, kFunctionRows), "functions disagrees with QN_FUNCTION_ROWS");
+static_assert(agrees(scalar_functions, kSql92Rows),
+              "scalar_functions disagrees with QN_SQL92_FUNCTION_ROWS");
+
+}  // namespace
+
+int compare_function(const void *key, const void *element) {
+  return compare_names(*static_cast<const char *const *>(key),
+                       *static_cast<const char *const *>(element));
 }
 
 namespace {
@@ -162,9 +202,21 @@ void fail(ExecContext *ctx, Scratch *scratch, const char *sqlstate, const char *
   exec_distinct_error(ctx, sqlstate, message);
 }
 
+void report_no_memory(ExecContext *ctx) {
+  ErrorHeader *header = ctx->statement ? ctx->statement->error_header : nullptr;
+  SetReturnCode(header, SQL_ERROR);
+  PostError(header, QN_CLASS_ODBC3, 0, nullptr, 0, 0, kFunctionSubclassOrigin, kStateMemory, "%s",
+            kMsgMemory);
+  ctx->return_code = SQL_ERROR;
+}
+
 Value *new_result(ExecContext *ctx, int32_t value_type) {
   Value *result = static_cast<Value *>(newNode(sizeof(Value), NODE_VALUE, ctx->memory));
-  if (result) result->value_type = value_type;
+  if (!result) {
+    report_no_memory(ctx);
+    return nullptr;
+  }
+  result->value_type = value_type;
   return result;
 }
 
@@ -269,6 +321,46 @@ TextArg read_text(ExecContext *ctx, Scratch *scratch, const Value *value) {
   return TextArg{copy, std::strlen(copy)};
 }
 
+bool value_in_class(uint32_t mask, const Value *value) {
+  if (mask & (FN_ANY | FN_KEYWORD)) return true;
+  if (is_null(value)) return true;
+  const uint32_t text = FN_STRING | FN_CHARACTER;
+  const uint32_t number = FN_INTEGER | FN_DOUBLE;
+  switch (value->value_type) {
+    case VT_LONG_CHAR:
+      return (mask & text) != 0;
+    case VT_CHAR:
+      return (mask & (text | number)) != 0;
+    case VT_INTEGER:
+    case VT_BIT:
+    case VT_DOUBLE:
+    case VT_NUMERIC:
+    case VT_BIGINT:
+      return (mask & number) != 0;
+    case VT_DATE:
+      return (mask & FN_DATE) != 0;
+    case VT_TIME:
+      return (mask & FN_TIME) != 0;
+    case VT_TIMESTAMP:
+      return (mask & FN_TIMESTAMP) != 0;
+    case VT_INTERVAL_YM:
+    case VT_INTERVAL_DS:
+      return (mask & FN_INTERVAL) != 0;
+    default:
+      return false;
+  }
+}
+
+void check_argument_types(ExecContext *ctx, const FunctionInfo *info, int32_t count,
+                          Value *const *args) {
+  if (!args) return;
+  int32_t n = count < info->arg_count ? count : info->arg_count;
+  if (n > QN_FUNCTION_MAX_ARGS) n = QN_FUNCTION_MAX_ARGS;
+  for (int32_t i = 0; i < n; i++)
+    if (!value_in_class(info->arg_types[i], args[i]))
+      exec_distinct_error(ctx, kStateRestricted, kMsgRestricted);
+}
+
 }  // namespace qn
 
 extern "C" {
@@ -305,6 +397,7 @@ QN_API Value *execute_function(const FunctionInfo *info, ExecContext *ctx, int32
                                Value **args, int32_t ifnull_only, void *eval_data) {
   if (!info || !info->handler) return nullptr;
   if (ifnull_only && info->handler != func_ifnull) return nullptr;
+  qn::check_argument_types(ctx, info, count, args);
   return info->handler(ctx, count, args, ifnull_only, eval_data, info);
 }
 

@@ -6,8 +6,10 @@
 // That is CEILING and FLOOR of a value outside the 32-bit range (or NaN),
 // and ABS of the most negative 32-bit or 64-bit integer. MOD by -1 is 0 for
 // every dividend, the most negative one included.
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 
 #include "internal/functions_impl.h"
@@ -30,40 +32,226 @@ int32_t whole_to_int(ExecContext *ctx, double whole) {
   return static_cast<int32_t>(whole);
 }
 
-// x at the decimal place n (negative n: tens, hundreds ...), whole()
-// choosing the whole number of the scaled value. The scale is the power of
-// ten itself, exact up to 10^22: positive places multiply and then divide
-// by it, negative places divide and then multiply, so ROUND(1250, -2) sees
-// exactly 12.5. When the scaled value passes the double range, x has no
-// digit at place n and stays as it is, as it does when it has no digit to
-// cut there; a place left of every digit a double can have (n below -308)
-// gives 0. A zero result is +0.
-double at_place(double x, int32_t n, double (*whole)(double)) {
-  if (!std::isfinite(x)) return x;
-  const double p = std::pow(10.0, n >= 0 ? static_cast<double>(n) : -static_cast<double>(n));
-  double r = 0.0;
-  if (n >= 0) {
-    const double q = x * p;
-    if (!std::isfinite(q)) return x;
-    const double w = whole(q);
-    r = w == q ? x : w / p;  // nothing to cut: x exactly, not x * p / p
-  } else if (std::isfinite(p)) {
-    const double q = x / p;
-    const double w = whole(q);
-    r = w == q ? x : w * p;
+// ---- ROUND and TRUNCATE at a decimal place -------------------------------
+//
+// The result is the double nearest to the argument's exact decimal value
+// rounded (halves away from zero) or truncated at place n: n digits after
+// the point, or for a negative n to tens, hundreds and so on. Scaling by
+// 10^n in double arithmetic cannot promise that: x * 10^n is itself rounded,
+// and where it rounds to a whole number the digits past place n survive.
+// So the value is written out in decimal digits exactly, cut in decimal,
+// and read back with strtod, which rounds correctly.
+
+// The exact decimal digits of a value: |value| = digits * 10^-frac.
+struct Decimal {
+  // A double's expansion has at most 767 significant digits (a 53-bit
+  // mantissa times 5^1074), an exact numeric at most 39.
+  static constexpr int kMaxDigits = 800;
+  char digits[kMaxDigits];  // most significant first, no leading zero
+  int length;               // 0 for zero
+  int64_t frac;             // digits after the point; negative: trailing zeros
+  bool negative;
+};
+
+// A non-negative integer in base 10^9, least significant limb first, big
+// enough for every product the expansion of a double makes.
+struct BigDecimal {
+  static constexpr int kLimbs = Decimal::kMaxDigits / 9;
+  static constexpr uint32_t kBase = 1000000000;
+  uint32_t limb[kLimbs];
+  int used;
+};
+
+void big_set(BigDecimal *b, uint64_t v) {
+  b->used = 0;
+  while (v != 0 && b->used < BigDecimal::kLimbs) {
+    b->limb[b->used++] = static_cast<uint32_t>(v % BigDecimal::kBase);
+    v /= BigDecimal::kBase;
   }
+}
+
+// b = b * f + add, for f below 2^32 and add below 10^9 (each limb times f
+// plus the carry fits 64 bits).
+void big_multiply(BigDecimal *b, uint32_t f, uint32_t add = 0) {
+  uint64_t carry = add;
+  for (int i = 0; i < b->used; i++) {
+    const uint64_t v = uint64_t{b->limb[i]} * f + carry;
+    b->limb[i] = static_cast<uint32_t>(v % BigDecimal::kBase);
+    carry = v / BigDecimal::kBase;
+  }
+  while (carry != 0 && b->used < BigDecimal::kLimbs) {
+    b->limb[b->used++] = static_cast<uint32_t>(carry % BigDecimal::kBase);
+    carry /= BigDecimal::kBase;
+  }
+}
+
+void big_to_digits(const BigDecimal &b, Decimal *d) {
+  d->length = 0;
+  for (int i = b.used - 1; i >= 0; i--) {
+    char group[9];
+    uint32_t v = b.limb[i];
+    for (int k = 8; k >= 0; k--) {
+      group[k] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    }
+    int k = 0;
+    if (d->length == 0)
+      while (k < 8 && group[k] == '0') k++;  // no leading zeros
+    for (; k < 9 && d->length < Decimal::kMaxDigits; k++) d->digits[d->length++] = group[k];
+  }
+}
+
+// The exact expansion of a finite, non-zero double: x = M * 2^E with M odd,
+// so x = M * 2^E (E >= 0) or M * 5^-E / 10^-E (E < 0).
+void decimal_of_double(double x, Decimal *d) {
+  int e = 0;
+  const double m = std::frexp(std::fabs(x), &e);
+  uint64_t mantissa = static_cast<uint64_t>(std::ldexp(m, 53));
+  int exponent = e - 53;
+  while ((mantissa & 1) == 0) {
+    mantissa >>= 1;
+    exponent++;
+  }
+  BigDecimal b;
+  big_set(&b, mantissa);
+  if (exponent >= 0) {
+    for (int k = exponent; k > 0; k -= 28) big_multiply(&b, 1u << (k < 28 ? k : 28));
+    d->frac = 0;
+  } else {
+    constexpr uint32_t kFive13 = 1220703125;  // 5^13
+    int k = -exponent;
+    for (; k >= 13; k -= 13) big_multiply(&b, kFive13);
+    uint32_t rest = 1;
+    for (; k > 0; k--) rest *= 5;
+    big_multiply(&b, rest);
+    d->frac = -exponent;
+  }
+  big_to_digits(b, d);
+  d->negative = x < 0;
+}
+
+// Reads "[-]digits e exponent" back as the nearest double (errno kept as
+// it was; the text has no decimal point, so the locale plays no part).
+double read_back(bool negative, const char *digits, int length, int64_t exponent) {
+  char text[Decimal::kMaxDigits + 32];
+  int used = 0;
+  if (negative) text[used++] = '-';
+  for (int i = 0; i < length && used < Decimal::kMaxDigits + 2; i++) text[used++] = digits[i];
+  std::snprintf(text + used, sizeof text - static_cast<size_t>(used), "e%lld",
+                static_cast<long long>(exponent));
+  const int saved = errno;
+  const double r = std::strtod(text, nullptr);
+  errno = saved;
   return r == 0.0 ? 0.0 : r;
 }
 
-// The nearest whole number, halves away from zero on both sides (2.5
-// gives 3, -2.5 gives -3). Exact: adding 0.5 first would round
-// 0.49999999999999994 up to 1 and move odd integers above 2^52.
-double nearest(double q) { return std::round(q); }
+enum class Cut { kRound, kTruncate };
 
-double toward_zero(double q) {
-  double integral = 0.0;
-  std::modf(q, &integral);
-  return integral;
+// d cut at place n, as the nearest double. A zero result is +0.
+double cut_decimal(const Decimal &d, int32_t n, Cut cut) {
+  if (d.length == 0) return 0.0;
+  if (int64_t{n} >= d.frac) return read_back(d.negative, d.digits, d.length, -d.frac);
+  const int64_t dropped = d.frac - n;  // digits that go, at least 1
+  const int64_t kept = d.length - dropped;
+  // The digits that stay, one place in front for a carry.
+  char whole[Decimal::kMaxDigits + 1];
+  int length = 0;
+  whole[length++] = '0';
+  for (int64_t i = 0; i < kept; i++) whole[length++] = d.digits[i];
+  const char first_dropped = kept >= 0 ? d.digits[kept] : '0';
+  if (cut == Cut::kRound && first_dropped >= '5') {
+    int i = length - 1;
+    while (whole[i] == '9') whole[i--] = '0';
+    whole[i]++;
+  } else if (kept <= 0) {
+    return 0.0;  // every digit was cut
+  }
+  return read_back(d.negative, whole, length, -int64_t{n});
+}
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr int kMaxExactPower = 22;
+
+// The common case without writing v out: for |n| <= 22 the scaled value
+// Q = v * 10^n is q + e exactly, q the rounded product (or quotient) and e
+// its error from fma, and |e| is at most half of q's spacing. While
+// |q| < 2^52 that spacing is at most 1/2, so every whole and half number is
+// a double and e can only decide a tie (q a half) or a truncation landing
+// on a whole q; the whole number w found is exact, and w / 10^n (w * 10^-n)
+// is one correctly rounded operation on exact operands. Returns false when
+// the case is not this one.
+bool scaled_cut(double v, int32_t n, Cut cut, double *out) {
+  if (n < -kMaxExactPower || n > kMaxExactPower) return false;
+  const double p = kExactPowersOfTen[n < 0 ? -n : n];
+  const double q = n >= 0 ? v * p : v / p;
+  if (!(std::fabs(q) < 0x1p52)) return false;
+  double w = 0.0;  // below 1/4, Q is below 1/2 too: 0 in both modes
+  if (std::fabs(q) >= 0.25) {
+    const double e = n >= 0 ? std::fma(v, p, -q) : std::fma(-q, p, v);  // sign of Q - q
+    const double away = q > 0 ? 1.0 : -1.0;
+    const bool outward = e != 0 && (e > 0) == (q > 0);
+    const bool inward = e != 0 && !outward;
+    w = std::trunc(q);
+    const double frac = std::fabs(q - w);  // exact
+    if (cut == Cut::kRound) {
+      if (frac > 0.5 || (frac == 0.5 && !inward)) w += away;
+    } else if (frac == 0 && inward) {
+      w -= away;
+    }
+  }
+  const double r = n >= 0 ? w / p : w * p;
+  *out = r == 0.0 ? 0.0 : r;
+  return true;
+}
+
+// ROUND or TRUNCATE of the argument x at place n, from x's own exact value:
+// the digits of an exact numeric or an integer as they are, a double's
+// exact binary value, anything else as get_double_from_value reads it.
+double at_place(const Value *x, int32_t n, Cut cut) {
+  Decimal d;
+  switch (x->value_type) {
+    case VT_NUMERIC: {
+      const SQL_NUMERIC_STRUCT &num = x->data.numeric_value;
+      BigDecimal b;
+      big_set(&b, 0);
+      for (int i = SQL_MAX_NUMERIC_LEN - 1; i >= 0; i--) big_multiply(&b, 256, num.val[i]);
+      big_to_digits(b, &d);
+      d.frac = num.scale;
+      d.negative = num.sign == 0;
+      return cut_decimal(d, n, cut);
+    }
+    case VT_BIGINT:
+    case VT_INTEGER:
+    case VT_BIT: {
+      const int64_t v =
+          x->value_type == VT_BIGINT ? x->data.bigint_value : int64_t{x->data.int_value};
+      BigDecimal b;
+      big_set(&b, v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v));
+      big_to_digits(b, &d);
+      d.frac = 0;
+      d.negative = v < 0;
+      return cut_decimal(d, n, cut);
+    }
+    default:
+      break;
+  }
+  const double v = arg_double(x);
+  if (!std::isfinite(v)) return v;
+  if (v == 0.0) return 0.0;
+  // A place at or right of the last binary digit cuts nothing: the value
+  // itself, without writing it out. Its last digit lies at place -E for
+  // E < 0 (v = M * 2^E, M odd) and left of the point otherwise.
+  int e = 0;
+  std::frexp(v, &e);
+  const int lowest = e - 53;  // the exponent of v's last mantissa bit, or lower
+  if (n >= 0 && n >= -lowest) return v;
+  double fast = 0.0;
+  if (scaled_cut(v, n, cut, &fast)) return fast;
+  decimal_of_double(v, &d);
+  return cut_decimal(d, n, cut);
 }
 
 // The shape shared by every function of doubles: the result node, NULL
@@ -272,7 +460,7 @@ QN_API Value *func_rand(ExecContext *ctx, int32_t count, Value **args, int32_t, 
 QN_API Value *func_round(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                          const FunctionInfo *) {
   return qn::double_function(ctx, count, args, 2, [](ExecContext *, Value **a) {
-    return qn::at_place(qn::arg_double(a[0]), qn::arg_int(a[1]), qn::nearest);
+    return qn::at_place(a[0], qn::arg_int(a[1]), qn::Cut::kRound);
   });
 }
 
@@ -302,7 +490,7 @@ QN_API Value *func_tan(ExecContext *ctx, int32_t count, Value **args, int32_t, v
 QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32_t, void *,
                             const FunctionInfo *) {
   return qn::double_function(ctx, count, args, 2, [](ExecContext *, Value **a) {
-    return qn::at_place(qn::arg_double(a[0]), qn::arg_int(a[1]), qn::toward_zero);
+    return qn::at_place(a[0], qn::arg_int(a[1]), qn::Cut::kTruncate);
   });
 }
 

@@ -43,6 +43,26 @@ extern const FunctionInfo scalar_functions[kScalarFunctionCount];
 // Returns -1, 0 or 1.
 int compare_function(const void *key, const void *element);
 
+// True when an argument of class mask (a FunctionInfo arg_types entry) may
+// be value: always for FN_ANY and FN_KEYWORD positions (their arguments may
+// be the driver's own nodes, never read here) and for a NULL (a null
+// pointer, a null indicator, VT_NULL); otherwise by value type:
+//   FN_STRING, FN_CHARACTER   VT_CHAR, VT_LONG_CHAR
+//   FN_INTEGER, FN_DOUBLE     VT_INTEGER, VT_BIT, VT_DOUBLE, VT_NUMERIC,
+//                             VT_BIGINT, and VT_CHAR (read as its leading
+//                             number)
+//   FN_DATE, FN_TIME, FN_TIMESTAMP   VT_DATE, VT_TIME, VT_TIMESTAMP
+//   FN_INTERVAL               VT_INTERVAL_YM, VT_INTERVAL_DS
+// Any other type (binary, long binary, the keyword placeholders 15 to 18,
+// unknown codes) is in no class but FN_ANY.
+bool value_in_class(uint32_t mask, const Value *value);
+
+// Takes the error exit 07006 "Restricted data type attribute violation"
+// when one of the first min(count, arg_count) arguments lies outside its
+// position's class, before any handler reads it. Returns otherwise.
+void check_argument_types(ExecContext *ctx, const FunctionInfo *info, int32_t count,
+                          Value *const *args);
+
 // Subclass origin of every record the function error exit posts.
 inline constexpr const char *kFunctionSubclassOrigin = "ODBC3.0";
 
@@ -55,6 +75,8 @@ inline constexpr const char *kMsgMemory = "Memory allocation error";
 inline constexpr const char *kMsgMemoryZimp = "Memory allocation error zimp";
 inline constexpr const char *kMsgDomain = "DOMAIN error";
 inline constexpr const char *kMsgDivision = "Division by zero";
+inline constexpr const char *kStateRestricted = "07006";
+inline constexpr const char *kMsgRestricted = "Restricted data type attribute violation";
 inline constexpr const char *kStateRange = "22003";
 inline constexpr const char *kMsgRange = "Numeric value out of range";
 
@@ -94,9 +116,15 @@ struct TextArg {
 [[noreturn]] void fail(ExecContext *ctx, Scratch *scratch, const char *sqlstate,
                        const char *message);
 
+// Reports that memory ran out without leaving: posts HY001 "Memory
+// allocation error" on the statement's error header (the header's ready
+// record when there is no memory to post with), sets its return code and
+// ctx->return_code to SQL_ERROR. A missing statement or header is skipped.
+void report_no_memory(ExecContext *ctx);
+
 // Allocates the result value node (kind 154, all zero) from ctx->memory
-// and sets its value_type. Returns null when the node cannot be allocated;
-// nothing is posted.
+// and sets its value_type. Returns null, after report_no_memory, when the
+// node cannot be allocated.
 Value *new_result(ExecContext *ctx, int32_t value_type);
 
 // Makes result a NULL of its type (null_indicator SQL_NULL_DATA) and
@@ -122,8 +150,8 @@ inline bool too_few(int32_t count, Value *const *args, int32_t n) {
 }
 
 // The start of a handler that reads n arguments: null when the call gives
-// too few of them or the result node cannot be allocated (nothing is read
-// or posted either way); otherwise the result node of value_type, made NULL
+// too few of them (nothing read or posted) or the result node cannot be
+// allocated (reported as new_result does); otherwise the result node of value_type, made NULL
 // when any of the first n arguments is NULL. The caller tells the two
 // apart with is_null(result).
 Value *begin_result(ExecContext *ctx, int32_t count, Value *const *args, int32_t n,

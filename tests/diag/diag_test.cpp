@@ -1,12 +1,13 @@
 // Error headers and diagnostic records: translation, message formatting,
 // reading records and fields back, lifecycle and exhausted memory.
+#include "qnsupp/diag.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "qnsupp/diag.h"
 #include "support/failalloc.h"
 
 namespace {
@@ -514,6 +515,101 @@ TEST_F(DiagTest, CreateErrorHeaderFailsCleanly) {
   EXPECT_GT(done, 1);
   qn_mem_release_handle(h);
   EXPECT_EQ(live.count(), 0);
+}
+
+// ---- out-of-memory reports ---------------------------------------------------
+
+// The four texts of record n as an application reads them.
+struct Texts {
+  std::string origin, state, subclass, message;
+};
+
+TEST_F(DiagTest, OutOfMemoryReportsArePostedWholeUnderEveryFailure) {
+  qntest::LiveBlocks live;
+  mem_handle *own = qn_mem_alloc_handle(nullptr);
+  ASSERT_NE(own, nullptr);
+  for (int version : {3, 2}) {
+    diag_parent_object parent{};
+    parent.odbc_version = version;
+    ErrorHeader *h = CreateErrorHeader(own, &parent);
+    ASSERT_NE(h, nullptr);
+    const char *state = version == 3 ? "HY001" : "S1001";
+    bool failed_somewhere = false;
+    for (long n = 1; n < 20; n++) {
+      ClearErrorHeader(h);
+      qn::mem_cache_drain();  // the record must really be allocated
+      qn::alloc_fail_at(n);
+      PostError(h, 1, 0, nullptr, 7, 0, "ODBC3.0", "HY001", "Memory allocation error %s", "zimp");
+      const long attempts = qn::alloc_attempts();
+      qn::alloc_fail_clear();
+      ASSERT_EQ(h->record_count, 1) << "version " << version << " n=" << n;
+      Texts t{field_text(h, 1, SQL_DIAG_CONNECTION_NAME), field_text(h, 1, SQL_DIAG_SQLSTATE),
+              field_text(h, 1, SQL_DIAG_SUBCLASS_ORIGIN), field_text(h, 1, SQL_DIAG_MESSAGE_TEXT)};
+      EXPECT_EQ(t.origin, QN_DIAG_DEFAULT_ORIGIN) << "n=" << n;
+      EXPECT_EQ(t.state, state) << "n=" << n;
+      EXPECT_EQ(t.subclass, "ODBC3.0") << "n=" << n;
+      EXPECT_EQ(t.message, "[" QN_DIAG_DEFAULT_ORIGIN "]Memory allocation error zimp") << "n=" << n;
+      Rec r = read(h, 1);
+      EXPECT_EQ(r.native, 7);
+      EXPECT_EQ(r.state, state);
+      if (attempts < n) break;  // no failure was reached: done
+      failed_somewhere = true;
+    }
+    EXPECT_TRUE(failed_somewhere);
+    FreeErrorHeader(h);
+  }
+  qn_mem_release_handle(own);
+  EXPECT_EQ(live.count(), 0);
+}
+
+TEST_F(DiagTest, TheReadyRecordServesOnceUntilTheHeaderIsCleared) {
+  qn::mem_cache_drain();
+  {
+    qntest::FailAllocAt nothing(1);
+    PostError(header, 1, 0, nullptr, 0, 0, "", "HY001", "first");
+    PostError(header, 1, 0, nullptr, 0, 0, "", "HY001", "second");  // already told
+    PostError(header, 1, 0, nullptr, 0, 0, "", "42000", "other");   // no reserve for it
+  }
+  ASSERT_EQ(header->record_count, 1);
+  EXPECT_EQ(read(header, 1).message, "[" QN_DIAG_DEFAULT_ORIGIN "]first");
+
+  // With memory, the report is a record of its own and the reserve stays
+  // free for the next shortage.
+  PostError(header, 1, 0, nullptr, 0, 0, "", "HY001", "with memory");
+  {
+    qntest::FailAllocAt nothing(1);
+    PostError(header, 1, 0, nullptr, 0, 0, "", "HY001", "third");
+  }
+  EXPECT_EQ(header->record_count, 2);
+
+  ClearErrorHeader(header);
+  EXPECT_EQ(header->record_count, 0);
+  std::string origin(100, 'o');
+  std::string text(300, 'm');
+  {
+    qntest::FailAllocAt nothing(1);
+    PostError(header, 2, 3, origin.c_str(), 0, 4, "ISO 9075", "HY001", "%s", text.c_str());
+  }
+  ASSERT_EQ(header->record_count, 1);
+  // Its fixed areas cut what does not fit.
+  EXPECT_EQ(field_text(header, 1, SQL_DIAG_CONNECTION_NAME), origin.substr(0, 63));
+  const std::string message = read(header, 1).message;
+  EXPECT_EQ(message.size(), 127u);
+  EXPECT_EQ(message, ("[" + origin + "]" + text).substr(0, 127));
+  EXPECT_EQ(field_text(header, 1, SQL_DIAG_CLASS_ORIGIN), "ISO 9075");
+  SQLINTEGER column = 0;
+  EXPECT_EQ(GetDiagField(SQL_HANDLE_STMT, header, 1, SQL_DIAG_COLUMN_NUMBER, &column, 0, nullptr),
+            SQL_SUCCESS);
+  EXPECT_EQ(column, 3);
+
+  // A header recycled through the free cache starts with its reserve free.
+  FreeErrorHeader(header);
+  header = make_header(3);
+  {
+    qntest::FailAllocAt nothing(1);
+    PostError(header, 1, 0, nullptr, 0, 0, "", "HY001", "again");
+  }
+  EXPECT_EQ(header->record_count, 1);
 }
 
 }  // namespace

@@ -94,6 +94,19 @@ class FunctionFixture : public ExecFixture {
     return call(h, std::move(args));
   }
 
+  // Checks what a handler leaves when its result node could not be had:
+  // one HY001 record on the statement, whole though no memory was left,
+  // and both return codes SQL_ERROR.
+  void expect_no_memory_report() {
+    ASSERT_EQ(header->record_count, 1);
+    DiagSeen d = record(1);
+    EXPECT_EQ(d.sqlstate, "HY001");
+    EXPECT_EQ(d.message, "[" QN_DIAG_DEFAULT_ORIGIN "]Memory allocation error");
+    EXPECT_EQ(d.subclass_origin, "ODBC3.0");
+    EXPECT_EQ(header->return_code, SQL_ERROR);
+    EXPECT_EQ(ctx.return_code, SQL_ERROR);
+  }
+
   // The result of h(args), which must be a non-NULL double.
   double call_double(Handler h, std::vector<Value *> args) {
     Value *r = call(h, std::move(args));

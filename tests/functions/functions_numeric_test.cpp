@@ -1,13 +1,16 @@
 // The numeric scalar functions: results and their types, NULL propagation,
 // domain and range errors, ABS by type, MOD, RAND's generator, ROUND and
-// TRUNCATE at the places where scaling leaves the double range.
+// TRUNCATE against an exact decimal reference.
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <random>
+#include <string>
 #include <vector>
 
 #include "functions/functions_fixture.h"
@@ -21,8 +24,67 @@ using Handler = qn_function_handler;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kPi = 3.14159;
 
+// The reference for ROUND and TRUNCATE of a double: its exact decimal
+// expansion as printf writes it (every double has at most 1074 digits after
+// the point), cut at place n in decimal (halves away from zero for ROUND),
+// read back with strtod. A zero is +0.
+double decimal_reference(double x, int32_t n, bool round) {
+  if (n >= 1100) return x == 0 ? 0.0 : x;
+  static char expansion[1500];
+  std::snprintf(expansion, sizeof expansion, "%.1100f", std::fabs(x));
+  const std::string s = expansion;
+  const size_t point = s.find('.');
+  const std::string digits = s.substr(0, point) + s.substr(point + 1);
+  const long keep = static_cast<long>(point) + n;  // digits left of place n's end
+  std::string kept = "0";
+  if (keep > 0) kept += digits.substr(0, static_cast<size_t>(keep));
+  const char first_cut = keep >= 0 && keep < static_cast<long>(digits.size())
+                             ? digits[static_cast<size_t>(keep)]
+                             : '0';
+  if (round && first_cut >= '5') {
+    size_t i = kept.size() - 1;
+    while (kept[i] == '9') kept[i--] = '0';
+    kept[i]++;
+  }
+  const std::string text = (x < 0 ? "-" : "") + kept + "e" + std::to_string(-int64_t{n});
+  const double r = std::strtod(text.c_str(), nullptr);
+  return r == 0 ? 0.0 : r;
+}
+
 class NumericFunctions : public qntest::FunctionFixture {
  protected:
+  // Compares ROUND and TRUNCATE with the reference over count draws of (x, n).
+  template <typename Draw>
+  void expect_exact_places(Handler h, bool round, uint64_t seed, int count, Draw draw) {
+    std::mt19937_64 gen(seed);
+    Value *x = dbl(0);
+    Value *n = num(0);
+    int wrong = 0;
+    for (int i = 0; i < count; i++) {
+      draw(gen, &x->data.double_value, &n->data.int_value);
+      const double expected = decimal_reference(x->data.double_value, n->data.int_value, round);
+      const double r = call_double(h, {x, n});
+      if (std::memcmp(&r, &expected, sizeof r) != 0 && wrong++ < 5)
+        ADD_FAILURE() << (round ? "ROUND(" : "TRUNCATE(") << std::hexfloat << x->data.double_value
+                      << std::defaultfloat << ", " << n->data.int_value << ") = " << r
+                      << ", expected " << expected << " (seed " << seed << ", draw " << i << ")";
+    }
+    EXPECT_EQ(wrong, 0) << "seed " << seed;
+  }
+
+  // An exact numeric value: sign, decimal digits of its magnitude, scale.
+  Value *numeric_value(bool negative, uint64_t magnitude, int scale) {
+    Value *v = make(VT_NUMERIC);
+    v->data.numeric_value.precision = 38;
+    v->data.numeric_value.scale = static_cast<SQLSCHAR>(scale);
+    v->data.numeric_value.sign = negative ? 0 : 1;
+    for (int i = 0; i < 8; i++)
+      v->data.numeric_value.val[i] = static_cast<SQLCHAR>(magnitude >> (8 * i));
+    v->precision = 38;
+    v->scale = scale;
+    return v;
+  }
+
   // The shared check, and the statement's header left SQL_ERROR as well.
   void expect_error(Handler h, std::vector<Value *> args, const char *sqlstate,
                     const char *message) {
@@ -272,6 +334,21 @@ TEST_F(NumericFunctions, RoundAndTruncate) {
       {"TRUNCATE(-1.239, 2)", func_truncate, -1.239, 2, -1.23},
       {"TRUNCATE(1e300, 5)", func_truncate, 1e300, 5, 1e300},
       {"TRUNCATE(5, -400)", func_truncate, 5, -400, 0},
+      // x * 100 rounds to a whole double here, yet x has digits past place 2.
+      {"ROUND(5929700191386.0205, 2)", func_round, 5929700191386.0205, 2, 5929700191386.02},
+      {"TRUNCATE(5929700191386.0205, 2)", func_truncate, 5929700191386.0205, 2, 5929700191386.02},
+      // Spacing 0.125: 562949953421312.8 is nearer .75 than .875.
+      {"TRUNCATE(2^49 + 0.875, 1)", func_truncate, 562949953421312.875, 1, 562949953421312.75},
+      {"ROUND(1.7e308, -308): past the range", func_round, 1.7e308, -308, HUGE_VAL},
+      // The doubles nearest these decimals lie just below them.
+      {"TRUNCATE(0.29, 2)", func_truncate, 0.29, 2, 0.28},
+      {"ROUND(1.005, 2)", func_round, 1.005, 2, 1},
+      {"ROUND(2.675, 2)", func_round, 2.675, 2, 2.67},
+      {"ROUND(0.285, 2)", func_round, 0.285, 2, 0.28},
+      {"TRUNCATE(4.35, 2)", func_truncate, 4.35, 2, 4.34},
+      {"ROUND(0.5, INT32_MIN)", func_round, 0.5, INT32_MIN, 0},
+      {"ROUND(4.9e-324, 324): 5e-324", func_round, 4.9e-324, 324, 4.9e-324},
+      {"ROUND(4.9e-324, 323)", func_round, 4.9e-324, 323, 0},
   };
   for (const Case &c : cases) {
     const double r = call_double(c.h, {dbl(c.x), num(c.n)});
@@ -284,6 +361,87 @@ TEST_F(NumericFunctions, RoundAndTruncate) {
   EXPECT_FALSE(std::signbit(call_double(func_truncate, {dbl(-0.5), num(0)})));
   EXPECT_TRUE(std::isnan(call_double(func_round, {dbl(kNaN), num(2)})));
   EXPECT_TRUE(std::isinf(call_double(func_truncate, {dbl(-HUGE_VAL), num(2)})));
+}
+
+TEST_F(NumericFunctions, RoundAndTruncateAreExactInDecimal) {
+  const uint64_t seed = 20260101;
+  // Where x * 100 so often rounds to a whole double.
+  auto wide_cents = [](std::mt19937_64 &g, double *x, int32_t *n) {
+    *x = std::uniform_real_distribution<double>(1e13, 1e14)(g);
+    *n = 2;
+  };
+  // Magnitudes from 1e-30 to 1e300, either sign, places around them.
+  auto magnitudes = [](std::mt19937_64 &g, double *x, int32_t *n) {
+    const int decade = std::uniform_int_distribution<int>(-30, 300)(g);
+    const double m = std::uniform_real_distribution<double>(1.0, 10.0)(g);
+    *x = (g() & 1 ? -m : m) * std::pow(10.0, decade);
+    *n = std::uniform_int_distribution<int>(-decade - 3, -decade + 20)(g);
+  };
+  // Any finite double (subnormals included), any place that can cut it.
+  auto any_bits = [](std::mt19937_64 &g, double *x, int32_t *n) {
+    uint64_t bits = 0;
+    do {
+      bits = g();
+      std::memcpy(x, &bits, sizeof *x);
+    } while (!std::isfinite(*x));
+    *n = std::uniform_int_distribution<int>(-330, 1080)(g);
+  };
+  // Halves and short decimals, where the tie rule decides.
+  auto halves = [](std::mt19937_64 &g, double *x, int32_t *n) {
+    const int k = std::uniform_int_distribution<int>(-100000, 100000)(g);
+    *n = std::uniform_int_distribution<int>(0, 3)(g);
+    *x = (k + 0.5) / std::pow(10.0, *n) * (g() & 1 ? 1 : 2);
+  };
+  // Short decimals as a parser reads them, cut near their last digit.
+  auto decimals = [](std::mt19937_64 &g, double *x, int32_t *n) {
+    const long k = std::uniform_int_distribution<long>(-10000000, 10000000)(g);
+    const int m = std::uniform_int_distribution<int>(0, 8)(g);
+    *x = std::strtod((std::to_string(k) + "e-" + std::to_string(m)).c_str(), nullptr);
+    *n = m - std::uniform_int_distribution<int>(-1, 2)(g);
+  };
+  for (bool round : {true, false}) {
+    Handler h = round ? func_round : func_truncate;
+    expect_exact_places(h, round, seed + 4, 3000, decimals);
+    expect_exact_places(h, round, seed, 4000, wide_cents);
+    expect_exact_places(h, round, seed + 1, 3000, magnitudes);
+    expect_exact_places(h, round, seed + 2, 1500, any_bits);
+    expect_exact_places(h, round, seed + 3, 2000, halves);
+  }
+}
+
+TEST_F(NumericFunctions, RoundAndTruncateCutExactValuesInTheirOwnDigits) {
+  struct Case {
+    const char *what;
+    Handler h;
+    Value *x;
+    int32_t n;
+    double expected;
+  } cases[] = {
+      // As a double 2.675 is 2.67499999...; the numeric is exactly 2.675.
+      {"ROUND(2.675 numeric, 2)", func_round, numeric_value(false, 2675, 3), 2, 2.68},
+      {"ROUND(-2.5 numeric, 0)", func_round, numeric_value(true, 25, 1), 0, -3},
+      {"TRUNCATE(-1.239 numeric, 2)", func_truncate, numeric_value(true, 1239, 3), 2, -1.23},
+      {"ROUND(12.30 numeric, 5): nothing cut", func_round, numeric_value(false, 1230, 2), 5, 12.3},
+      {"ROUND(1.5E3 numeric, -3)", func_round, numeric_value(false, 15, -2), -3, 2000},
+      {"ROUND(0 numeric, 1)", func_round, numeric_value(true, 0, 2), 1, 0},
+      // As a double 9007199254740999 is 9007199254741000.
+      {"TRUNCATE(9007199254740999 bigint, -1)", func_truncate, big(9007199254740999), -1,
+       9007199254740990.0},
+      {"ROUND(INT64_MIN, -18)", func_round, big(INT64_MIN), -18, -9e18},
+      {"ROUND(-15 integer, -1)", func_round, num(-15), -1, -20},
+      {"TRUNCATE('12.345' text, 1)", func_truncate, text("12.345"), 1, 12.3},
+  };
+  for (const Case &c : cases) {
+    const double r = call_double(c.h, {c.x, num(c.n)});
+    EXPECT_EQ(r, c.expected) << c.what;
+    if (c.expected == 0) {
+      EXPECT_FALSE(std::signbit(r)) << c.what << " gives +0";
+    }
+  }
+  // All sixteen bytes of the magnitude count: 2^64 + 5 at scale 1.
+  Value *wide = numeric_value(false, 5, 1);
+  wide->data.numeric_value.val[8] = 1;
+  EXPECT_EQ(call_double(func_truncate, {wide, num(0)}), 1844674407370955161.0);
 }
 
 TEST_F(NumericFunctions, RandFollowsTheGeneratorAndItsSeed) {
@@ -334,7 +492,7 @@ TEST_F(NumericFunctions, TheNullLiteralIsNull) {
   EXPECT_EQ(r->value_type, VT_INTEGER);
 }
 
-TEST_F(NumericFunctions, NoResultNodeGivesNullWithNothingPosted) {
+TEST_F(NumericFunctions, NoResultNodeGivesNullAndReportsNoMemory) {
   const std::vector<Handler> handlers = {
       func_abs,   func_acos, func_asin,    func_atan,  func_atan2,   func_ceiling,
       func_cos,   func_cot,  func_degrees, func_exp,   func_floor,   func_log,
@@ -343,9 +501,11 @@ TEST_F(NumericFunctions, NoResultNodeGivesNullWithNothingPosted) {
   Value *x = num(-1);
   Value *y = num(0);
   for (Handler h : handlers) {
+    ClearErrorHeader(header);
+    ctx.return_code = 0;
     EXPECT_EQ(call_without_memory(h, {x, y}), nullptr);
+    expect_no_memory_report();
   }
-  EXPECT_EQ(header->record_count, 0);
 }
 
 }  // namespace

@@ -160,7 +160,8 @@ TEST_F(PhoneticFunctions, AllocationFailures) {
   int no_result = 0, exits = 0;
   bool succeeded = false;
   for (long n = 1; n < 20 && !succeeded; n++) {
-    int32_t records = header->record_count;
+    ClearErrorHeader(header);
+    ctx.return_code = 0;
     Value *r = nullptr;
     qn::mem_cache_drain();  // so the result node needs a system allocation
     qn::alloc_fail_at(n);
@@ -171,16 +172,19 @@ TEST_F(PhoneticFunctions, AllocationFailures) {
       succeeded = true;
       ASSERT_NE(r, nullptr);
       EXPECT_STREQ(r->data.string_value, "R163");
-    } else if (jumped) {
-      exits++;
-      EXPECT_EQ(ctx.return_code, SQL_ERROR);
-      if (header->record_count > records) {
-        EXPECT_EQ(last_message(), "[" QN_DIAG_DEFAULT_ORIGIN "]Memory allocation error");
-      }
     } else {
-      no_result++;
-      EXPECT_EQ(r, nullptr);
-      EXPECT_EQ(header->record_count, records);
+      // The result text failed (the exit) or the result node (null): either
+      // way one whole HY001 record, though memory stays short.
+      if (jumped) {
+        exits++;
+      } else {
+        no_result++;
+        EXPECT_EQ(r, nullptr);
+      }
+      EXPECT_EQ(ctx.return_code, SQL_ERROR);
+      ASSERT_EQ(header->record_count, 1) << "n=" << n;
+      EXPECT_EQ(last_sqlstate(), "HY001");
+      EXPECT_EQ(last_message(), "[" QN_DIAG_DEFAULT_ORIGIN "]Memory allocation error");
     }
   }
   EXPECT_TRUE(succeeded);

@@ -511,20 +511,26 @@ TEST_F(StringFunctions, AllocationFailureSweeps) {
         succeeded = true;
       } else if (jumped) {
         exits++;
-        // Allocation keeps failing from n on, so the record itself may not
-        // find memory; the return codes are set regardless.
+        // Allocation keeps failing from n on, yet the record is posted whole
+        // (the header's ready record) and the return codes are set.
         EXPECT_EQ(ctx.return_code, SQL_ERROR) << s.name << " n=" << n;
         EXPECT_EQ(header->return_code, SQL_ERROR) << s.name << " n=" << n;
-        if (header->record_count > records) {
-          EXPECT_EQ(last_sqlstate(), "HY001") << s.name << " n=" << n;
-          std::string m = last_message();
-          EXPECT_TRUE(m.ends_with(s.text_message) || m.ends_with("]Memory allocation error"))
-              << s.name << " n=" << n << ": " << m;
-        }
+        ASSERT_EQ(header->record_count, records + 1) << s.name << " n=" << n;
+        EXPECT_EQ(last_sqlstate(), "HY001") << s.name << " n=" << n;
+        std::string m = last_message();
+        EXPECT_TRUE(m == std::string("[" QN_DIAG_DEFAULT_ORIGIN "]") + s.text_message ||
+                    m == "[" QN_DIAG_DEFAULT_ORIGIN "]Memory allocation error")
+            << s.name << " n=" << n << ": " << m;
       } else {
+        // The result node failed: null, and the same report without a jump.
         no_result++;
         EXPECT_EQ(r, nullptr) << s.name << " n=" << n;
-        EXPECT_EQ(header->record_count, records) << s.name << " n=" << n;
+        ASSERT_EQ(header->record_count, records + 1) << s.name << " n=" << n;
+        EXPECT_EQ(last_sqlstate(), "HY001") << s.name << " n=" << n;
+        EXPECT_EQ(last_message(), "[" QN_DIAG_DEFAULT_ORIGIN "]Memory allocation error")
+            << s.name << " n=" << n;
+        EXPECT_EQ(ctx.return_code, SQL_ERROR) << s.name << " n=" << n;
+        EXPECT_EQ(header->return_code, SQL_ERROR) << s.name << " n=" << n;
       }
       ctx.memory = memory;
       qn_mem_release_handle(child);

@@ -252,14 +252,16 @@ TEST_F(SystemFunctions, ConvertHasNoResultAndAllocatesNothing) {
   EXPECT_EQ(header->record_count, 0);
 }
 
-TEST_F(SystemFunctions, NoResultNodeGivesNullWithNothingPosted) {
+TEST_F(SystemFunctions, NoResultNodeGivesNullAndReportsNoMemory) {
   char name[] = "sales";
   connection.database_name = name;
   parse_connection_string(&connection.connect_attributes, memory, "UID=u", SQL_NTS, 0);
   for (Handler h : {func_database, func_user}) {
+    ClearErrorHeader(header);
+    ctx.return_code = 0;
     EXPECT_EQ(call_without_memory(h, {}), nullptr);
+    expect_no_memory_report();
   }
-  EXPECT_EQ(header->record_count, 0);
 }
 
 }  // namespace

@@ -163,6 +163,34 @@ TEST(FunctionCatalogue, UnusedArgumentPositionsAreZero) {
   for (const FunctionInfo &f : qn::scalar_functions) check(f);
 }
 
+TEST(FunctionCatalogue, IdNamesAgreeWithTheCatalogues) {
+  struct Row {
+    const char *name;
+    int32_t id;
+  };
+#define QN_TEST_ROW(name, id) {#name, QN_FN_##name},
+  const Row rows[] = {QN_FUNCTION_ROWS(QN_TEST_ROW)};
+#undef QN_TEST_ROW
+#define QN_TEST_ROW(name, id) {#name, QN_FN_SQL92_##name},
+  const Row sql92_rows[] = {QN_SQL92_FUNCTION_ROWS(QN_TEST_ROW)};
+#undef QN_TEST_ROW
+  auto agree = [](const auto &table, const auto &names, int32_t form) {
+    ASSERT_EQ(std::size(table), std::size(names));
+    for (size_t i = 0; i < std::size(table); i++) {
+      EXPECT_STREQ(table[i].name, names[i].name) << "row " << i;
+      EXPECT_EQ(table[i].id, names[i].id) << names[i].name;
+      EXPECT_EQ(sql92_get_function_id(names[i].name, form), names[i].id) << names[i].name;
+    }
+  };
+  agree(qn::functions, rows, 0);
+  agree(qn::scalar_functions, sql92_rows, 1);
+  // The names other families use, and the form no catalogue holds.
+  EXPECT_EQ(QN_FN_EXTRACT, 25);
+  EXPECT_STREQ(sql92_get_function_name(QN_FN_EXTRACT), "EXTRACT");
+  EXPECT_EQ(QN_FN_SQL92_TRIM, -5);
+  EXPECT_EQ(sql92_get_function_name(QN_FN_SQL92_TRIM), nullptr);
+}
+
 // ---- dispatch ---------------------------------------------------------------
 
 struct Recorded {
@@ -184,9 +212,10 @@ Value *recording_handler(ExecContext *ctx, int32_t count, Value **args, int32_t 
 class FunctionDispatch : public qntest::ExecFixture {};
 
 TEST_F(FunctionDispatch, HandsEverythingToTheHandler) {
-  FunctionInfo copy = *sql92_get_function_info(10);  // a caller's copy of CONCAT's row
+  FunctionInfo copy = *sql92_get_function_info(QN_FN_CONCAT);  // a caller's copy
   copy.handler = recording_handler;
   Value a{}, b{};
+  a.value_type = b.value_type = VT_CHAR;  // in CONCAT's classes
   Value *args[] = {&a, &b};
   int data = 0;
   recorded = Recorded{};
@@ -304,12 +333,19 @@ TEST_F(HandlerMachinery, BeginResultLooksAtTheCountThenTheFirstNArguments) {
   }
   EXPECT_EQ(header->record_count, 0);
 
+  // No node: null, reported on the statement without a jump, the report
+  // needing no memory of its own.
   qn::mem_cache_drain();  // so the node needs a system allocation
   {
     qntest::FailAllocAt fail(1);
     EXPECT_EQ(qn::begin_result(&ctx, 2, args, 2, VT_DOUBLE), nullptr);
   }
-  EXPECT_EQ(header->record_count, 0);
+  ASSERT_EQ(header->record_count, 1);
+  EXPECT_EQ(last_sqlstate(), "HY001");
+  EXPECT_EQ(last_message(), "[" QN_DIAG_DEFAULT_ORIGIN "]Memory allocation error");
+  EXPECT_STREQ(last_record()->subclass_origin, "ODBC3.0");
+  EXPECT_EQ(header->return_code, SQL_ERROR);
+  EXPECT_EQ(ctx.return_code, SQL_ERROR);
 }
 
 TEST_F(HandlerMachinery, SetTextCopyHoldsItsOwnTerminatedPrefix) {
@@ -456,6 +492,194 @@ TEST(FunctionSizes, AddAndMultiplyRefuseWhatDoesNotFit) {
     EXPECT_EQ(qn::size_add(c.a, c.b), c.sum) << c.a << " + " << c.b;
     EXPECT_EQ(qn::size_mul(c.a, c.b), c.product) << c.a << " * " << c.b;
   }
+}
+
+// ---- argument classes at dispatch -----------------------------------------
+
+// Every value type a driver may hand a function, 0 and an unknown code too.
+constexpr int32_t kAllTypes[] = {0,
+                                 VT_INTEGER,
+                                 VT_DOUBLE,
+                                 VT_CHAR,
+                                 VT_BIT,
+                                 VT_BINARY,
+                                 VT_DATE,
+                                 VT_TIME,
+                                 VT_TIMESTAMP,
+                                 VT_NUMERIC,
+                                 VT_BIGINT,
+                                 VT_INTERVAL_YM,
+                                 VT_INTERVAL_DS,
+                                 VT_CURRENT_DATE,
+                                 VT_USER,
+                                 VT_CURRENT_TIME,
+                                 VT_CURRENT_TIMESTAMP,
+                                 VT_LONG_CHAR,
+                                 VT_LONG_BINARY,
+                                 99};
+
+// The classes as functions.h states them: which value types each admits.
+bool documented_in_class(uint32_t mask, int32_t type) {
+  const bool text = mask & (FN_STRING | FN_CHARACTER);
+  const bool number = mask & (FN_INTEGER | FN_DOUBLE);
+  switch (type) {
+    case VT_CHAR:
+      return text || number;
+    case VT_LONG_CHAR:
+      return text;
+    case VT_INTEGER:
+    case VT_BIT:
+    case VT_DOUBLE:
+    case VT_NUMERIC:
+    case VT_BIGINT:
+      return number;
+    case VT_DATE:
+      return mask & FN_DATE;
+    case VT_TIME:
+      return mask & FN_TIME;
+    case VT_TIMESTAMP:
+      return mask & FN_TIMESTAMP;
+    case VT_INTERVAL_YM:
+    case VT_INTERVAL_DS:
+      return mask & FN_INTERVAL;
+    default:
+      return false;
+  }
+}
+
+class ArgumentClasses : public qntest::ExecFixture {
+ protected:
+  // A value of type with a payload of its own type (texts and bytes real,
+  // long values without a buffer).
+  Value *sample(int32_t type) {
+    Value *v = static_cast<Value *>(newNode(sizeof(Value), NODE_VALUE, memory));
+    v->value_type = type;
+    switch (type) {
+      case VT_INTEGER:
+      case VT_BIT:
+        v->data.int_value = 1;
+        break;
+      case VT_DOUBLE:
+        v->data.double_value = 0.5;
+        break;
+      case VT_CHAR:
+        v->data.string_value = text_;
+        v->length = 3;
+        break;
+      case VT_BINARY:
+        v->data.string_value = bytes_;
+        v->length = v->data_size = 3;
+        break;
+      case VT_DATE:
+        v->data.date_value = {2024, 2, 29};
+        break;
+      case VT_TIME:
+        v->data.time_value = {10, 11, 12};
+        break;
+      case VT_TIMESTAMP:
+        v->data.timestamp_value = {2024, 2, 29, 10, 11, 12, 0};
+        break;
+      case VT_NUMERIC:
+        v->data.numeric_value.precision = 3;
+        v->data.numeric_value.scale = 1;
+        v->data.numeric_value.sign = 1;
+        v->data.numeric_value.val[0] = 125;
+        v->precision = 3;
+        v->scale = 1;
+        break;
+      case VT_BIGINT:
+        v->data.bigint_value = 5;
+        break;
+      case VT_INTERVAL_YM:
+        v->data.interval_value.interval_type = SQL_IS_YEAR;
+        v->data.interval_value.intval.year_month.year = 1;
+        break;
+      case VT_INTERVAL_DS:
+        v->data.interval_value.interval_type = SQL_IS_DAY;
+        v->data.interval_value.intval.day_second.day = 1;
+        break;
+      default:
+        break;
+    }
+    return v;
+  }
+
+  // A value the position's class admits.
+  Value *filler(uint32_t mask) {
+    if (mask & (FN_STRING | FN_CHARACTER)) return sample(VT_CHAR);
+    if (mask & (FN_INTEGER | FN_DOUBLE | FN_KEYWORD)) return sample(VT_INTEGER);
+    if (mask & FN_TIMESTAMP) return sample(VT_TIMESTAMP);
+    if (mask & FN_DATE) return sample(VT_DATE);
+    if (mask & FN_TIME) return sample(VT_TIME);
+    return sample(VT_INTERVAL_DS);
+  }
+
+  // Runs info on args with the recovery point set; true when it left with
+  // 07006, which must then be the one record, with both return codes set.
+  bool refused(const FunctionInfo &info, std::vector<Value *> &args) {
+    ClearErrorHeader(header);
+    ctx.return_code = 0;
+    int jumped = run_guarded([&] {
+      execute_function(&info, &ctx, static_cast<int32_t>(args.size()), args.data(), 0, nullptr);
+    });
+    if (jumped == 0 || last_sqlstate() != "07006") return false;
+    expect_error("07006", "Restricted data type attribute violation", "ODBC3.0");
+    return true;
+  }
+
+ private:
+  char text_[4] = "abc";
+  char bytes_[3] = {'\x01', '\x00', '\x7f'};
+};
+
+TEST_F(ArgumentClasses, EveryFunctionHoldsEachArgumentToItsClass) {
+  auto sweep = [&](const FunctionInfo &f) {
+    for (int p = 0; p < f.arg_count; p++) {
+      const uint32_t mask = f.arg_types[p];
+      if (mask & (FN_ANY | FN_KEYWORD)) continue;  // the driver's own nodes may stand there
+      for (int32_t type : kAllTypes) {
+        for (bool null : {false, true}) {
+          std::vector<Value *> args;
+          for (int i = 0; i < f.arg_count; i++) args.push_back(filler(f.arg_types[i]));
+          args[static_cast<size_t>(p)] = sample(type);
+          if (null) args[static_cast<size_t>(p)]->null_indicator = SQL_NULL_DATA;
+          const bool admitted = null || documented_in_class(mask, type);
+          EXPECT_EQ(refused(f, args), !admitted)
+              << f.name << " argument " << p + 1 << " of type " << type << (null ? " (NULL)" : "");
+        }
+      }
+    }
+  };
+  for (const FunctionInfo &f : qn::functions) sweep(f);
+  for (const FunctionInfo &f : qn::scalar_functions) sweep(f);
+}
+
+TEST_F(ArgumentClasses, ATextIsNoDate) {
+  // YEAR('abc') once read the text's pointer as a date.
+  std::vector<Value *> args = {sample(VT_CHAR)};
+  EXPECT_TRUE(refused(*sql92_get_function_info(QN_FN_YEAR), args));
+  args = {sample(VT_DATE)};
+  Value *r = nullptr;
+  ASSERT_EQ(run_guarded([&] {
+              r = execute_function(sql92_get_function_info(QN_FN_YEAR), &ctx, 1, args.data(), 0,
+                                   nullptr);
+            }),
+            0);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->data.int_value, 2024);
+}
+
+TEST_F(ArgumentClasses, OnlyTheArgumentsGivenAndDescribedAreLookedAt) {
+  // LOCATE without its optional start; a count past arg_count; no array.
+  const FunctionInfo &locate = *sql92_get_function_info(QN_FN_LOCATE);
+  std::vector<Value *> args = {sample(VT_CHAR), sample(VT_CHAR)};
+  EXPECT_FALSE(refused(locate, args));
+  args.push_back(sample(VT_INTEGER));
+  args.push_back(sample(VT_BINARY));  // a fourth: no position describes it
+  EXPECT_FALSE(refused(locate, args));
+  std::vector<Value *> none;
+  EXPECT_FALSE(refused(locate, none));
+  EXPECT_EQ(header->record_count, 0);
 }
 
 }  // namespace
