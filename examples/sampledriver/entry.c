@@ -361,7 +361,7 @@ SQLRETURN SQL_API SQLCancel(SQLHSTMT handle) {
    * statement of the connection, so it never waits for the lock: when the
    * lock is held, it only raises the running statement's cancel flag. */
   qs_lock *lock = qs_try_enter(SQL_HANDLE_STMT, handle);
-  SQLRETURN rc = qs_SQLCancel(handle);
+  SQLRETURN rc = qs_SQLCancel(handle, lock != NULL);
   if (lock != NULL) {
     qs_trace(dbc, "SQLCancel(%p) returns %e", (void *)handle, (int)rc);
     qs_leave(lock);
@@ -529,6 +529,132 @@ SQLRETURN SQL_API SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
   qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
   SQLRETURN rc = qs_SQLGetTypeInfo(handle, type);
   qs_trace(dbc, "SQLGetTypeInfo(%p, %I) returns %e", (void *)handle, (int)type, (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLEN offset) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
+  SQLRETURN rc = qs_SQLFetchScroll(handle, orientation, offset);
+  qs_trace(dbc, "SQLFetchScroll(%p, %I, %I) returns %e", (void *)handle, (int)orientation,
+           (int)offset, (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLParamData(SQLHSTMT handle, SQLPOINTER *token) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
+  SQLRETURN rc = qs_SQLParamData(handle, token);
+  qs_trace(dbc, "SQLParamData(%p, %p) returns %e", (void *)handle, (void *)token, (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
+  SQLRETURN rc = qs_SQLPutData(handle, data, length);
+  qs_trace(dbc, "SQLPutData(%p, %p, %I) returns %e", (void *)handle, (void *)data, (int)length,
+           (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT *sql_type,
+                                   SQLULEN *size, SQLSMALLINT *digits, SQLSMALLINT *nullable) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
+  SQLRETURN rc = qs_SQLDescribeParam(handle, number, sql_type, size, digits, nullable);
+  qs_trace(dbc, "SQLDescribeParam(%p, %I, %p, %p, %p, %p) returns %e", (void *)handle, (int)number,
+           (void *)sql_type, (void *)size, (void *)digits, (void *)nullable, (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLGetDescField(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field,
+                                  SQLPOINTER value, SQLINTEGER buffer_length, SQLINTEGER *length) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_DESC, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_DESC, handle);
+  SQLRETURN rc = qs_SQLGetDescField(handle, record, field, value, buffer_length, length);
+  qs_trace(dbc, "SQLGetDescField(%p, %I, %I, %p, %I, %p) returns %e", (void *)handle, (int)record,
+           (int)field, (void *)value, (int)buffer_length, (void *)length, (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLSetDescField(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field,
+                                  SQLPOINTER value, SQLINTEGER buffer_length) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_DESC, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_DESC, handle);
+  SQLRETURN rc = qs_SQLSetDescField(handle, record, field, value, buffer_length);
+  qs_trace(dbc, "SQLSetDescField(%p, %I, %I, %p, %I) returns %e", (void *)handle, (int)record,
+           (int)field, (void *)value, (int)buffer_length, (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLGetDescRec(SQLHDESC handle, SQLSMALLINT record, SQLCHAR *name,
+                                SQLSMALLINT buffer_length, SQLSMALLINT *name_length,
+                                SQLSMALLINT *type, SQLSMALLINT *subtype, SQLLEN *length,
+                                SQLSMALLINT *precision, SQLSMALLINT *scale, SQLSMALLINT *nullable) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_DESC, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_DESC, handle);
+  SQLRETURN rc = qs_SQLGetDescRec(handle, record, name, buffer_length, name_length, type, subtype,
+                                  length, precision, scale, nullable);
+  qs_trace(dbc, "SQLGetDescRec(%p, %I) returns %e", (void *)handle, (int)record, (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLSetDescRec(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT type,
+                                SQLSMALLINT subtype, SQLLEN length, SQLSMALLINT precision,
+                                SQLSMALLINT scale, SQLPOINTER data, SQLLEN *string_length,
+                                SQLLEN *indicator) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_DESC, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_DESC, handle);
+  SQLRETURN rc = qs_SQLSetDescRec(handle, record, type, subtype, length, precision, scale, data,
+                                  string_length, indicator);
+  qs_trace(dbc, "SQLSetDescRec(%p, %I, %I) returns %e", (void *)handle, (int)record, (int)type,
+           (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLCopyDesc(SQLHDESC source, SQLHDESC target) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_DESC, target);
+  /* Both descriptors belong to statements of one connection, or the copy
+   * takes both connections' locks in address order. */
+  qs_lock *first = qs_enter(SQL_HANDLE_DESC, source < target ? source : target);
+  qs_lock *second = qs_try_enter(SQL_HANDLE_DESC, source < target ? target : source);
+  if (second == NULL && qs_valid_desc(source) && qs_valid_desc(target) &&
+      ((qs_desc *)source)->stmt->dbc != ((qs_desc *)target)->stmt->dbc)
+    second = qs_enter(SQL_HANDLE_DESC, source < target ? target : source);
+  SQLRETURN rc = qs_SQLCopyDesc(source, target);
+  qs_trace(dbc, "SQLCopyDesc(%p, %p) returns %e", (void *)source, (void *)target, (int)rc);
+  qs_leave(second);
+  qs_leave(first);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLTablePrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                                     SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
+  SQLRETURN rc = qs_SQLTablePrivileges(handle, c, cl, sc, sl, t, tl);
+  qs_trace(dbc, "SQLTablePrivileges(%p) returns %e", (void *)handle, (int)rc);
+  qs_leave(lock);
+  return rc;
+}
+
+SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                                      SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co,
+                                      SQLSMALLINT col) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
+  SQLRETURN rc = qs_SQLColumnPrivileges(handle, c, cl, sc, sl, t, tl, co, col);
+  qs_trace(dbc, "SQLColumnPrivileges(%p) returns %e", (void *)handle, (int)rc);
   qs_leave(lock);
   return rc;
 }

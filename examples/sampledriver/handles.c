@@ -76,6 +76,8 @@ qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle) {
       return handle;
     case QS_STMT:
       return ((qs_stmt *)handle)->dbc;
+    case QS_DESC:
+      return ((qs_desc *)handle)->stmt->dbc;
     default:
       return NULL;
   }
@@ -96,6 +98,8 @@ static qs_lock *lock_of(SQLSMALLINT type, SQLHANDLE handle) {
       return valid(handle, QS_DBC) ? &((qs_dbc *)handle)->lock : NULL;
     case SQL_HANDLE_STMT:
       return valid(handle, QS_STMT) ? &((qs_stmt *)handle)->dbc->lock : NULL;
+    case SQL_HANDLE_DESC:
+      return valid(handle, QS_DESC) ? &((qs_desc *)handle)->stmt->dbc->lock : NULL;
     default:
       return NULL;
   }
@@ -191,6 +195,12 @@ SQLRETURN qs_SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output
     case SQL_HANDLE_STMT:
       if (!valid(input, QS_DBC)) return SQL_INVALID_HANDLE;
       return qs_alloc_stmt(input, output);
+    case SQL_HANDLE_DESC:
+      /* Each statement has its four implicit descriptors; descriptors of the
+       * application's own are not offered. */
+      if (!valid(input, QS_DBC)) return SQL_INVALID_HANDLE;
+      SetupErrorHeader(((qs_dbc *)input)->error, 0);
+      return qs_post(((qs_dbc *)input)->error, "HYC00", "Optional feature not implemented");
     default:
       return SQL_ERROR;
   }
@@ -602,6 +612,8 @@ static ErrorHeader *header_of(SQLSMALLINT type, SQLHANDLE handle) {
       return valid(handle, QS_DBC) ? ((qs_dbc *)handle)->error : NULL;
     case SQL_HANDLE_STMT:
       return valid(handle, QS_STMT) ? ((qs_stmt *)handle)->error : NULL;
+    case SQL_HANDLE_DESC:
+      return valid(handle, QS_DESC) ? ((qs_desc *)handle)->error : NULL;
     default:
       return NULL;
   }
@@ -801,7 +813,7 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_LIKE_ESCAPE_CLAUSE:
       return info_text(dbc, "N", value, size, length);
     case SQL_DESCRIBE_PARAMETER:
-      return info_text(dbc, "N", value, size, length);
+      return info_text(dbc, "Y", value, size, length);
     case SQL_INTEGRITY:
       return info_text(dbc, "N", value, size, length);
     case SQL_SPECIAL_CHARACTERS:
@@ -840,7 +852,7 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
       u32 = 0;
       break;
     case SQL_GETDATA_EXTENSIONS:
-      u32 = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER;
+      u32 = SQL_GD_ANY_COLUMN | SQL_GD_ANY_ORDER | SQL_GD_BOUND;
       break;
     case SQL_SCROLL_OPTIONS:
       u32 = SQL_SO_FORWARD_ONLY;
@@ -977,10 +989,16 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_POSITIONED_STATEMENTS:
     case SQL_LOCK_TYPES:
     case SQL_STATIC_SENSITIVITY:
+    case SQL_PARAM_ARRAY_ROW_COUNTS:
+      /* One row count for the whole array. */
+      u32 = SQL_PARC_NO_BATCH;
+      break;
+    case SQL_PARAM_ARRAY_SELECTS:
+      /* One result holding the rows of every parameter set. */
+      u32 = SQL_PAS_NO_BATCH;
+      break;
     case SQL_BATCH_SUPPORT:
     case SQL_BATCH_ROW_COUNT:
-    case SQL_PARAM_ARRAY_ROW_COUNTS:
-    case SQL_PARAM_ARRAY_SELECTS:
     case SQL_OJ_CAPABILITIES:
     case SQL_MAX_ROW_SIZE:
     case SQL_MAX_STATEMENT_LEN:
@@ -1016,21 +1034,25 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
 }
 
 static const SQLUSMALLINT supported[] = {
-    SQL_API_SQLALLOCHANDLE,    SQL_API_SQLFREEHANDLE,       SQL_API_SQLSETENVATTR,
-    SQL_API_SQLGETENVATTR,     SQL_API_SQLCONNECT,          SQL_API_SQLDRIVERCONNECT,
-    SQL_API_SQLDISCONNECT,     SQL_API_SQLGETINFO,          SQL_API_SQLGETFUNCTIONS,
-    SQL_API_SQLEXECDIRECT,     SQL_API_SQLPREPARE,          SQL_API_SQLEXECUTE,
-    SQL_API_SQLBINDPARAMETER,  SQL_API_SQLNUMPARAMS,        SQL_API_SQLNUMRESULTCOLS,
-    SQL_API_SQLDESCRIBECOL,    SQL_API_SQLCOLATTRIBUTE,     SQL_API_SQLBINDCOL,
-    SQL_API_SQLFETCH,          SQL_API_SQLGETDATA,          SQL_API_SQLROWCOUNT,
-    SQL_API_SQLMORERESULTS,    SQL_API_SQLCLOSECURSOR,      SQL_API_SQLFREESTMT,
-    SQL_API_SQLGETDIAGREC,     SQL_API_SQLGETDIAGFIELD,     SQL_API_SQLNATIVESQL,
-    SQL_API_SQLSETCURSORNAME,  SQL_API_SQLGETCURSORNAME,    SQL_API_SQLSETSTMTATTR,
-    SQL_API_SQLGETSTMTATTR,    SQL_API_SQLCANCEL,           SQL_API_SQLGETTYPEINFO,
-    SQL_API_SQLTABLES,         SQL_API_SQLCOLUMNS,          SQL_API_SQLSTATISTICS,
-    SQL_API_SQLSPECIALCOLUMNS, SQL_API_SQLPRIMARYKEYS,      SQL_API_SQLFOREIGNKEYS,
-    SQL_API_SQLPROCEDURES,     SQL_API_SQLPROCEDURECOLUMNS, SQL_API_SQLSETCONNECTATTR,
-    SQL_API_SQLGETCONNECTATTR, SQL_API_SQLENDTRAN};
+    SQL_API_SQLALLOCHANDLE,     SQL_API_SQLFREEHANDLE,       SQL_API_SQLSETENVATTR,
+    SQL_API_SQLGETENVATTR,      SQL_API_SQLCONNECT,          SQL_API_SQLDRIVERCONNECT,
+    SQL_API_SQLDISCONNECT,      SQL_API_SQLGETINFO,          SQL_API_SQLGETFUNCTIONS,
+    SQL_API_SQLEXECDIRECT,      SQL_API_SQLPREPARE,          SQL_API_SQLEXECUTE,
+    SQL_API_SQLBINDPARAMETER,   SQL_API_SQLNUMPARAMS,        SQL_API_SQLNUMRESULTCOLS,
+    SQL_API_SQLDESCRIBECOL,     SQL_API_SQLCOLATTRIBUTE,     SQL_API_SQLBINDCOL,
+    SQL_API_SQLFETCH,           SQL_API_SQLGETDATA,          SQL_API_SQLROWCOUNT,
+    SQL_API_SQLMORERESULTS,     SQL_API_SQLCLOSECURSOR,      SQL_API_SQLFREESTMT,
+    SQL_API_SQLGETDIAGREC,      SQL_API_SQLGETDIAGFIELD,     SQL_API_SQLNATIVESQL,
+    SQL_API_SQLSETCURSORNAME,   SQL_API_SQLGETCURSORNAME,    SQL_API_SQLSETSTMTATTR,
+    SQL_API_SQLGETSTMTATTR,     SQL_API_SQLCANCEL,           SQL_API_SQLGETTYPEINFO,
+    SQL_API_SQLTABLES,          SQL_API_SQLCOLUMNS,          SQL_API_SQLSTATISTICS,
+    SQL_API_SQLSPECIALCOLUMNS,  SQL_API_SQLPRIMARYKEYS,      SQL_API_SQLFOREIGNKEYS,
+    SQL_API_SQLPROCEDURES,      SQL_API_SQLPROCEDURECOLUMNS, SQL_API_SQLSETCONNECTATTR,
+    SQL_API_SQLGETCONNECTATTR,  SQL_API_SQLENDTRAN,          SQL_API_SQLFETCHSCROLL,
+    SQL_API_SQLPARAMDATA,       SQL_API_SQLPUTDATA,          SQL_API_SQLDESCRIBEPARAM,
+    SQL_API_SQLGETDESCFIELD,    SQL_API_SQLSETDESCFIELD,     SQL_API_SQLGETDESCREC,
+    SQL_API_SQLSETDESCREC,      SQL_API_SQLCOPYDESC,         SQL_API_SQLTABLEPRIVILEGES,
+    SQL_API_SQLCOLUMNPRIVILEGES};
 
 SQLRETURN qs_SQLGetFunctions(SQLHDBC handle, SQLUSMALLINT function, SQLUSMALLINT *out) {
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;

@@ -34,7 +34,7 @@
 
 /* Kinds in the first word of the driver's handles (the slot rule of the
  * library's driver objects: the ODBC version sits in slot 2). */
-enum { QS_ENV = 0x5e11, QS_DBC = 0x5e12, QS_STMT = 0x5e13 };
+enum { QS_ENV = 0x5e11, QS_DBC = 0x5e12, QS_STMT = 0x5e13, QS_DESC = 0x5e14 };
 
 /* The lock that serializes calls on a handle (entry.c). */
 typedef pthread_mutex_t qs_lock;
@@ -81,7 +81,31 @@ typedef struct qs_binding {
   SQLPOINTER data;
   SQLLEN buffer_length;
   SQLLEN *indicator;
+  SQLLEN *length_ptr;           /* the octet-length word (SQLBindCol and SQLBindParameter
+                                   make it the indicator) */
+  SQLSMALLINT precision, scale; /* of an SQL_C_NUMERIC buffer */
 } qs_binding;
+
+/* A value arriving at execution time (SQLPutData), collected in a long
+ * buffer; buffer stays null until the first piece. */
+typedef struct qs_dae_value {
+  long_buffer *buffer;
+  int is_null;
+} qs_dae_value;
+
+/* Values awaited at execution time: one per parameter and set. */
+typedef struct qs_dae {
+  mem_handle *memory;   /* the collected values, released when the execution ends */
+  qs_dae_value *values; /* values[set * param_count + param] */
+  int64_t set;          /* the parameter set and number (0-based) SQLParamData */
+  int32_t param;        /* last returned */
+  int started;          /* non-zero once SQLParamData has named a parameter */
+  int put;              /* non-zero once SQLPutData gave the current one a piece */
+  SQLPOINTER token;     /* what SQLParamData returned for it */
+} qs_dae;
+
+/* The column size SQLDescribeParam reports for a marker of no known type. */
+#define QS_PARAM_TEXT_SIZE 65536
 
 /* What the application learns of a result column. */
 typedef struct qs_column {
@@ -129,8 +153,94 @@ typedef struct qs_stmt {
   SQLULEN max_length;
   SQLULEN row_array_size;
   SQLULEN *rows_fetched;
-  int running; /* non-zero while an execution runs (read by SQLCancel, any thread) */
+  int running;         /* non-zero while an execution runs (read by SQLCancel, any thread) */
+  int32_t result_rows; /* rows of the current result (every parameter set's) */
+  /* arrays and the statement attributes that describe them */
+  SQLULEN row_bind_type;          /* SQL_ATTR_ROW_BIND_TYPE (SQL_BIND_BY_COLUMN or a row size) */
+  SQLULEN *row_bind_offset;       /* SQL_ATTR_ROW_BIND_OFFSET_PTR */
+  SQLUSMALLINT *row_status;       /* SQL_ATTR_ROW_STATUS_PTR */
+  SQLUSMALLINT *row_operation;    /* SQL_ATTR_ROW_OPERATION_PTR */
+  SQLULEN paramset_size;          /* SQL_ATTR_PARAMSET_SIZE */
+  SQLULEN param_bind_type;        /* SQL_ATTR_PARAM_BIND_TYPE */
+  SQLULEN *param_bind_offset;     /* SQL_ATTR_PARAM_BIND_OFFSET_PTR */
+  SQLUSMALLINT *param_status;     /* SQL_ATTR_PARAM_STATUS_PTR */
+  SQLUSMALLINT *param_operation;  /* SQL_ATTR_PARAM_OPERATION_PTR */
+  SQLULEN *params_processed;      /* SQL_ATTR_PARAMS_PROCESSED_PTR */
+  SQLULEN max_rows;               /* SQL_ATTR_MAX_ROWS (0: all) */
+  SQLULEN retrieve_data;          /* SQL_ATTR_RETRIEVE_DATA */
+  SQLULEN noscan;                 /* SQL_ATTR_NOSCAN */
+  SQLULEN metadata_id;            /* SQL_ATTR_METADATA_ID */
+  SQLULEN keyset_size;            /* SQL_ATTR_KEYSET_SIZE */
+  qs_dae *dae;                    /* values awaited at execution time, or null */
+  struct qs_desc *descriptors[4]; /* the implicit ARD, APD, IRD, IPD handles */
 } qs_stmt;
+
+/* One of a statement's implicit descriptors: a view of its bindings,
+ * result columns and attributes (descriptor.c). */
+typedef struct qs_desc {
+  diag_parent_object head;
+  struct qs_stmt *stmt;
+  int which; /* 0 ARD, 1 APD, 2 IRD, 3 IPD */
+  ErrorHeader *error;
+} qs_desc;
+
+/* statement.c */
+int qs_valid_stmt(void *handle);
+/* Column record number (1-based) of the ARD (columns non-zero) or of the
+ * APD and IPD, made when missing; null when memory is exhausted. */
+qs_binding *qs_binding_record(qs_stmt *s, int columns, int32_t number);
+/* SQLColAttribute without the call's entry (the IRD reads through it). */
+SQLRETURN qs_column_attribute(qs_stmt *s, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                              SQLSMALLINT text_size, SQLSMALLINT *text_length, SQLLEN *number);
+
+/* descriptor.c */
+int qs_valid_desc(void *handle);
+/* The implicit descriptor an SQL_ATTR_*_DESC attribute names, made on
+ * first use; null when memory is exhausted. */
+SQLHDESC qs_descriptor_of(qs_stmt *s, SQLINTEGER attribute);
+/* SQLSetStmtAttr of SQL_ATTR_APP_ROW_DESC or SQL_ATTR_APP_PARAM_DESC. */
+SQLRETURN qs_set_app_descriptor(qs_stmt *s, SQLINTEGER attribute, SQLPOINTER value);
+SQLRETURN qs_SQLGetDescField(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field,
+                             SQLPOINTER value, SQLINTEGER buffer_length, SQLINTEGER *length);
+SQLRETURN qs_SQLSetDescField(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field,
+                             SQLPOINTER value, SQLINTEGER buffer_length);
+SQLRETURN qs_SQLGetDescRec(SQLHDESC handle, SQLSMALLINT record, SQLCHAR *name,
+                           SQLSMALLINT buffer_length, SQLSMALLINT *name_length, SQLSMALLINT *type,
+                           SQLSMALLINT *subtype, SQLLEN *length, SQLSMALLINT *precision,
+                           SQLSMALLINT *scale, SQLSMALLINT *nullable);
+SQLRETURN qs_SQLSetDescRec(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT type,
+                           SQLSMALLINT subtype, SQLLEN length, SQLSMALLINT precision,
+                           SQLSMALLINT scale, SQLPOINTER data, SQLLEN *string_length,
+                           SQLLEN *indicator);
+SQLRETURN qs_SQLCopyDesc(SQLHDESC source, SQLHDESC target);
+/* Describes the result of an evaluation that ended with rc and makes it
+ * the statement's open result; returns the call's result. */
+SQLRETURN qs_finish_execution(qs_stmt *s, SQLRETURN rc);
+/* Marks an execution as running (SQLCancel applies) and as ended. */
+void qs_begin_running(qs_stmt *s);
+void qs_end_running(qs_stmt *s);
+
+/* params.c */
+/* The binding of element row of an array: the addresses of its value,
+ * indicator and length words under the bind type (SQL_BIND_BY_COLUMN or
+ * the size of one row) and the bind offset (null for none). */
+qs_binding qs_binding_at(const qs_binding *b, size_t row, SQLULEN bind_type,
+                         const SQLULEN *offset_ptr);
+/* Non-zero when an execution needs more than one plain set of bound
+ * parameters: arrays, status pointers or values sent at execution time. */
+int qs_needs_sets(const qs_stmt *s);
+/* Executes over every parameter set, or returns SQL_NEED_DATA when values
+ * are to be sent at execution time first. */
+SQLRETURN qs_execute_sets(qs_stmt *s);
+/* Evaluates the statement once with every parameter NULL (for describing
+ * its columns before the parameters are given). */
+SQLRETURN qs_execute_unbound(qs_stmt *s);
+/* Drops values awaited or collected at execution time. */
+void qs_end_data_at_execution(qs_stmt *s);
+SQLRETURN qs_SQLParamData(SQLHSTMT handle, SQLPOINTER *token);
+SQLRETURN qs_SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length);
+SQLRETURN qs_SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT *sql_type,
+                              SQLULEN *size, SQLSMALLINT *digits, SQLSMALLINT *nullable);
 
 /* handles.c */
 /* Takes the lock that serializes calls on handle of type type (a statement's
@@ -216,13 +326,15 @@ SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT 
 SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
                         SQLLEN buffer_length, SQLLEN *indicator);
 SQLRETURN qs_SQLFetch(SQLHSTMT handle);
+SQLRETURN qs_SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLEN offset);
 SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
                         SQLLEN buffer_length, SQLLEN *indicator);
 SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count);
 SQLRETURN qs_SQLMoreResults(SQLHSTMT handle);
 SQLRETURN qs_SQLCloseCursor(SQLHSTMT handle);
 SQLRETURN qs_SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option);
-SQLRETURN qs_SQLCancel(SQLHSTMT handle);
+/* locked: non-zero when the call holds the connection's lock. */
+SQLRETURN qs_SQLCancel(SQLHSTMT handle, int locked);
 SQLRETURN qs_SQLSetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT length);
 SQLRETURN qs_SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size,
                               SQLSMALLINT *length);
@@ -253,6 +365,11 @@ SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQ
                                  SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
                                  SQLSMALLINT col);
 SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type);
+SQLRETURN qs_SQLTablePrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                                SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl);
+SQLRETURN qs_SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                                 SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co,
+                                 SQLSMALLINT col);
 /* A copy of text (length bytes, or SQL_NTS) fit for one trace line: control
  * characters and backslashes written as backslash escapes, so no text can
  * start a line of its own. Null when dbc does not trace (or memory is out);

@@ -14,10 +14,15 @@ static int valid(void *handle) {
   return handle != NULL && ((diag_parent_object *)handle)->kind == QS_STMT;
 }
 
+int qs_valid_stmt(void *handle) { return valid(handle); }
+
+/* Starts a statement call. While values are awaited at execution time only
+ * SQLParamData, SQLPutData, SQLCancel and the diagnostics may be called. */
 #define ENTER(h)                            \
   if (!valid(h)) return SQL_INVALID_HANDLE; \
   qs_stmt *s = (qs_stmt *)(h);              \
-  SetupErrorHeader(s->error, 0)
+  SetupErrorHeader(s->error, 0);            \
+  if (s->dae != NULL && s->dae->started) return post(s, "HY010", "Function sequence error")
 
 static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
   return qs_post(s->error, state, "%s", text);
@@ -46,11 +51,15 @@ SQLRETURN qs_alloc_stmt(qs_dbc *dbc, SQLHANDLE *out) {
   s->stmt.error_header = s->error;
   s->stmt.state = 1;
   s->row_array_size = 1;
+  s->paramset_size = 1;
+  s->retrieve_data = SQL_RD_ON;
+  s->metadata_id = dbc->metadata_id;
   *out = s;
   return SQL_SUCCESS;
 }
 
 static void close_cursor(qs_stmt *s) {
+  qs_end_data_at_execution(s);
   if (s->exec_memory != NULL) qn_mem_release_handle(s->exec_memory);
   s->exec_memory = NULL;
   s->values = NULL;
@@ -58,6 +67,7 @@ static void close_cursor(qs_stmt *s) {
   s->executed = 0;
   s->has_result = 0;
   s->current_row = 0;
+  s->result_rows = 0;
   s->getdata_column = -1;
   s->getdata_offset = 0;
   s->stmt.state = s->prepared ? 1 : 0;
@@ -99,15 +109,21 @@ static SQLRETURN describe(qs_stmt *s) {
   for (int32_t c = 0; c < q->column_count; c++) {
     qs_column *col = &s->columns[c];
     int described = 0;
-    for (int32_t r = 0; r < q->row_count && !described; r++) {
+    for (int32_t r = 0; r < s->result_rows && !described; r++) {
       const Value *v = s->values[r][c];
       if (v->null_indicator == 0 && v->value_type != VT_NULL) {
         qs_describe_value(v, col);
         described = 1;
       }
     }
-    if (!described) qs_describe_value(s->values[0][c], col);
-    for (int32_t r = 0; r < q->row_count; r++)
+    if (!described && s->result_rows > 0) qs_describe_value(s->values[0][c], col);
+    if (!described && s->result_rows == 0) {
+      /* No row to learn the type from (every parameter set failed or was
+       * ignored): a text column of unknown length. */
+      col->sql_type = SQL_VARCHAR;
+      col->nullable = SQL_NULLABLE_UNKNOWN;
+    }
+    for (int32_t r = 0; r < s->result_rows; r++)
       if (s->values[r][c]->null_indicator != 0) col->nullable = SQL_NULLABLE;
     if (q->names && q->names[c])
       snprintf(col->name, sizeof col->name, "%s", q->names[c]);
@@ -117,25 +133,44 @@ static SQLRETURN describe(qs_stmt *s) {
   return SQL_SUCCESS;
 }
 
+SQLRETURN qs_finish_execution(qs_stmt *s, SQLRETURN rc) {
+  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
+  SQLRETURN described = describe(s);
+  if (described != SQL_SUCCESS) return described;
+  s->executed = 1;
+  s->has_result = 1;
+  s->current_row = 0;
+  s->getdata_column = -1;
+  return rc == SQL_SUCCESS_WITH_INFO || s->error->record_count > 0 ? SQL_SUCCESS_WITH_INFO
+                                                                   : SQL_SUCCESS;
+}
+
+void qs_begin_running(qs_stmt *s) {
+  /* A cancellation counts only for the execution it interrupts. */
+  __atomic_store_n(&s->stmt.cancel_requested, 0, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&s->running, 1, __ATOMIC_SEQ_CST);
+}
+
+void qs_end_running(qs_stmt *s) { __atomic_store_n(&s->running, 0, __ATOMIC_SEQ_CST); }
+
 static SQLRETURN execute(qs_stmt *s) {
   close_cursor(s);
   if (!s->prepared) return post(s, "HY010", "Function sequence error");
   for (int32_t i = 1; i <= s->query.param_count; i++)
     if (i > s->param_capacity || !s->params[i - 1].bound)
       return post(s, "07002", "COUNT field incorrect");
-  /* A cancellation counts only for the execution it interrupts. */
-  __atomic_store_n(&s->stmt.cancel_requested, 0, __ATOMIC_SEQ_CST);
-  __atomic_store_n(&s->running, 1, __ATOMIC_SEQ_CST);
-  SQLRETURN rc = qs_execute_query(s);
-  __atomic_store_n(&s->running, 0, __ATOMIC_SEQ_CST);
-  if (rc != SQL_SUCCESS) return rc;
-  rc = describe(s);
-  if (rc != SQL_SUCCESS) return rc;
-  s->executed = 1;
-  s->has_result = 1;
-  s->current_row = 0;
-  s->getdata_column = -1;
-  return s->error->record_count > 0 ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+  SQLRETURN rc;
+  qs_begin_running(s);
+  if (qs_needs_sets(s)) {
+    /* Arrays of parameters, or values sent at execution time. */
+    rc = qs_execute_sets(s);
+  } else {
+    rc = qs_execute_query(s);
+    s->result_rows = s->query.row_count;
+  }
+  qs_end_running(s);
+  if (rc == SQL_NEED_DATA) return rc;
+  return qs_finish_execution(s, rc);
 }
 
 SQLRETURN qs_SQLPrepare(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length) {
@@ -173,6 +208,11 @@ static qs_binding *binding(qs_stmt *s, qs_binding **array, int32_t *capacity, in
   return &(*array)[number - 1];
 }
 
+qs_binding *qs_binding_record(qs_stmt *s, int columns, int32_t number) {
+  return columns ? binding(s, &s->cols, &s->col_capacity, number)
+                 : binding(s, &s->params, &s->param_capacity, number);
+}
+
 SQLRETURN qs_SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT io_type,
                               SQLSMALLINT c_type, SQLSMALLINT sql_type, SQLULEN column_size,
                               SQLSMALLINT decimal_digits, SQLPOINTER data, SQLLEN buffer_length,
@@ -190,6 +230,7 @@ SQLRETURN qs_SQLBindParameter(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT 
   b->data = data;
   b->buffer_length = buffer_length;
   b->indicator = indicator;
+  b->length_ptr = indicator;
   return SQL_SUCCESS;
 }
 
@@ -212,8 +253,18 @@ SQLRETURN qs_SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count) {
 static SQLRETURN need_columns(qs_stmt *s) {
   if (s->columns != NULL) return SQL_SUCCESS;
   if (!s->prepared) return post(s, "HY010", "Function sequence error");
-  if (s->query.param_count > 0)
-    return post(s, "HY010", "Columns are known after SQLExecute for statements with parameters");
+  if (s->query.param_count > 0) {
+    /* Described by a trial with every parameter NULL; the statement stays
+     * unexecuted (the application has not bound or filled its values yet). */
+    SQLRETURN rc = qs_execute_unbound(s);
+    if (rc == SQL_SUCCESS) {
+      s->result_rows = s->query.row_count;
+      rc = describe(s);
+    }
+    s->result_rows = 0;
+    s->stmt.state = 1;
+    return rc;
+  }
   return execute(s);
 }
 
@@ -245,6 +296,11 @@ SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT 
                              SQLPOINTER text, SQLSMALLINT text_size, SQLSMALLINT *text_length,
                              SQLLEN *number) {
   ENTER(handle);
+  return qs_column_attribute(s, column, field, text, text_size, text_length, number);
+}
+
+SQLRETURN qs_column_attribute(qs_stmt *s, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER text,
+                              SQLSMALLINT text_size, SQLSMALLINT *text_length, SQLLEN *number) {
   SQLRETURN rc = need_columns(s);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
   if (field == SQL_DESC_COUNT) {
@@ -413,28 +469,70 @@ SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type
   b->data = target;
   b->buffer_length = buffer_length;
   b->indicator = indicator;
+  b->length_ptr = indicator;
   return SQL_SUCCESS;
+}
+
+/* Fetches the next rowset: up to SQL_ATTR_ROW_ARRAY_SIZE rows into the
+ * bound columns (column-wise, or row-wise with SQL_ATTR_ROW_BIND_TYPE, at the
+ * bind offset), with the row status array and the rows-fetched word. A row
+ * whose conversion fails is SQL_ROW_ERROR and the others are still
+ * fetched; the call is then SQL_SUCCESS_WITH_INFO, or SQL_ERROR when the
+ * rowset has a single row. */
+static SQLRETURN fetch_rowset(qs_stmt *s) {
+  if (!s->has_result) return post(s, "24000", "Invalid cursor state");
+  SQLULEN size = s->row_array_size ? s->row_array_size : 1;
+  if (s->rows_fetched) *s->rows_fetched = 0;
+  int32_t limit = s->result_rows;
+  if (s->max_rows > 0 && (SQLULEN)limit > s->max_rows) limit = (int32_t)s->max_rows;
+  if (s->current_row >= limit) {
+    if (s->row_status)
+      for (SQLULEN i = 0; i < size; i++) s->row_status[i] = SQL_ROW_NOROW;
+    return SQL_NO_DATA;
+  }
+  if (check_timeout(&s->stmt) != 0) return SQL_ERROR;
+  SQLULEN fetched = 0, failed = 0, with_info = 0;
+  for (SQLULEN i = 0; i < size; i++) {
+    if (s->current_row >= limit) {
+      if (s->row_status) s->row_status[i] = SQL_ROW_NOROW;
+      continue;
+    }
+    s->current_row++;
+    s->getdata_column = -1;
+    fetched++;
+    SQLRETURN row = SQL_SUCCESS;
+    for (int32_t c = 0; c < s->col_capacity && c < s->query.column_count; c++) {
+      const qs_binding *bound = &s->cols[c];
+      if (!bound->bound) continue;
+      qs_binding b = qs_binding_at(bound, i, s->row_bind_type, s->row_bind_offset);
+      SQLRETURN rc = qs_get_data(s, c, b.c_type, b.data, b.buffer_length, b.indicator, 0);
+      if (rc == SQL_ERROR) row = SQL_ERROR;
+      if (rc == SQL_SUCCESS_WITH_INFO && row == SQL_SUCCESS) row = SQL_SUCCESS_WITH_INFO;
+    }
+    if (row == SQL_ERROR) failed++;
+    if (row == SQL_SUCCESS_WITH_INFO) with_info++;
+    if (s->row_status)
+      s->row_status[i] = row == SQL_ERROR               ? SQL_ROW_ERROR
+                         : row == SQL_SUCCESS_WITH_INFO ? SQL_ROW_SUCCESS_WITH_INFO
+                                                        : SQL_ROW_SUCCESS;
+  }
+  s->getdata_column = -1;
+  if (s->rows_fetched) *s->rows_fetched = fetched;
+  if (failed == fetched && size == 1) return SQL_ERROR;
+  return failed || with_info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
 
 SQLRETURN qs_SQLFetch(SQLHSTMT handle) {
   ENTER(handle);
-  if (!s->has_result) return post(s, "24000", "Invalid cursor state");
-  if (s->rows_fetched) *s->rows_fetched = 0;
-  if (s->current_row >= s->query.row_count) return SQL_NO_DATA;
-  if (check_timeout(&s->stmt) != 0) return SQL_ERROR;
-  s->current_row++;
-  s->getdata_column = -1;
-  if (s->rows_fetched) *s->rows_fetched = 1;
-  SQLRETURN result = SQL_SUCCESS;
-  for (int32_t c = 0; c < s->col_capacity && c < s->query.column_count; c++) {
-    qs_binding *b = &s->cols[c];
-    if (!b->bound) continue;
-    SQLRETURN rc = qs_get_data(s, c, b->c_type, b->data, b->buffer_length, b->indicator, 0);
-    if (rc == SQL_ERROR) return SQL_ERROR;
-    if (rc == SQL_SUCCESS_WITH_INFO) result = SQL_SUCCESS_WITH_INFO;
-  }
-  s->getdata_column = -1;
-  return result;
+  return fetch_rowset(s);
+}
+
+SQLRETURN qs_SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLEN offset) {
+  ENTER(handle);
+  (void)offset;
+  /* A forward-only cursor: only the next rowset. */
+  if (orientation != SQL_FETCH_NEXT) return post(s, "HY106", "Fetch type out of range");
+  return fetch_rowset(s);
 }
 
 SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
@@ -448,7 +546,7 @@ SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type
 
 SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count) {
   ENTER(handle);
-  if (count) *count = s->has_result ? s->query.row_count : -1;
+  if (count) *count = s->has_result ? s->result_rows : -1;
   return SQL_SUCCESS;
 }
 
@@ -484,14 +582,20 @@ SQLRETURN qs_SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
   }
 }
 
-SQLRETURN qs_SQLCancel(SQLHSTMT handle) {
+SQLRETURN qs_SQLCancel(SQLHSTMT handle, int locked) {
   if (!valid(handle)) return SQL_INVALID_HANDLE;
   qs_stmt *s = handle;
   /* May come from another thread while the statement runs; check_timeout
    * then reads and clears the word. With nothing running it has no effect
-   * on this or any later statement. */
+   * on this or any later statement, but ends a wait for values sent at
+   * execution time (only with the connection's lock held: nothing else
+   * runs then). */
   if (__atomic_load_n(&s->running, __ATOMIC_SEQ_CST))
     __atomic_store_n(&s->stmt.cancel_requested, 1, __ATOMIC_SEQ_CST);
+  else if (locked && s->dae != NULL) {
+    SetupErrorHeader(s->error, 0);
+    qs_end_data_at_execution(s);
+  }
   return SQL_SUCCESS;
 }
 
@@ -531,71 +635,161 @@ SQLRETURN qs_SQLGetCursorName(SQLHSTMT handle, SQLCHAR *name, SQLSMALLINT size,
 
 /* ---- statement attributes ---------------------------------------------- */
 
-static char dummy_descriptor[4][16]; /* handed out for the four implicit descriptors */
+/* Pointer-valued statement attributes and where they are kept. */
+static SQLPOINTER *pointer_attribute(qs_stmt *s, SQLINTEGER attribute) {
+  switch (attribute) {
+    case SQL_ATTR_ROWS_FETCHED_PTR:
+      return (SQLPOINTER *)&s->rows_fetched;
+    case SQL_ATTR_ROW_STATUS_PTR:
+      return (SQLPOINTER *)&s->row_status;
+    case SQL_ATTR_ROW_BIND_OFFSET_PTR:
+      return (SQLPOINTER *)&s->row_bind_offset;
+    case SQL_ATTR_ROW_OPERATION_PTR:
+      return (SQLPOINTER *)&s->row_operation;
+    case SQL_ATTR_PARAM_BIND_OFFSET_PTR:
+      return (SQLPOINTER *)&s->param_bind_offset;
+    case SQL_ATTR_PARAM_STATUS_PTR:
+      return (SQLPOINTER *)&s->param_status;
+    case SQL_ATTR_PARAM_OPERATION_PTR:
+      return (SQLPOINTER *)&s->param_operation;
+    case SQL_ATTR_PARAMS_PROCESSED_PTR:
+      return (SQLPOINTER *)&s->params_processed;
+    default:
+      return NULL;
+  }
+}
+
+/* Integer-valued statement attributes that read back what was set. */
+static SQLULEN *number_attribute(qs_stmt *s, SQLINTEGER attribute) {
+  switch (attribute) {
+    case SQL_ATTR_QUERY_TIMEOUT:
+      return &s->query_timeout;
+    case SQL_ATTR_MAX_LENGTH:
+      return &s->max_length;
+    case SQL_ATTR_MAX_ROWS:
+      return &s->max_rows;
+    case SQL_ATTR_ROW_ARRAY_SIZE:
+    case SQL_ROWSET_SIZE:
+      return &s->row_array_size;
+    case SQL_ATTR_ROW_BIND_TYPE:
+      return &s->row_bind_type;
+    case SQL_ATTR_PARAMSET_SIZE:
+      return &s->paramset_size;
+    case SQL_ATTR_PARAM_BIND_TYPE:
+      return &s->param_bind_type;
+    case SQL_ATTR_RETRIEVE_DATA:
+      return &s->retrieve_data;
+    case SQL_ATTR_NOSCAN:
+      return &s->noscan;
+    case SQL_ATTR_METADATA_ID:
+      return &s->metadata_id;
+    case SQL_ATTR_KEYSET_SIZE:
+      return &s->keyset_size;
+    default:
+      return NULL;
+  }
+}
+
+static SQLRETURN option_changed(qs_stmt *s) {
+  PostError(s->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01S02", "Option value changed");
+  return SQL_SUCCESS_WITH_INFO;
+}
 
 SQLRETURN qs_SQLSetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                             SQLINTEGER length) {
   ENTER(handle);
+  (void)length;
+  SQLULEN v = (SQLULEN)value;
+  SQLPOINTER *pointer = pointer_attribute(s, attribute);
+  if (pointer != NULL) {
+    *pointer = value;
+    return SQL_SUCCESS;
+  }
   switch (attribute) {
-    case SQL_ATTR_QUERY_TIMEOUT:
-      s->query_timeout = (SQLULEN)value;
-      return SQL_SUCCESS;
-    case SQL_ATTR_MAX_LENGTH:
-      s->max_length = (SQLULEN)value;
-      return SQL_SUCCESS;
-    case SQL_ATTR_ROWS_FETCHED_PTR:
-      s->rows_fetched = value;
-      return SQL_SUCCESS;
     case SQL_ATTR_ROW_ARRAY_SIZE:
-      if ((SQLULEN)value != 1) return post(s, "01S02", "Option value changed");
-      return SQL_SUCCESS;
-    case SQL_ATTR_CURSOR_TYPE:
-      if ((SQLULEN)value != SQL_CURSOR_FORWARD_ONLY) {
-        PostError(s->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01S02",
-                  "Option value changed");
-        return SQL_SUCCESS_WITH_INFO;
+    case SQL_ROWSET_SIZE:
+    case SQL_ATTR_PARAMSET_SIZE:
+      if (v == 0) return post(s, "HY024", "Invalid attribute value");
+      break;
+    case SQL_ATTR_RETRIEVE_DATA:
+      if (v != SQL_RD_ON && v != SQL_RD_OFF) return post(s, "HY024", "Invalid attribute value");
+      if (v == SQL_RD_OFF) {
+        /* Fetches always fill the bound buffers. */
+        s->retrieve_data = SQL_RD_ON;
+        return option_changed(s);
       }
+      break;
+    case SQL_ATTR_NOSCAN:
+      if (v != SQL_NOSCAN_ON && v != SQL_NOSCAN_OFF)
+        return post(s, "HY024", "Invalid attribute value");
+      break;
+    case SQL_ATTR_METADATA_ID:
+      if (v != SQL_TRUE && v != SQL_FALSE) return post(s, "HY024", "Invalid attribute value");
+      break;
+    case SQL_ATTR_CURSOR_TYPE:
+      if (v != SQL_CURSOR_FORWARD_ONLY) return option_changed(s);
       return SQL_SUCCESS;
     case SQL_ATTR_CONCURRENCY:
-    case SQL_ATTR_MAX_ROWS:
-    case SQL_ATTR_NOSCAN:
-    case SQL_ATTR_RETRIEVE_DATA:
-    case SQL_ATTR_ROW_BIND_TYPE:
-    case SQL_ATTR_ROW_STATUS_PTR:
-    case SQL_ATTR_PARAM_BIND_TYPE:
-    case SQL_ATTR_PARAMSET_SIZE:
-    case SQL_ATTR_PARAMS_PROCESSED_PTR:
-    case SQL_ATTR_PARAM_STATUS_PTR:
-    case SQL_ATTR_CURSOR_SCROLLABLE:
+      if (v != SQL_CONCUR_READ_ONLY) return option_changed(s);
       return SQL_SUCCESS;
+    case SQL_ATTR_CURSOR_SCROLLABLE:
+      if (v != SQL_NONSCROLLABLE) return post(s, "HYC00", "Optional feature not implemented");
+      return SQL_SUCCESS;
+    case SQL_ATTR_CURSOR_SENSITIVITY:
+      if (v != SQL_UNSPECIFIED && v != SQL_INSENSITIVE)
+        return post(s, "HYC00", "Optional feature not implemented");
+      return SQL_SUCCESS;
+    case SQL_ATTR_ASYNC_ENABLE:
+      if (v != SQL_ASYNC_ENABLE_OFF) return post(s, "HYC00", "Optional feature not implemented");
+      return SQL_SUCCESS;
+    case SQL_ATTR_USE_BOOKMARKS:
+      if (v != SQL_UB_OFF) return post(s, "HYC00", "Optional feature not implemented");
+      return SQL_SUCCESS;
+    case SQL_ATTR_SIMULATE_CURSOR:
+      if (v != SQL_SC_NON_UNIQUE) return option_changed(s);
+      return SQL_SUCCESS;
+    case SQL_ATTR_ENABLE_AUTO_IPD:
+      if (v != SQL_FALSE) return post(s, "HYC00", "Optional feature not implemented");
+      return SQL_SUCCESS;
+    case SQL_ATTR_APP_ROW_DESC:
+    case SQL_ATTR_APP_PARAM_DESC:
+      return qs_set_app_descriptor(s, attribute, value);
+    case SQL_ATTR_IMP_ROW_DESC:
+    case SQL_ATTR_IMP_PARAM_DESC:
+    case SQL_ATTR_ROW_NUMBER:
+      return post(s, "HY024", "Invalid attribute value");
     default:
-      return post(s, "HYC00", "Optional feature not implemented");
+      break;
   }
+  SQLULEN *number = number_attribute(s, attribute);
+  if (number == NULL) return post(s, "HY092", "Invalid attribute/option identifier");
+  *number = v;
+  return SQL_SUCCESS;
 }
 
 SQLRETURN qs_SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER value,
                             SQLINTEGER length, SQLINTEGER *out_length) {
   ENTER(handle);
+  (void)length;
   SQLULEN answer;
+  SQLPOINTER *pointer = pointer_attribute(s, attribute);
+  SQLULEN *number = number_attribute(s, attribute);
+  if (pointer != NULL) {
+    if (value) memcpy(value, pointer, sizeof *pointer);
+    if (out_length) *out_length = sizeof *pointer;
+    return SQL_SUCCESS;
+  }
   switch (attribute) {
     case SQL_ATTR_APP_ROW_DESC:
     case SQL_ATTR_APP_PARAM_DESC:
     case SQL_ATTR_IMP_ROW_DESC:
     case SQL_ATTR_IMP_PARAM_DESC: {
-      void *d = dummy_descriptor[attribute - SQL_ATTR_APP_ROW_DESC];
+      SQLHDESC d = qs_descriptor_of(s, attribute);
+      if (d == NULL) return post(s, "HY001", "Memory allocation error");
       if (value) memcpy(value, &d, sizeof d);
       if (out_length) *out_length = sizeof d;
       return SQL_SUCCESS;
     }
-    case SQL_ATTR_QUERY_TIMEOUT:
-      answer = s->query_timeout;
-      break;
-    case SQL_ATTR_MAX_LENGTH:
-      answer = s->max_length;
-      break;
-    case SQL_ATTR_ROW_ARRAY_SIZE:
-      answer = 1;
-      break;
     case SQL_ATTR_CURSOR_TYPE:
       answer = SQL_CURSOR_FORWARD_ONLY;
       break;
@@ -605,17 +799,28 @@ SQLRETURN qs_SQLGetStmtAttr(SQLHSTMT handle, SQLINTEGER attribute, SQLPOINTER va
     case SQL_ATTR_CURSOR_SCROLLABLE:
       answer = SQL_NONSCROLLABLE;
       break;
-    case SQL_ATTR_MAX_ROWS:
-      answer = 0;
+    case SQL_ATTR_CURSOR_SENSITIVITY:
+      answer = SQL_INSENSITIVE;
+      break;
+    case SQL_ATTR_ASYNC_ENABLE:
+      answer = SQL_ASYNC_ENABLE_OFF;
+      break;
+    case SQL_ATTR_USE_BOOKMARKS:
+      answer = SQL_UB_OFF;
+      break;
+    case SQL_ATTR_SIMULATE_CURSOR:
+      answer = SQL_SC_NON_UNIQUE;
+      break;
+    case SQL_ATTR_ENABLE_AUTO_IPD:
+      answer = SQL_FALSE;
       break;
     case SQL_ATTR_ROW_NUMBER:
+      if (!s->has_result || s->current_row < 1) return post(s, "24000", "Invalid cursor state");
       answer = (SQLULEN)s->current_row;
       break;
-    case SQL_ATTR_ROWS_FETCHED_PTR:
-      answer = (SQLULEN)s->rows_fetched;
-      break;
     default:
-      return post(s, "HYC00", "Optional feature not implemented");
+      if (number == NULL) return post(s, "HY092", "Invalid attribute/option identifier");
+      answer = *number;
   }
   if (value) memcpy(value, &answer, sizeof answer);
   if (out_length) *out_length = sizeof answer;
@@ -809,6 +1014,7 @@ static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, in
     if (s->values[r] == NULL) return post(s, "HY001", "Memory allocation error");
   }
   s->executed = s->has_result = 1;
+  s->result_rows = rows;
   return SQL_SUCCESS;
 }
 
@@ -875,6 +1081,15 @@ SHAPE(type_info_shape[]) = {
     {"SQL_DATETIME_SUB", SQL_SMALLINT},  {"NUM_PREC_RADIX", SQL_INTEGER},
     {"INTERVAL_PRECISION", SQL_SMALLINT}};
 
+SHAPE(table_privileges_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},   {"TABLE_SCHEM", SQL_VARCHAR},
+                                   {"TABLE_NAME", SQL_VARCHAR},  {"GRANTOR", SQL_VARCHAR},
+                                   {"GRANTEE", SQL_VARCHAR},     {"PRIVILEGE", SQL_VARCHAR},
+                                   {"IS_GRANTABLE", SQL_VARCHAR}};
+SHAPE(column_privileges_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},  {"TABLE_SCHEM", SQL_VARCHAR},
+                                    {"TABLE_NAME", SQL_VARCHAR}, {"COLUMN_NAME", SQL_VARCHAR},
+                                    {"GRANTOR", SQL_VARCHAR},    {"GRANTEE", SQL_VARCHAR},
+                                    {"PRIVILEGE", SQL_VARCHAR},  {"IS_GRANTABLE", SQL_VARCHAR}};
+
 #define EMPTY_RESULT(shape_) open_result(s, shape_, (int32_t)(sizeof shape_ / sizeof shape_[0]), 0)
 
 SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
@@ -927,6 +1142,19 @@ SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQ
                                  SQLSMALLINT col) {
   ENTER(handle);
   return EMPTY_RESULT(procedure_columns_shape);
+}
+
+SQLRETURN qs_SQLTablePrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                                SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
+  ENTER(handle);
+  return EMPTY_RESULT(table_privileges_shape);
+}
+
+SQLRETURN qs_SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
+                                 SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co,
+                                 SQLSMALLINT col) {
+  ENTER(handle);
+  return EMPTY_RESULT(column_privileges_shape);
 }
 
 /* The types this driver's values take, one row each. */

@@ -1,0 +1,423 @@
+/*
+ * Parameters beyond one bound set: arrays of parameters (SQL_ATTR_PARAMSET_SIZE,
+ * column-wise or row-wise, with status and processed pointers), values sent
+ * at execution time (SQLParamData, SQLPutData) and SQLDescribeParam.
+ *
+ * An execution over several parameter sets evaluates the statement once per
+ * set and gives one result holding the rows of every set in order (the
+ * SQL_PAS_NO_BATCH answer of SQLGetInfo). A set whose evaluation fails is
+ * marked SQL_PARAM_ERROR and the others still run.
+ *
+ * Values sent at execution time are collected in long buffers (spill files
+ * beyond their first block, so a value of any size costs no memory while it
+ * arrives) in a memory handle of the execution, released when it ends. When
+ * every value has arrived the statement runs with each such parameter read
+ * from its collected bytes, converted as a bound buffer of the same C type.
+ */
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "sample.h"
+
+static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
+  return qs_post(s->error, state, "%s", text);
+}
+
+/* Bytes one element of a fixed-size C type takes in an array; 0 for the
+ * types whose elements are BufferLength bytes (texts and binaries). */
+static size_t c_type_size(SQLSMALLINT c_type) {
+  switch (c_type) {
+    case SQL_C_BIT:
+    case SQL_C_TINYINT:
+    case SQL_C_STINYINT:
+    case SQL_C_UTINYINT:
+      return 1;
+    case SQL_C_SHORT:
+    case SQL_C_SSHORT:
+    case SQL_C_USHORT:
+      return sizeof(SQLSMALLINT);
+    case SQL_C_LONG:
+    case SQL_C_SLONG:
+    case SQL_C_ULONG:
+      return sizeof(SQLINTEGER);
+    case SQL_C_FLOAT:
+      return sizeof(SQLREAL);
+    case SQL_C_DOUBLE:
+      return sizeof(SQLDOUBLE);
+    case SQL_C_SBIGINT:
+    case SQL_C_UBIGINT:
+      return sizeof(SQLBIGINT);
+    case SQL_C_NUMERIC:
+      return sizeof(SQL_NUMERIC_STRUCT);
+    case SQL_C_TYPE_DATE:
+    case SQL_C_DATE:
+      return sizeof(SQL_DATE_STRUCT);
+    case SQL_C_TYPE_TIME:
+    case SQL_C_TIME:
+      return sizeof(SQL_TIME_STRUCT);
+    case SQL_C_TYPE_TIMESTAMP:
+    case SQL_C_TIMESTAMP:
+      return sizeof(SQL_TIMESTAMP_STRUCT);
+    case SQL_C_GUID:
+      return sizeof(SQLGUID);
+    default:
+      if (c_type >= SQL_C_INTERVAL_YEAR && c_type <= SQL_C_INTERVAL_MINUTE_TO_SECOND)
+        return sizeof(SQL_INTERVAL_STRUCT);
+      return 0;
+  }
+}
+
+qs_binding qs_binding_at(const qs_binding *b, size_t row, SQLULEN bind_type,
+                         const SQLULEN *offset_ptr) {
+  qs_binding at = *b;
+  size_t offset = offset_ptr ? (size_t)*offset_ptr : 0;
+  size_t data_step, indicator_step;
+  if (bind_type == SQL_BIND_BY_COLUMN) {
+    size_t fixed = c_type_size(b->c_type);
+    data_step = fixed ? fixed : (size_t)(b->buffer_length > 0 ? b->buffer_length : 0);
+    indicator_step = sizeof(SQLLEN);
+  } else {
+    data_step = indicator_step = (size_t)bind_type;
+  }
+  if (b->data) at.data = (char *)b->data + offset + row * data_step;
+  if (b->indicator) at.indicator = (SQLLEN *)((char *)b->indicator + offset + row * indicator_step);
+  if (b->length_ptr)
+    at.length_ptr = (SQLLEN *)((char *)b->length_ptr + offset + row * indicator_step);
+  return at;
+}
+
+/* Non-zero when the length word of a parameter says its value comes at
+ * execution time. */
+static int at_execution(const SQLLEN *indicator) {
+  return indicator != NULL &&
+         (*indicator == SQL_DATA_AT_EXEC || *indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET);
+}
+
+static SQLULEN set_count(const qs_stmt *s) { return s->paramset_size ? s->paramset_size : 1; }
+
+static int ignored(const qs_stmt *s, SQLULEN set) {
+  return s->param_operation != NULL && s->param_operation[set] == SQL_PARAM_IGNORE;
+}
+
+int qs_needs_sets(const qs_stmt *s) {
+  if (set_count(s) > 1 || s->param_status != NULL || s->params_processed != NULL) return 1;
+  for (int32_t p = 0; p < s->query.param_count && p < s->param_capacity; p++) {
+    qs_binding at = qs_binding_at(&s->params[p], 0, s->param_bind_type, s->param_bind_offset);
+    if (at_execution(at.indicator)) return 1;
+  }
+  return 0;
+}
+
+/* Evaluates the statement with the parameters of one set: s->params is
+ * pointed at that set's elements (collected values for those sent at
+ * execution time) while the query runs. */
+static SQLRETURN run_set(qs_stmt *s, SQLULEN set, qs_binding *shadow, mem_handle *scratch) {
+  int32_t count = s->query.param_count;
+  for (int32_t p = 0; p < count; p++) {
+    shadow[p] = qs_binding_at(&s->params[p], set, s->param_bind_type, s->param_bind_offset);
+    qs_dae_value *d = s->dae ? &s->dae->values[set * (size_t)count + (size_t)p] : NULL;
+    if (d == NULL || (d->buffer == NULL && !d->is_null)) continue;
+    static SQLLEN null_data = SQL_NULL_DATA;
+    if (d->is_null) {
+      shadow[p].indicator = &null_data;
+      continue;
+    }
+    /* The collected bytes, read back in one piece for the conversion. */
+    int32_t n = long_buffer_length(d->buffer);
+    char *bytes = qn_mem_alloc(scratch, (size_t)n + 2);
+    SQLLEN *length = qn_mem_alloc(scratch, sizeof *length);
+    if (bytes == NULL || length == NULL) return post(s, "HY001", "Memory allocation error");
+    rewind_long_buffer(d->buffer);
+    int32_t total = 0;
+    if (n > 0 && extract_from_long_buffer(d->buffer, bytes, n, &total, 1) != QN_OK)
+      return post(s, "HY000", "A value sent at execution time could not be read back");
+    bytes[n] = bytes[n + 1] = '\0';
+    *length = n;
+    shadow[p].data = bytes;
+    shadow[p].buffer_length = n;
+    shadow[p].indicator = length;
+    shadow[p].length_ptr = length;
+  }
+  qs_binding *bound = s->params;
+  int32_t capacity = s->param_capacity;
+  s->params = shadow;
+  s->param_capacity = count;
+  SQLRETURN rc = qs_execute_query(s);
+  s->params = bound;
+  s->param_capacity = capacity;
+  return rc;
+}
+
+/* Runs every parameter set and gathers the rows of all of them in one
+ * result in a new execution handle. */
+static SQLRETURN run_sets(qs_stmt *s) {
+  SQLULEN sets = set_count(s);
+  int32_t columns = s->query.column_count;
+  int32_t rows_per_set = s->query.row_count;
+  mem_handle *result = qn_mem_alloc_handle(s->memory);
+  mem_handle *scratch = result ? qn_mem_alloc_handle(result) : NULL;
+  if (scratch == NULL) {
+    if (result) qn_mem_release_handle(result);
+    return post(s, "HY001", "Memory allocation error");
+  }
+  qs_binding *shadow =
+      qn_mem_alloc(scratch, sizeof(qs_binding) * (size_t)(s->query.param_count + 1));
+  Value ***rows =
+      qn_mem_alloc(result, sizeof(Value **) * (size_t)(sets * (size_t)rows_per_set + 1));
+  if (shadow == NULL || rows == NULL) {
+    qn_mem_release_handle(result);
+    return post(s, "HY001", "Memory allocation error");
+  }
+  int32_t gathered = 0;
+  SQLULEN processed = 0, failed = 0, with_info = 0;
+  for (SQLULEN set = 0; set < sets; set++) {
+    if (ignored(s, set)) {
+      if (s->param_status) s->param_status[set] = SQL_PARAM_UNUSED;
+      continue;
+    }
+    processed++;
+    int32_t records = s->error->record_count;
+    SQLRETURN rc = run_set(s, set, shadow, scratch);
+    if (rc != SQL_SUCCESS) {
+      failed++;
+      if (s->param_status) s->param_status[set] = SQL_PARAM_ERROR;
+      continue;
+    }
+    if (s->param_status)
+      s->param_status[set] =
+          s->error->record_count > records ? SQL_PARAM_SUCCESS_WITH_INFO : SQL_PARAM_SUCCESS;
+    if (s->error->record_count > records) with_info++;
+    for (int32_t r = 0; r < rows_per_set; r++) {
+      Value **row = qn_mem_alloc(result, sizeof(Value *) * (size_t)(columns + 1));
+      if (row == NULL) {
+        qn_mem_release_handle(result);
+        return post(s, "HY001", "Memory allocation error");
+      }
+      for (int32_t c = 0; c < columns; c++) {
+        row[c] = duplicate_value(result, s->values[r][c]);
+        if (row[c] == NULL) {
+          qn_mem_release_handle(result);
+          return post(s, "HY001", "Memory allocation error");
+        }
+      }
+      rows[gathered++] = row;
+    }
+  }
+  if (s->params_processed) *s->params_processed = processed;
+  qn_mem_release_handle(scratch);
+  if (s->exec_memory) qn_mem_release_handle(s->exec_memory);
+  s->exec_memory = result;
+  s->values = rows;
+  s->result_rows = gathered;
+  if (processed > 0 && failed == processed) {
+    s->stmt.state = 1;
+    return SQL_ERROR;
+  }
+  s->stmt.state = 3;
+  return failed || with_info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
+/* Moves to the next parameter whose value comes at execution time, from
+ * after (set, param) of s->dae; returns 0 when there is none. */
+static int next_pending(qs_stmt *s) {
+  qs_dae *d = s->dae;
+  int32_t count = s->query.param_count;
+  for (;;) {
+    d->param++;
+    if (d->param >= count) {
+      d->param = 0;
+      d->set++;
+    }
+    if (d->set >= (int64_t)set_count(s)) return 0;
+    if (ignored(s, (SQLULEN)d->set)) continue;
+    qs_binding at = qs_binding_at(&s->params[d->param], (size_t)d->set, s->param_bind_type,
+                                  s->param_bind_offset);
+    if (at_execution(at.indicator)) {
+      d->token = at.data;
+      return 1;
+    }
+  }
+}
+
+SQLRETURN qs_execute_unbound(qs_stmt *s) {
+  static SQLLEN null_data = SQL_NULL_DATA;
+  int32_t count = s->query.param_count;
+  mem_handle *scratch = qn_mem_alloc_handle(s->memory);
+  qs_binding *shadow =
+      scratch ? qn_mem_alloc(scratch, sizeof(qs_binding) * (size_t)(count + 1)) : NULL;
+  if (shadow == NULL) {
+    if (scratch) qn_mem_release_handle(scratch);
+    return post(s, "HY001", "Memory allocation error");
+  }
+  for (int32_t p = 0; p < count; p++) {
+    memset(&shadow[p], 0, sizeof shadow[p]);
+    shadow[p].bound = 1;
+    shadow[p].c_type = SQL_C_CHAR;
+    shadow[p].sql_type = p < s->param_capacity && s->params[p].bound ? s->params[p].sql_type : 0;
+    shadow[p].indicator = &null_data;
+  }
+  qs_binding *bound = s->params;
+  int32_t capacity = s->param_capacity;
+  s->params = shadow;
+  s->param_capacity = count;
+  SQLRETURN rc = qs_execute_query(s);
+  s->params = bound;
+  s->param_capacity = capacity;
+  qn_mem_release_handle(scratch);
+  return rc;
+}
+
+void qs_end_data_at_execution(qs_stmt *s) {
+  if (s->dae == NULL) return;
+  qn_mem_release_handle(s->dae->memory);
+  s->dae = NULL;
+}
+
+SQLRETURN qs_execute_sets(qs_stmt *s) {
+  qs_end_data_at_execution(s);
+  int32_t count = s->query.param_count;
+  SQLULEN sets = set_count(s);
+  int pending = 0;
+  for (SQLULEN set = 0; set < sets && !pending; set++)
+    for (int32_t p = 0; p < count && !pending; p++)
+      if (!ignored(s, set))
+        pending = at_execution(
+            qs_binding_at(&s->params[p], set, s->param_bind_type, s->param_bind_offset).indicator);
+  if (!pending) return run_sets(s);
+  if (count > 0 && sets > SIZE_MAX / (size_t)count / sizeof(qs_dae_value))
+    return post(s, "HY001", "Memory allocation error");
+  mem_handle *memory = qn_mem_alloc_handle(s->memory);
+  qs_dae *d = memory ? qn_mem_alloc(memory, sizeof *d) : NULL;
+  qs_dae_value *values =
+      d ? qn_mem_alloc(memory, sizeof(qs_dae_value) * sets * (size_t)count) : NULL;
+  if (values == NULL) {
+    if (memory) qn_mem_release_handle(memory);
+    return post(s, "HY001", "Memory allocation error");
+  }
+  memset(d, 0, sizeof *d);
+  memset(values, 0, sizeof(qs_dae_value) * sets * (size_t)count);
+  d->memory = memory;
+  d->values = values;
+  d->set = 0;
+  d->param = -1;
+  d->started = 0;
+  s->dae = d;
+  return SQL_NEED_DATA;
+}
+
+SQLRETURN qs_SQLParamData(SQLHSTMT handle, SQLPOINTER *token) {
+  if (!qs_valid_stmt(handle)) return SQL_INVALID_HANDLE;
+  qs_stmt *s = handle;
+  SetupErrorHeader(s->error, 0);
+  qs_dae *d = s->dae;
+  if (d == NULL) return post(s, "HY010", "Function sequence error");
+  if (d->started) {
+    /* The value just sent is complete. A parameter that SQLPutData never
+     * reached is an empty value. */
+    qs_dae_value *v = &d->values[(size_t)d->set * (size_t)s->query.param_count + (size_t)d->param];
+    if (v->buffer == NULL && !v->is_null) {
+      qs_binding at = qs_binding_at(&s->params[d->param], (size_t)d->set, s->param_bind_type,
+                                    s->param_bind_offset);
+      v->buffer =
+          allocate_long_buffer(d->memory, 0, 0, s->dbc->profile,
+                               at.c_type == SQL_C_BINARY ? SQL_LONGVARBINARY : SQL_LONGVARCHAR);
+      if (v->buffer == NULL) {
+        qs_end_data_at_execution(s);
+        return post(s, "HY001", "Memory allocation error");
+      }
+    }
+  }
+  if (next_pending(s)) {
+    d->started = 1;
+    d->put = 0;
+    if (token) *token = d->token;
+    return SQL_NEED_DATA;
+  }
+  /* Every value has arrived: run the statement. */
+  d->started = 0;
+  qs_begin_running(s);
+  SQLRETURN rc = run_sets(s);
+  qs_end_running(s);
+  qs_end_data_at_execution(s);
+  return qs_finish_execution(s, rc);
+}
+
+SQLRETURN qs_SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length) {
+  if (!qs_valid_stmt(handle)) return SQL_INVALID_HANDLE;
+  qs_stmt *s = handle;
+  SetupErrorHeader(s->error, 0);
+  qs_dae *d = s->dae;
+  if (d == NULL || !d->started) return post(s, "HY010", "Function sequence error");
+  qs_dae_value *v = &d->values[(size_t)d->set * (size_t)s->query.param_count + (size_t)d->param];
+  qs_binding at =
+      qs_binding_at(&s->params[d->param], (size_t)d->set, s->param_bind_type, s->param_bind_offset);
+  int piecewise = at.c_type == SQL_C_CHAR || at.c_type == SQL_C_WCHAR ||
+                  at.c_type == SQL_C_BINARY || at.c_type == SQL_C_DEFAULT;
+  if (length == SQL_NULL_DATA) {
+    if (d->put) return post(s, "HY011", "Attribute cannot be set now");
+    v->is_null = 1;
+    d->put = 1;
+    return SQL_SUCCESS;
+  }
+  if (v->is_null || (d->put && !piecewise))
+    return post(s, "HY019", "Non-character and non-binary data sent in pieces");
+  if (data == NULL && length != 0) return post(s, "HY009", "Invalid use of null pointer");
+  SQLLEN n = length;
+  if (n == SQL_NTS) {
+    if (at.c_type == SQL_C_WCHAR) {
+      const SQLWCHAR *w = data;
+      SQLLEN units = 0;
+      while (w[units] != 0) units++;
+      n = units * (SQLLEN)sizeof(SQLWCHAR);
+    } else if (at.c_type == SQL_C_BINARY) {
+      return post(s, "HY090", "Invalid string or buffer length");
+    } else {
+      n = (SQLLEN)strlen(data);
+    }
+  } else if (n < 0) {
+    return post(s, "HY090", "Invalid string or buffer length");
+  }
+  if (!piecewise) {
+    size_t fixed = c_type_size(at.c_type);
+    if (fixed) n = (SQLLEN)fixed;
+  }
+  if (n > INT32_MAX) return post(s, "HY090", "Invalid string or buffer length");
+  if (v->buffer == NULL) {
+    v->buffer =
+        allocate_long_buffer(d->memory, 0, 0, s->dbc->profile,
+                             at.c_type == SQL_C_BINARY ? SQL_LONGVARBINARY : SQL_LONGVARCHAR);
+    if (v->buffer == NULL) return post(s, "HY001", "Memory allocation error");
+  }
+  if ((int64_t)long_buffer_length(v->buffer) + n > INT32_MAX)
+    return post(s, "HY001", "Memory allocation error: value too long");
+  if (n > 0 && append_to_long_buffer(v->buffer, data, (int32_t)n) != QN_OK)
+    return post(s, "HY000", "A value sent at execution time could not be stored");
+  d->put = 1;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT *sql_type,
+                              SQLULEN *size, SQLSMALLINT *digits, SQLSMALLINT *nullable) {
+  if (!qs_valid_stmt(handle)) return SQL_INVALID_HANDLE;
+  qs_stmt *s = handle;
+  SetupErrorHeader(s->error, 0);
+  if (!s->prepared) return post(s, "HY010", "Function sequence error");
+  if (number < 1 || number > s->query.param_count)
+    return post(s, "07009", "Invalid descriptor index");
+  /* A marker takes whatever type it is given: a bound parameter reports
+   * its bound type; an unbound one reports a variable-length text, which
+   * every value converts to and from. */
+  const qs_binding *b = number <= s->param_capacity ? &s->params[number - 1] : NULL;
+  if (b != NULL && b->bound && b->sql_type != 0) {
+    if (sql_type) *sql_type = b->sql_type;
+    if (size) *size = b->column_size;
+    if (digits) *digits = b->decimal_digits;
+  } else {
+    if (sql_type) *sql_type = SQL_VARCHAR;
+    if (size) *size = QS_PARAM_TEXT_SIZE;
+    if (digits) *digits = 0;
+  }
+  if (nullable) *nullable = SQL_NULLABLE;
+  return SQL_SUCCESS;
+}
