@@ -816,7 +816,7 @@ TEST_F(DatetimeFunctions, TooFewArgumentsGiveNoResult) {
   EXPECT_EQ(header->record_count, 0);
 }
 
-TEST_F(DatetimeFunctions, NoResultNodeGivesNullWithNothingPosted) {
+TEST_F(DatetimeFunctions, NoResultNodeGivesNullAndReportsNoMemory) {
   const std::vector<Handler> handlers = {
       func_curdate, func_curtime,    func_curtstamp,    func_now,          func_year,
       func_month,   func_dayofmonth, func_quarter,      func_dayofweek,    func_dayofyear,
@@ -830,9 +830,11 @@ TEST_F(DatetimeFunctions, NoResultNodeGivesNullWithNothingPosted) {
       args = {keyword("SQL_TSI_FRAC_SECOND"), ts(1900, 1, 1), ts(2000, 1, 1)};
     else
       args = {date(2000, 1, 1)};
+    ClearErrorHeader(header);
+    ctx.return_code = 0;
     EXPECT_EQ(call_without_memory(h, args), nullptr);
+    expect_no_memory_report();
   }
-  EXPECT_EQ(header->record_count, 0);
 }
 
 }  // namespace
