@@ -108,6 +108,11 @@ ssize_t io_pread(int fd, void *buf, size_t n, off_t offset) noexcept {
   return r;
 }
 
+off_t io_lseek(int fd, off_t offset, int whence) noexcept {
+  if (check(IoOp::Lseek) == Verdict::Fail) return -1;
+  return ::lseek(fd, offset, whence);
+}
+
 size_t io_pread_all(int fd, void *buf, size_t n, off_t offset) noexcept {
   char *p = static_cast<char *>(buf);
   size_t done = 0;

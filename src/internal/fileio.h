@@ -42,6 +42,7 @@ enum class IoOp : int {
   Linkat,
   Renameat2,
   Pread,  // positional reads (spill files)
+  Lseek,  // descriptor seeks (spill-file sizes)
   Any
 };
 
@@ -62,6 +63,9 @@ int io_fchmod(int fd, mode_t mode) noexcept;
 // Reads at offset without using or moving the descriptor's own offset, so
 // several readers of one open file never disturb one another.
 [[nodiscard]] ssize_t io_pread(int fd, void *buf, size_t n, off_t offset) noexcept;
+// As lseek; io_lseek(fd, 0, SEEK_END) is the cheapest way to learn the size
+// of an open file.
+[[nodiscard]] off_t io_lseek(int fd, off_t offset, int whence) noexcept;
 // Reads n bytes at offset, going on after short reads. Returns the bytes
 // read: n, or fewer when the file ends first (errno untouched) or a read
 // fails (errno set).

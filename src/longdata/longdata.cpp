@@ -3,7 +3,6 @@
 #include "qnsupp/longdata.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -51,10 +50,11 @@ constexpr int kSpillDirSize = 2 * QN_LONG_PATH_SIZE;
 // that share the file (clones in other handles) never move one another.
 int descriptor(const long_buffer *b) { return fileno(b->file); }
 
-// The size of the spill file, or -1 when it cannot be learnt.
+// The size of the spill file, or -1 when it cannot be learnt. (Moving the
+// shared descriptor's offset is harmless: appends go to the end of the file
+// whatever the offset, and reads name their own.)
 int64_t file_size(const long_buffer *b) {
-  struct stat st;
-  return io_fstat(descriptor(b), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+  return static_cast<int64_t>(io_lseek(descriptor(b), 0, SEEK_END));
 }
 
 // Whether the spill file holds every byte the buffer counts. An append that

@@ -202,6 +202,10 @@ TEST_F(FileIo, PositionalReadsLeaveTheOffsetAloneAndFinishShortReads) {
   EXPECT_EQ(qn::io_pread(fd, buf, 4, 5), 4);
   EXPECT_STREQ(buf, "5678");
   EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 3);  // the descriptor's offset is untouched
+  EXPECT_EQ(qn::io_lseek(fd, 0, SEEK_END), 10);
+  qn::io_fault_arm({qn::IoOp::Lseek, 1, EIO, -1, false});
+  EXPECT_EQ(qn::io_lseek(fd, 0, SEEK_SET), -1);
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 10);  // the faulted seek did nothing
 
   // A short read is continued; the end of the file stops the reading.
   qn::IoFault fault;

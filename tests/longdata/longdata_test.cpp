@@ -362,6 +362,14 @@ TEST_F(LongBuffer, AppendLengthRules) {
     EXPECT_EQ(append_to_long_buffer(r.b, r.data, r.length), QN_LONG_SHORT_WRITE) << r.what;
     EXPECT_EQ(r.b->length, before) << r.what;
   }
+  // Where the file's end cannot be learnt, nothing is written.
+  qn::IoFault fault;
+  fault.op = qn::IoOp::Lseek;
+  fault.nth = 1;
+  qn::io_fault_arm(fault);
+  EXPECT_EQ(append_to_long_buffer(text, "abc", 3), QN_LONG_SHORT_WRITE);
+  qn::io_fault_clear();
+  EXPECT_EQ(text->length, 5);
   // The total must stay a 32-bit length (a sparse file of that length
   // stands for the value).
   ASSERT_EQ(ftruncate(fileno(text->file), INT32_MAX - 2), 0);
@@ -488,7 +496,7 @@ TEST_F(LongBuffer, ReadFaultsAreReportedWithoutAdvancing) {
   char out[16];
   uint16_t wide[4];
   int32_t len = -5;
-  for (qn::IoOp op : {qn::IoOp::Pread, qn::IoOp::Fstat}) {
+  for (qn::IoOp op : {qn::IoOp::Pread, qn::IoOp::Lseek}) {
     qn::IoFault fault;
     fault.op = op;
     fault.nth = 1;
