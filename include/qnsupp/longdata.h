@@ -7,9 +7,10 @@
  * the moment it is made: pieces are appended at the end of the file, then
  * the caller rewinds and extracts the value piece by piece into its own
  * buffers with ODBC's truncation and length rules. Nothing is kept in memory
- * beyond the caller's buffers: every append writes its bytes to the spill
- * file before it returns, and every extraction reads them from the file at
- * the reader's own position.
+ * beyond the caller's buffers and a read-ahead of 4 KiB per holder: every
+ * append writes its bytes to the spill file before it returns, and every
+ * extraction reads them from the file (or from bytes read ahead from it)
+ * at the reader's own position.
  *
  * Spill files: named "%s/blob%05x%05x.tmp" from the spill directory, the
  * process id and a process-wide counter (lower-case hexadecimal, at least
@@ -60,7 +61,9 @@ enum {
 
 /* A long value and its spill file. The caller may read every field and
  * owns the meaning of owner_word1, owner_word2, inline_area, is_null and
- * owner_state; the others are kept by the calls below. */
+ * owner_state; the others are kept by the calls below. Buffers come only
+ * from allocate_long_buffer and clone_long_buffer: the block carries the
+ * library's private state (the read-ahead) after these fields. */
 typedef struct long_buffer {
   mem_handle *memory;                    /* the handle it was allocated from */
   int32_t owner_word1;                   /* caller's value, copied by clone */

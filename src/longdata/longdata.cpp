@@ -64,35 +64,78 @@ int64_t file_size(const long_buffer *b) {
 // appended after this one was cloned.)
 bool holds_whole_value(const long_buffer *b) { return file_size(b) >= b->length; }
 
+// Pieces smaller than this are served from the holder's read-ahead, so a
+// reader that takes small pieces costs one system call per this many bytes,
+// not one per piece; larger pieces are read straight into the caller's
+// buffer.
+constexpr size_t kReadAhead = 4096;
+
+// The block behind every long buffer: the public part, then what each
+// holder keeps for itself. The read-ahead holds the spill-file bytes at
+// [ahead_start, ahead_start + ahead_len) as read through this holder. The
+// file only grows at its end and no byte changes once written, so what it
+// holds stays true whatever other holders do.
+struct BufferBlock {
+  long_buffer pub;
+  int64_t ahead_start;
+  size_t ahead_len;
+  char ahead[kReadAhead];
+};
+static_assert(offsetof(BufferBlock, pub) == 0);
+
+BufferBlock *block_of(long_buffer *b) { return reinterpret_cast<BufferBlock *>(b); }
+
 void release_hook(void *area) { free_long_buffer(static_cast<long_buffer *>(area)); }
 
 long_buffer *new_buffer(mem_handle *memory) {
-  auto *b = static_cast<long_buffer *>(qn_mem_alloc_ex(memory, sizeof(long_buffer), release_hook));
-  if (b == nullptr) return nullptr;
-  std::memset(b, 0, sizeof *b);
-  b->memory = memory;
-  return b;
+  auto *k = static_cast<BufferBlock *>(qn_mem_alloc_ex(memory, sizeof(BufferBlock), release_hook));
+  if (k == nullptr) return nullptr;
+  std::memset(&k->pub, 0, sizeof k->pub);
+  k->ahead_start = 0;
+  k->ahead_len = 0;
+  k->pub.memory = memory;
+  return &k->pub;
 }
 
 void report(int32_t *total, int64_t value) {
   if (total != nullptr) *total = static_cast<int32_t>(value);
 }
 
-// Reads n bytes at offset into out. True when all of them arrived.
-bool read_narrow(int fd, char *out, int64_t n, int64_t offset) {
-  return io_pread_all(fd, out, static_cast<size_t>(n), static_cast<off_t>(offset)) ==
-         static_cast<size_t>(n);
+// Reads n bytes at offset into out, through the read-ahead when n is small.
+// True when all of them arrived.
+bool read_narrow(long_buffer *b, char *out, int64_t n, int64_t offset) {
+  int fd = descriptor(b);
+  if (n >= static_cast<int64_t>(kReadAhead))
+    return io_pread_all(fd, out, static_cast<size_t>(n), static_cast<off_t>(offset)) ==
+           static_cast<size_t>(n);
+  BufferBlock *k = block_of(b);
+  while (n > 0) {
+    int64_t end = k->ahead_start + static_cast<int64_t>(k->ahead_len);
+    if (offset >= k->ahead_start && offset < end) {
+      int64_t c = n < end - offset ? n : end - offset;
+      std::memcpy(out, k->ahead + (offset - k->ahead_start), static_cast<size_t>(c));
+      out += c;
+      offset += c;
+      n -= c;
+      continue;
+    }
+    // Bytes that did arrive are true even when the read then failed.
+    k->ahead_len = io_pread_all(fd, k->ahead, sizeof k->ahead, static_cast<off_t>(offset));
+    k->ahead_start = offset;
+    if (k->ahead_len == 0) return false;
+  }
+  return true;
 }
 
 // Reads n bytes at offset and widens each to one 16-bit character. Reads in
 // blocks; the result is the same as reading byte by byte.
-bool read_wide(int fd, uint16_t *out, int64_t n, int64_t offset) {
-  unsigned char block[4096];
+bool read_wide(long_buffer *b, uint16_t *out, int64_t n, int64_t offset) {
+  unsigned char block[kReadAhead];
   while (n > 0) {
     size_t want = n < static_cast<int64_t>(sizeof block) ? static_cast<size_t>(n) : sizeof block;
-    size_t got = io_pread_all(fd, block, want, static_cast<off_t>(offset));
-    for (size_t i = 0; i < got; i++) *out++ = block[i];
-    if (got != want) return false;
+    if (!read_narrow(b, reinterpret_cast<char *>(block), static_cast<int64_t>(want), offset))
+      return false;
+    for (size_t i = 0; i < want; i++) *out++ = block[i];
     n -= static_cast<int64_t>(want);
     offset += static_cast<int64_t>(want);
   }
@@ -134,9 +177,9 @@ int extract(long_buffer *b, Unit *out, int32_t out_length, int32_t *total, int b
   int64_t take = n > remaining ? remaining : n - 1;
   bool ok;
   if constexpr (sizeof(Unit) == 1)
-    ok = read_narrow(descriptor(b), out, take, at);
+    ok = read_narrow(b, out, take, at);
   else
-    ok = read_wide(descriptor(b), out, take, at);
+    ok = read_wide(b, out, take, at);
   if (!ok) return QN_LONG_READ_ERROR;
   report(total, remaining);
   b->position = static_cast<int32_t>(at + take);

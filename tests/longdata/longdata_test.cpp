@@ -16,6 +16,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -598,7 +599,7 @@ struct Reader {
 
 // One extraction by r in one of the four forms, checked against value:
 // the result, the reported length, the bytes, the terminator, the position.
-::testing::AssertionResult read_piece(Reader &r, const std::string &value, int32_t size, bool wide,
+::testing::AssertionResult read_piece(Reader &r, std::string_view value, int32_t size, bool wide,
                                       bool binary) {
   int64_t remaining = static_cast<int64_t>(value.size()) - r.position;
   int64_t n = binary ? size + 1 : size;
@@ -691,14 +692,15 @@ TEST_F(LongBufferReaders, AfterOneHolderAppendsAnotherMayNot) {
 }
 
 // Two and three holders interleave random pieces in all four forms, with
-// rewinds now and then; every piece must be the value's bytes at that
-// holder's own position.
+// rewinds now and then, while the source appends now and then (its value
+// grows; a clone's stays as it was cloned); every piece must be the value's
+// bytes at that holder's own position.
 TEST_F(LongBufferReaders, InterleavedReadersEachSeeTheWholeValue) {
   for (int readers = 2; readers <= 3; readers++) {
     for (uint32_t seed = 1; seed <= 6; seed++) {
       SCOPED_TRACE(::testing::Message() << readers << " readers, seed " << seed);
       std::mt19937 rng(seed);
-      const std::string value = value_bytes(5000 + rng() % 30000, seed);
+      std::string value = value_bytes(5000 + rng() % 30000, seed);
       long_buffer *source = make_value(value);
       ASSERT_NE(source, nullptr);
       std::vector<Reader> rs{Reader{source}};
@@ -715,10 +717,21 @@ TEST_F(LongBufferReaders, InterleavedReadersEachSeeTheWholeValue) {
           r.position = 0;
           continue;
         }
+        if (who == 0 && rng() % 24 == 0) {
+          std::string more = value_bytes(1 + rng() % 2000, static_cast<uint32_t>(rng()));
+          ASSERT_EQ(append_to_long_buffer(source, more.data(), static_cast<int32_t>(more.size())),
+                    QN_OK);
+          value += more;
+          continue;
+        }
+        const int64_t length = r.buffer->length;
+        ASSERT_LE(length, static_cast<int64_t>(value.size()));
         int32_t size = static_cast<int32_t>(1 + rng() % 3000);
         unsigned form = rng() % 4;
-        ASSERT_TRUE(read_piece(r, value, size, form & 1, form & 2)) << "reader " << who;
-        if (r.position == static_cast<int64_t>(value.size())) {
+        ASSERT_TRUE(read_piece(r, std::string_view(value).substr(0, static_cast<size_t>(length)),
+                               size, form & 1, form & 2))
+            << "reader " << who;
+        if (r.position == length) {
           finished[who]++;
           rewind_long_buffer(r.buffer);
           r.position = 0;
