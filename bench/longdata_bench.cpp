@@ -5,8 +5,9 @@
 // Prints the throughput ratio of medians after the table (goal: the long
 // buffer moves at least 0.8 times the bytes per second of stdio). For
 // information, the same comparison with 512-byte pieces over 8 MiB: every
-// long-buffer append and extraction is a system call of its own (no byte
-// waits in a stream buffer), where stdio gathers small pieces.
+// long-buffer append is a system call of its own (no byte waits in a stream
+// buffer for a flush that could fail unseen), where stdio gathers small
+// pieces; small extractions are served from a 4 KiB read-ahead.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
