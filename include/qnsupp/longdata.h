@@ -7,7 +7,10 @@
  * the moment it is made: pieces are appended at the end of the file, then
  * the caller rewinds and extracts the value piece by piece into its own
  * buffers with ODBC's truncation and length rules. Nothing is kept in memory
- * beyond the caller's buffers and the stream's own buffering.
+ * beyond the caller's buffers and a read-ahead of 4 KiB per holder: every
+ * append writes its bytes to the spill file before it returns, and every
+ * extraction reads them from the file (or from bytes read ahead from it)
+ * at the reader's own position.
  *
  * Spill files: named "%s/blob%05x%05x.tmp" from the spill directory, the
  * process id and a process-wide counter (lower-case hexadecimal, at least
@@ -24,9 +27,13 @@
  * it (or the release of its handle) closes its stream. clone_long_buffer
  * shares it within one handle by reference count.
  * Threads: the spill-file counter is taken atomically; a buffer is used by
- * one thread at a time, and a clone in another handle shares the file
- * offset with its source (each reader rewinds before it reads).
- * Diagnostics: nothing is posted; failures are reported by the results.
+ * one thread at a time. A clone in another handle reads the same file but
+ * keeps its own position: reads, rewinds and appends through one holder
+ * never move another holder's reading.
+ * Failures: nothing is posted; failures are reported by the results. A
+ * byte the spill file did not take (a full file system, a write error) is
+ * reported by the append that was given it; a value that lost bytes so is
+ * refused by every extraction from its start, never handed out with a gap.
  */
 #ifndef QNSUPP_LONGDATA_H
 #define QNSUPP_LONGDATA_H
@@ -54,7 +61,9 @@ enum {
 
 /* A long value and its spill file. The caller may read every field and
  * owns the meaning of owner_word1, owner_word2, inline_area, is_null and
- * owner_state; the others are kept by the calls below. */
+ * owner_state; the others are kept by the calls below. Buffers come only
+ * from allocate_long_buffer and clone_long_buffer: the block carries the
+ * library's private state (the read-ahead) after these fields. */
 typedef struct long_buffer {
   mem_handle *memory;                    /* the handle it was allocated from */
   int32_t owner_word1;                   /* caller's value, copied by clone */
@@ -63,7 +72,9 @@ typedef struct long_buffer {
   int32_t length;                        /* total bytes appended */
   char inline_area[QN_LONG_INLINE_AREA]; /* caller's area, copied by clone */
   int32_t is_null;                       /* non-zero: the value is NULL (caller sets) */
-  FILE *file;                            /* the open spill file; null once closed */
+  FILE *file;                            /* the open spill file; null once closed
+                                            (the calls use its descriptor, not
+                                            the stream's buffer) */
   int32_t owner_state;                   /* 0 at allocation; not copied by clone */
   int32_t sql_type;                      /* SQL_LONGVARBINARY marks binary data */
   profile_handle *profile;               /* where "blob_path" is read */
@@ -93,26 +104,36 @@ QN_API void free_long_buffer(long_buffer *buffer);
  * Otherwise: a new buffer in memory with the source's owner words, profile,
  * type, path, length, is_null, position and inline_area (owner_state 0),
  * reading the same spill file through a second stream on a duplicate of
- * the source's descriptor (file_dup): the two share one file offset.
+ * the source's descriptor (file_dup). Each keeps its own position (the
+ * clone starts at the source's). Appends go through one holder at a time:
+ * once one has appended, an append through any other is refused.
  * buffer, memory: in, required.
  * Returns the holder, or null when memory is exhausted or the descriptor
  * cannot be duplicated (nothing is left allocated then). */
 QN_API long_buffer *clone_long_buffer(long_buffer *buffer, mem_handle *memory);
 
-/* Appends a piece at the current stream position (after the earlier pieces
- * when nothing was extracted since).
+/* Appends a piece at the end of the value (also when extraction has begun:
+ * the reading then goes on into the new piece).
  * buffer: in/out, required. data: in; may be null only when length is 0.
  * length: bytes, or SQL_NTS for a zero-terminated text (refused for a
  * SQL_LONGVARBINARY buffer).
- * Returns QN_OK when every byte was written. Returns QN_LONG_SHORT_WRITE
- * with the buffer unchanged for SQL_NTS on a binary buffer, for any other
- * negative length, for a null data with a length above 0 and for a piece
- * that would take the total past INT32_MAX bytes; and QN_LONG_SHORT_WRITE
- * when the file took fewer bytes than given (length has grown by the whole
- * piece then, so a later extraction reports the loss as a read error). */
+ * Returns QN_OK when every byte has been written to the spill file (no
+ * byte waits in a stream buffer for a later flush). Returns
+ * QN_LONG_SHORT_WRITE with the buffer unchanged for SQL_NTS on a binary
+ * buffer, for any other negative length, for a null data with a length
+ * above 0, for a piece that would take the total past INT32_MAX bytes, and
+ * when the value does not end where the spill file ends (an earlier append
+ * lost bytes, or another holder of the file appended since). Returns
+ * QN_LONG_SHORT_WRITE when the file took fewer bytes than given, as on a
+ * full file system: length has grown by the whole piece then, every later
+ * append is refused and every extraction from the start of the value
+ * reports QN_LONG_READ_ERROR. */
 QN_API int append_to_long_buffer(long_buffer *buffer, const void *data, int32_t length);
 
-/* Sets position to 0 and the stream to the start of the file.
+/* Sets position to 0, so the next extraction starts at the first byte.
+ * Touches no file and cannot fail: failures to store bytes were reported
+ * by the appends, and a value that lost bytes is refused by the first
+ * extraction after the rewind.
  * buffer: in/out, null allowed (nothing happens). */
 QN_API void rewind_long_buffer(long_buffer *buffer);
 
@@ -124,11 +145,14 @@ QN_API void rewind_long_buffer(long_buffer *buffer);
  * value on the first call after a rewind, 0 on later calls). binary:
  * non-zero: out holds out_length bytes of data and no terminator; 0: out
  * holds at most out_length - 1 bytes and a terminator.
+ * Reads at position, not at a shared file offset: other holders of the same
+ * spill file (clones in other handles) do not disturb it.
  * Returns QN_OK when the rest of the value fitted (position reaches length;
  * a value already read to its end gives QN_OK, length 0 and, for text, an
  * empty text), QN_TRUNCATED when more follows (position grows by the bytes
- * copied), QN_LONG_READ_ERROR when the file gave fewer bytes (position is
- * not advanced). */
+ * copied), QN_LONG_READ_ERROR when the file gave fewer bytes, and at
+ * position 0 when the file holds fewer than length bytes because an append
+ * failed (position is not advanced). */
 QN_API int extract_from_long_buffer(long_buffer *buffer, char *out, int32_t out_length,
                                     int32_t *total_length, int binary);
 
@@ -142,7 +166,8 @@ QN_API int extract_from_long_nbuffer(long_buffer *buffer, uint16_t *out, int32_t
 QN_API int32_t long_buffer_length(const long_buffer *buffer);
 
 /* Creates a spill file as described in the header comment and removes its
- * name from the directory.
+ * name from the directory. (A long buffer's own spill file is opened in
+ * append mode; this stream is not: writes go at the stream position.)
  * profile: in, null allowed. path: out, null allowed, at least
  * QN_LONG_PATH_SIZE bytes: receives the name the file was created under.
  * Returns a stream open for reading and writing, or null when the path does

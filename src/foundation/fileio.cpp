@@ -38,7 +38,7 @@ Verdict check(IoOp op) noexcept {
   if (!hit) return Verdict::Pass;
   g_hit.store(true, std::memory_order_relaxed);
   if (g_kill.load(std::memory_order_relaxed)) ::kill(::getpid(), SIGKILL);
-  if ((op == IoOp::Write || op == IoOp::StreamWrite) &&
+  if ((op == IoOp::Write || op == IoOp::StreamWrite || op == IoOp::Pread) &&
       g_short.load(std::memory_order_relaxed) >= 0)
     return Verdict::Short;
   errno = g_error.load(std::memory_order_relaxed);
@@ -92,6 +92,36 @@ bool io_write_all(int fd, const void *buf, size_t n) noexcept {
     n -= static_cast<size_t>(r);
   }
   return true;
+}
+
+ssize_t io_pread(int fd, void *buf, size_t n, off_t offset) noexcept {
+  Verdict v = check(IoOp::Pread);
+  if (v == Verdict::Fail) return -1;
+  if (v == Verdict::Short) {
+    size_t s = static_cast<size_t>(g_short.load(std::memory_order_relaxed));
+    if (s < n) n = s;
+    if (n == 0) return 0;
+  }
+  ssize_t r;
+  do r = ::pread(fd, buf, n, offset);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+off_t io_lseek(int fd, off_t offset, int whence) noexcept {
+  if (check(IoOp::Lseek) == Verdict::Fail) return -1;
+  return ::lseek(fd, offset, whence);
+}
+
+size_t io_pread_all(int fd, void *buf, size_t n, off_t offset) noexcept {
+  char *p = static_cast<char *>(buf);
+  size_t done = 0;
+  while (done < n) {
+    ssize_t r = io_pread(fd, p + done, n - done, offset + static_cast<off_t>(done));
+    if (r <= 0) break;  // end of file (0) or an error (errno set)
+    done += static_cast<size_t>(r);
+  }
+  return done;
 }
 
 int io_fsync(int fd) noexcept {

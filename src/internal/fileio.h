@@ -41,6 +41,8 @@ enum class IoOp : int {
   Fchown,
   Linkat,
   Renameat2,
+  Pread,  // positional reads (spill files)
+  Lseek,  // descriptor seeks (spill-file sizes)
   Any
 };
 
@@ -58,6 +60,16 @@ int io_unlink(const char *path) noexcept;
 int io_close(int fd) noexcept;
 [[nodiscard]] int io_fstat(int fd, struct stat *st) noexcept;
 int io_fchmod(int fd, mode_t mode) noexcept;
+// Reads at offset without using or moving the descriptor's own offset, so
+// several readers of one open file never disturb one another.
+[[nodiscard]] ssize_t io_pread(int fd, void *buf, size_t n, off_t offset) noexcept;
+// As lseek; io_lseek(fd, 0, SEEK_END) is the cheapest way to learn the size
+// of an open file.
+[[nodiscard]] off_t io_lseek(int fd, off_t offset, int whence) noexcept;
+// Reads n bytes at offset, going on after short reads. Returns the bytes
+// read: n, or fewer when the file ends first (errno untouched) or a read
+// fails (errno set).
+[[nodiscard]] size_t io_pread_all(int fd, void *buf, size_t n, off_t offset) noexcept;
 
 // Buffered streams of the spill files. io_dup gives a close-on-exec
 // duplicate of fd (fcntl F_DUPFD_CLOEXEC); io_fdopen, io_fread, io_fwrite,
@@ -92,7 +104,8 @@ int io_fchown(int fd, uid_t owner, gid_t group) noexcept;
 // Test hook. After io_fault_arm, calls of `op` (every wrapped call when op
 // is IoOp::Any) are counted from 1; call number `nth` - and, when `sticky`,
 // every later one - is faulted: a write with short_bytes >= 0 really
-// writes min(short_bytes, n) bytes and returns that count; any other
+// writes min(short_bytes, n) bytes and returns that count, and a positional
+// read with short_bytes >= 0 reads min(short_bytes, n) bytes; any other
 // faulted call does nothing (a faulted close still releases the
 // descriptor) and fails with errno = `error`. With `kill`, the process is
 // instead ended by SIGKILL as the faulted call begins, as a writer killed

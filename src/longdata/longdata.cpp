@@ -42,36 +42,102 @@ constexpr int kMaxNameAttempts = 1000;
 // still give a path that fits, so a setting cut by the read is refused too.
 constexpr int kSpillDirSize = 2 * QN_LONG_PATH_SIZE;
 
-// Repositions the stream where it stands. C requires a seek when a stream
-// turns from reading to writing or back, so an append after extraction has
-// begun, and the first extraction after a rewind (or after appends), call
-// this first.
-bool seek_here(FILE *f) { return io_fseek(f, 0, SEEK_CUR) == 0; }
+// The descriptor under a buffer's stream. Every byte of a long value moves
+// through it directly: appends write at the end of the file (the
+// descriptor is in append mode), extraction reads at the reader's own
+// position. The stream's buffering is never used for the value, so no byte
+// waits in a buffer for a later flush that could fail unseen, and readers
+// that share the file (clones in other handles) never move one another.
+int descriptor(const long_buffer *b) { return fileno(b->file); }
+
+// The size of the spill file, or -1 when it cannot be learnt. (Moving the
+// shared descriptor's offset is harmless: appends go to the end of the file
+// whatever the offset, and reads name their own.)
+int64_t file_size(const long_buffer *b) {
+  return static_cast<int64_t>(io_lseek(descriptor(b), 0, SEEK_END));
+}
+
+// Whether the spill file holds every byte the buffer counts. An append that
+// failed counted its whole piece in length but left the file shorter, so a
+// file shorter than length marks a value that lost bytes; reading it would
+// hand out missing data. (A longer file is fine: another holder of the file
+// appended after this one was cloned.)
+bool holds_whole_value(const long_buffer *b) { return file_size(b) >= b->length; }
+
+// Pieces smaller than this are served from the holder's read-ahead, so a
+// reader that takes small pieces costs one system call per this many bytes,
+// not one per piece; larger pieces are read straight into the caller's
+// buffer.
+constexpr size_t kReadAhead = 4096;
+
+// The block behind every long buffer: the public part, then what each
+// holder keeps for itself. The read-ahead holds the spill-file bytes at
+// [ahead_start, ahead_start + ahead_len) as read through this holder. The
+// file only grows at its end and no byte changes once written, so what it
+// holds stays true whatever other holders do.
+struct BufferBlock {
+  long_buffer pub;
+  int64_t ahead_start;
+  size_t ahead_len;
+  char ahead[kReadAhead];
+};
+static_assert(offsetof(BufferBlock, pub) == 0);
+
+BufferBlock *block_of(long_buffer *b) { return reinterpret_cast<BufferBlock *>(b); }
 
 void release_hook(void *area) { free_long_buffer(static_cast<long_buffer *>(area)); }
 
 long_buffer *new_buffer(mem_handle *memory) {
-  auto *b = static_cast<long_buffer *>(qn_mem_alloc_ex(memory, sizeof(long_buffer), release_hook));
-  if (b == nullptr) return nullptr;
-  std::memset(b, 0, sizeof *b);
-  b->memory = memory;
-  return b;
+  auto *k = static_cast<BufferBlock *>(qn_mem_alloc_ex(memory, sizeof(BufferBlock), release_hook));
+  if (k == nullptr) return nullptr;
+  std::memset(&k->pub, 0, sizeof k->pub);
+  k->ahead_start = 0;
+  k->ahead_len = 0;
+  k->pub.memory = memory;
+  return &k->pub;
 }
 
 void report(int32_t *total, int64_t value) {
   if (total != nullptr) *total = static_cast<int32_t>(value);
 }
 
-// Reads n bytes into out and widens each to one 16-bit character. Reads in
+// Reads n bytes at offset into out, through the read-ahead when n is small.
+// True when all of them arrived.
+bool read_narrow(long_buffer *b, char *out, int64_t n, int64_t offset) {
+  int fd = descriptor(b);
+  if (n >= static_cast<int64_t>(kReadAhead))
+    return io_pread_all(fd, out, static_cast<size_t>(n), static_cast<off_t>(offset)) ==
+           static_cast<size_t>(n);
+  BufferBlock *k = block_of(b);
+  while (n > 0) {
+    int64_t end = k->ahead_start + static_cast<int64_t>(k->ahead_len);
+    if (offset >= k->ahead_start && offset < end) {
+      int64_t c = n < end - offset ? n : end - offset;
+      std::memcpy(out, k->ahead + (offset - k->ahead_start), static_cast<size_t>(c));
+      out += c;
+      offset += c;
+      n -= c;
+      continue;
+    }
+    // Bytes that did arrive are true even when the read then failed.
+    k->ahead_len = io_pread_all(fd, k->ahead, sizeof k->ahead, static_cast<off_t>(offset));
+    k->ahead_start = offset;
+    if (k->ahead_len == 0) return false;
+  }
+  return true;
+}
+
+// Reads n bytes at offset and widens each to one 16-bit character. Reads in
 // blocks; the result is the same as reading byte by byte.
-bool read_wide(FILE *f, uint16_t *out, int64_t n) {
-  unsigned char block[4096];
+bool read_wide(long_buffer *b, uint16_t *out, int64_t n, int64_t offset) {
+  unsigned char block[kReadAhead];
   while (n > 0) {
     size_t want = n < static_cast<int64_t>(sizeof block) ? static_cast<size_t>(n) : sizeof block;
-    size_t got = io_fread(block, want, f);
-    for (size_t i = 0; i < got; i++) *out++ = block[i];
-    if (got != want) return false;
+    if (!read_narrow(b, reinterpret_cast<char *>(block), static_cast<int64_t>(want), offset))
+      return false;
+    for (size_t i = 0; i < want; i++) *out++ = block[i];
     n -= static_cast<int64_t>(want);
+    offset += static_cast<int64_t>(want);
   }
   return true;
 }
@@ -90,7 +156,10 @@ int extract(long_buffer *b, Unit *out, int32_t out_length, int32_t *total, int b
     }
     return QN_OK;
   }
-  int64_t remaining = static_cast<int64_t>(b->length) - b->position;
+  // Each reader reads at its own position, whatever other readers of the
+  // same file did.
+  int64_t at = b->position > 0 ? b->position : 0;
+  int64_t remaining = static_cast<int64_t>(b->length) - at;
   if (remaining < 0) remaining = 0;
   // No room at all: nothing is copied (a text has no room for even its
   // terminator), only the length is reported.
@@ -99,20 +168,59 @@ int extract(long_buffer *b, Unit *out, int32_t out_length, int32_t *total, int b
     return remaining > 0 ? QN_TRUNCATED : QN_OK;
   }
   if (b->file == nullptr) return QN_LONG_READ_ERROR;
-  if (b->position == 0 && !seek_here(b->file)) return QN_LONG_READ_ERROR;
+  // A value that lost bytes is refused from its start, on every reading
+  // (position stays 0), instead of handing out what the file happens to
+  // hold.
+  if (at == 0 && !holds_whole_value(b)) return QN_LONG_READ_ERROR;
   // A binary piece needs no terminator, so the whole output carries data.
   int64_t n = binary ? static_cast<int64_t>(out_length) + 1 : out_length;
   int64_t take = n > remaining ? remaining : n - 1;
   bool ok;
   if constexpr (sizeof(Unit) == 1)
-    ok = io_fread(out, static_cast<size_t>(take), b->file) == static_cast<size_t>(take);
+    ok = read_narrow(b, out, take, at);
   else
-    ok = read_wide(b->file, out, take);
+    ok = read_wide(b, out, take, at);
   if (!ok) return QN_LONG_READ_ERROR;
   report(total, remaining);
-  b->position = static_cast<int32_t>(b->position + take);
+  b->position = static_cast<int32_t>(at + take);
   if (!binary) out[take] = 0;
   return n > remaining ? QN_OK : QN_TRUNCATED;
+}
+
+// Creates a spill file under a new name (see open_buffer) with the extra
+// open flags given, removes the name and wraps the descriptor in a stream
+// of the given mode. Null when the path does not fit or the file or its
+// stream cannot be made.
+FILE *create_spill(profile_handle *profile, char *path, int extra_flags, const char *mode) {
+  char dir[kSpillDirSize];
+  get_default(profile, "blob_path", dir, sizeof dir);
+  // An empty setting would put the file under the root directory, which
+  // ordinary users cannot write: the system's temporary directory instead.
+  const char *base = dir[0] != '\0' ? dir : "/tmp";
+  unsigned pid = static_cast<unsigned>(getpid());
+  char name[QN_LONG_PATH_SIZE];
+  int fd = -1;
+  for (int attempt = 0; attempt < kMaxNameAttempts; attempt++) {
+    unsigned number = g_spill_counter.fetch_add(1, std::memory_order_relaxed);
+    int len = std::snprintf(name, sizeof name, "%s/blob%05x%05x.tmp", base, pid, number);
+    if (len < 0 || len >= static_cast<int>(sizeof name)) return nullptr;  // refused, never cut
+    // Never an existing file and never through a symbolic link: a name
+    // someone else holds is skipped.
+    fd = io_open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | extra_flags, 0600);
+    if (fd >= 0 || errno != EEXIST) break;
+  }
+  if (fd < 0) return nullptr;
+  FILE *f = io_fdopen(fd, mode);
+  // The name goes at once whatever follows: the data live only as long as
+  // the stream. (If the name cannot be removed the stream still works; the
+  // file is the caller's own, mode 0600.)
+  (void)io_unlink(name);
+  if (f == nullptr) {
+    io_close(fd);
+    return nullptr;
+  }
+  if (path != nullptr) std::memcpy(path, name, sizeof name);
+  return f;
 }
 
 }  // namespace
@@ -121,35 +229,7 @@ int extract(long_buffer *b, Unit *out, int32_t out_length, int32_t *total, int b
 extern "C" {
 
 QN_API FILE *open_buffer(profile_handle *profile, char *path) {
-  char dir[qn::kSpillDirSize];
-  get_default(profile, "blob_path", dir, sizeof dir);
-  // An empty setting would put the file under the root directory, which
-  // ordinary users cannot write: the system's temporary directory instead.
-  const char *base = dir[0] != '\0' ? dir : "/tmp";
-  unsigned pid = static_cast<unsigned>(getpid());
-  char name[QN_LONG_PATH_SIZE];
-  int fd = -1;
-  for (int attempt = 0; attempt < qn::kMaxNameAttempts; attempt++) {
-    unsigned number = qn::g_spill_counter.fetch_add(1, std::memory_order_relaxed);
-    int len = std::snprintf(name, sizeof name, "%s/blob%05x%05x.tmp", base, pid, number);
-    if (len < 0 || len >= static_cast<int>(sizeof name)) return nullptr;  // refused, never cut
-    // Never an existing file and never through a symbolic link: a name
-    // someone else holds is skipped.
-    fd = qn::io_open(name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0 || errno != EEXIST) break;
-  }
-  if (fd < 0) return nullptr;
-  FILE *f = qn::io_fdopen(fd, "w+");
-  // The name goes at once whatever follows: the data live only as long as
-  // the stream. (If the name cannot be removed the stream still works; the
-  // file is the caller's own, mode 0600.)
-  (void)qn::io_unlink(name);
-  if (f == nullptr) {
-    qn::io_close(fd);
-    return nullptr;
-  }
-  if (path != nullptr) std::memcpy(path, name, sizeof name);
-  return f;
+  return qn::create_spill(profile, path, 0, "w+");
 }
 
 QN_API long_buffer *allocate_long_buffer(mem_handle *memory, int32_t word1, int32_t word2,
@@ -161,7 +241,9 @@ QN_API long_buffer *allocate_long_buffer(mem_handle *memory, int32_t word1, int3
   b->owner_word2 = word2;
   b->profile = profile;
   b->sql_type = sql_type;
-  b->file = open_buffer(profile, b->path);
+  // Append mode: every piece lands at the end of the value, wherever any
+  // stream on the file was left.
+  b->file = qn::create_spill(profile, b->path, O_APPEND, "a+");
   if (b->file == nullptr) {
     qn_mem_free(memory, b);
     return nullptr;
@@ -210,16 +292,23 @@ QN_API int append_to_long_buffer(long_buffer *buffer, const void *data, int32_t 
   }
   if (n > static_cast<size_t>(INT32_MAX - buffer->length)) return QN_LONG_SHORT_WRITE;
   if (n == 0) return QN_OK;
-  if (buffer->position != 0 && !qn::seek_here(buffer->file)) return QN_LONG_SHORT_WRITE;
+  // The piece lands at the end of the file (append mode), which must be the
+  // end of this holder's value: not so after bytes were lost (the value
+  // stays refused) or after another holder of the file appended (its bytes
+  // would become part of this value).
+  if (qn::file_size(buffer) != buffer->length) return QN_LONG_SHORT_WRITE;
   buffer->length += static_cast<int32_t>(n);
-  if (qn::io_fwrite(data, n, buffer->file) != n) return QN_LONG_SHORT_WRITE;
+  // Written through before the call returns: a full file system or a write
+  // error is this call's result, never a later flush's.
+  if (!qn::io_write_all(qn::descriptor(buffer), data, n)) return QN_LONG_SHORT_WRITE;
   return QN_OK;
 }
 
 QN_API void rewind_long_buffer(long_buffer *buffer) {
   if (buffer == nullptr) return;
+  // Readers keep their own positions and appends need no flush, so a
+  // rewind touches no file and cannot fail.
   buffer->position = 0;
-  if (buffer->file != nullptr) (void)qn::io_fseek(buffer->file, 0, SEEK_SET);
 }
 
 QN_API int extract_from_long_buffer(long_buffer *buffer, char *out, int32_t out_length,

@@ -190,3 +190,51 @@ TEST_F(FileIo, StreamWrappersAndTheirFaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FileIo, PositionalReadsLeaveTheOffsetAloneAndFinishShortReads) {
+  int fd = qn::io_open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_TRUE(qn::io_write_all(fd, "0123456789", 10));
+  ASSERT_EQ(lseek(fd, 3, SEEK_SET), 3);
+  char buf[16] = {};
+  EXPECT_EQ(qn::io_pread(fd, buf, 4, 5), 4);
+  EXPECT_STREQ(buf, "5678");
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 3);  // the descriptor's offset is untouched
+  EXPECT_EQ(qn::io_lseek(fd, 0, SEEK_END), 10);
+  qn::io_fault_arm({qn::IoOp::Lseek, 1, EIO, -1, false});
+  EXPECT_EQ(qn::io_lseek(fd, 0, SEEK_SET), -1);
+  EXPECT_EQ(lseek(fd, 0, SEEK_CUR), 10);  // the faulted seek did nothing
+
+  // A short read is continued; the end of the file stops the reading.
+  qn::IoFault fault;
+  fault.op = qn::IoOp::Pread;
+  fault.nth = 1;
+  fault.short_bytes = 2;
+  qn::io_fault_arm(fault);
+  char all[16] = {};
+  EXPECT_EQ(qn::io_pread_all(fd, all, 8, 1), 8u);
+  EXPECT_EQ(qn::io_fault_calls(), 2);
+  EXPECT_STREQ(all, "12345678");
+  qn::io_fault_clear();
+  char tail[16] = {};
+  EXPECT_EQ(qn::io_pread_all(fd, tail, sizeof tail, 6), 4u);
+  EXPECT_STREQ(tail, "6789");
+
+  // A faulted read fails with the armed error and reads nothing.
+  fault = qn::IoFault{};
+  fault.op = qn::IoOp::Pread;
+  fault.nth = 1;
+  fault.error = EIO;
+  qn::io_fault_arm(fault);
+  EXPECT_EQ(qn::io_pread(fd, buf, 4, 0), -1);
+  EXPECT_EQ(errno, EIO);
+  qn::io_fault_arm(fault);
+  EXPECT_EQ(qn::io_pread_all(fd, buf, 4, 0), 0u);
+  EXPECT_EQ(errno, EIO);
+  qn::io_fault_clear();
+  EXPECT_EQ(qn::io_close(fd), 0);
+}
+
+}  // namespace

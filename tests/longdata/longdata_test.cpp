@@ -4,15 +4,19 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -359,7 +363,17 @@ TEST_F(LongBuffer, AppendLengthRules) {
     EXPECT_EQ(append_to_long_buffer(r.b, r.data, r.length), QN_LONG_SHORT_WRITE) << r.what;
     EXPECT_EQ(r.b->length, before) << r.what;
   }
-  // The total must stay a 32-bit length.
+  // Where the file's end cannot be learnt, nothing is written.
+  qn::IoFault fault;
+  fault.op = qn::IoOp::Lseek;
+  fault.nth = 1;
+  qn::io_fault_arm(fault);
+  EXPECT_EQ(append_to_long_buffer(text, "abc", 3), QN_LONG_SHORT_WRITE);
+  qn::io_fault_clear();
+  EXPECT_EQ(text->length, 5);
+  // The total must stay a 32-bit length (a sparse file of that length
+  // stands for the value).
+  ASSERT_EQ(ftruncate(fileno(text->file), INT32_MAX - 2), 0);
   text->length = INT32_MAX - 2;
   EXPECT_EQ(append_to_long_buffer(text, "abc", 3), QN_LONG_SHORT_WRITE);
   EXPECT_EQ(text->length, INT32_MAX - 2);
@@ -374,6 +388,18 @@ TEST_F(LongBuffer, AppendAfterReadingToTheEndContinuesTheValue) {
   ASSERT_EQ(append_to_long_buffer(b, "def", 3), QN_OK);
   rewind_long_buffer(b);
   EXPECT_EQ(read_all(b, 4), "abcdef");
+}
+
+TEST_F(LongBuffer, AppendWhileReadingGoesToTheEndOfTheValue) {
+  long_buffer *b = make_with("abcdef");
+  ASSERT_NE(b, nullptr);
+  char out[3];
+  ASSERT_EQ(extract_from_long_buffer(b, out, sizeof out, nullptr, 0), QN_TRUNCATED);
+  EXPECT_STREQ(out, "ab");
+  ASSERT_EQ(append_to_long_buffer(b, "XYZ", 3), QN_OK);
+  EXPECT_EQ(read_all(b, 4), "cdefXYZ");
+  rewind_long_buffer(b);
+  EXPECT_EQ(read_all(b, 100), "abcdefXYZ");
 }
 
 TEST_F(LongBuffer, CloneSharesWithinAHandleAndDuplicatesAcrossHandles) {
@@ -409,37 +435,90 @@ TEST_F(LongBuffer, CloneSharesWithinAHandleAndDuplicatesAcrossHandles) {
   qn_mem_release_handle(other);
 }
 
-TEST_F(LongBuffer, ShortWriteAndShortReadAreReported) {
-  long_buffer *b = make();
-  ASSERT_NE(b, nullptr);
+// Faults of the seam at the write that stores a piece: the append that was
+// given the bytes reports any that did not reach the file; such a value
+// takes no more pieces and is refused from its start.
+TEST_F(LongBuffer, WriteFaultsAreReportedByTheAppendThatLostBytes) {
+  auto fault = [](long nth, int error, long short_bytes, bool sticky) {
+    qn::IoFault f;
+    f.op = qn::IoOp::Write;
+    f.nth = nth;
+    f.error = error;
+    f.short_bytes = short_bytes;
+    f.sticky = sticky;
+    return f;
+  };
+  struct Case {
+    const char *what;
+    qn::IoFault fault;
+    int append_result;  // of the faulted append
+  };
+  const Case cases[] = {
+      {"one short write, then the rest", fault(1, 0, 3, false), QN_OK},
+      {"short writes all the way", fault(1, 0, 3, true), QN_OK},
+      {"no progress (a full device)", fault(1, 0, 0, true), QN_LONG_SHORT_WRITE},
+      {"full file system", fault(1, ENOSPC, -1, false), QN_LONG_SHORT_WRITE},
+      {"write error", fault(1, EIO, -1, false), QN_LONG_SHORT_WRITE},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    long_buffer *b = make();
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(append_to_long_buffer(b, "0123456789", 10), QN_OK);
+    qn::io_fault_arm(c.fault);
+    EXPECT_EQ(append_to_long_buffer(b, "abcdefghij", 10), c.append_result);
+    EXPECT_TRUE(qn::io_fault_hit());
+    qn::io_fault_clear();
+    EXPECT_EQ(b->length, 20);  // the whole piece is counted either way
+    EXPECT_EQ(append_to_long_buffer(b, "KLM", 3), c.append_result);
+    rewind_long_buffer(b);
+    if (c.append_result == QN_OK) {
+      EXPECT_EQ(read_all(b, 7), "0123456789abcdefghijKLM");
+    } else {
+      EXPECT_EQ(b->length, 20);
+      // Refused on every reading, never handed out shifted or with a gap.
+      char out[64];
+      uint16_t wide[64];
+      for (int again = 0; again < 2; again++) {
+        EXPECT_EQ(extract_from_long_buffer(b, out, 5, nullptr, 0), QN_LONG_READ_ERROR);
+        EXPECT_EQ(extract_from_long_buffer(b, out, sizeof out, nullptr, 1), QN_LONG_READ_ERROR);
+        EXPECT_EQ(extract_from_long_nbuffer(b, wide, 64, nullptr, 0), QN_LONG_READ_ERROR);
+        EXPECT_EQ(b->position, 0);
+        rewind_long_buffer(b);
+      }
+    }
+    qn_mem_free(memory_, b);
+  }
+}
+
+TEST_F(LongBuffer, ReadFaultsAreReportedWithoutAdvancing) {
+  long_buffer *r = make_with("0123456789");
+  ASSERT_NE(r, nullptr);
+  char out[16];
+  uint16_t wide[4];
+  int32_t len = -5;
+  for (qn::IoOp op : {qn::IoOp::Pread, qn::IoOp::Lseek}) {
+    qn::IoFault fault;
+    fault.op = op;
+    fault.nth = 1;
+    qn::io_fault_arm(fault);
+    EXPECT_EQ(extract_from_long_buffer(r, out, 4, &len, 0), QN_LONG_READ_ERROR);
+    EXPECT_EQ(r->position, 0);
+    qn::io_fault_arm(fault);
+    EXPECT_EQ(extract_from_long_nbuffer(r, wide, 4, &len, 0), QN_LONG_READ_ERROR);
+    EXPECT_EQ(r->position, 0);
+  }
+  // A read that comes up short is continued, not taken for the end.
   qn::IoFault fault;
-  fault.op = qn::IoOp::StreamWrite;
+  fault.op = qn::IoOp::Pread;
   fault.nth = 1;
   fault.short_bytes = 2;
   qn::io_fault_arm(fault);
-  EXPECT_EQ(append_to_long_buffer(b, "abcdef", 6), QN_LONG_SHORT_WRITE);
+  EXPECT_EQ(extract_from_long_buffer(r, out, 6, &len, 0), QN_TRUNCATED);
   EXPECT_TRUE(qn::io_fault_hit());
+  EXPECT_STREQ(out, "01234");
   qn::io_fault_clear();
-  EXPECT_EQ(b->length, 6);  // the loss shows when the value is read
-  rewind_long_buffer(b);
-  char out[16];
-  EXPECT_EQ(extract_from_long_buffer(b, out, sizeof out, nullptr, 0), QN_LONG_READ_ERROR);
-
-  long_buffer *r = make_with("0123456789");
-  ASSERT_NE(r, nullptr);
-  fault = qn::IoFault{};
-  fault.op = qn::IoOp::StreamRead;
-  fault.nth = 1;
-  qn::io_fault_arm(fault);
-  int32_t len = -5;
-  EXPECT_EQ(extract_from_long_buffer(r, out, 4, &len, 0), QN_LONG_READ_ERROR);
-  EXPECT_EQ(r->position, 0);
-  uint16_t wide[4];
-  fault.nth = 1;
-  qn::io_fault_arm(fault);
-  EXPECT_EQ(extract_from_long_nbuffer(r, wide, 4, &len, 0), QN_LONG_READ_ERROR);
-  EXPECT_EQ(r->position, 0);
-  qn::io_fault_clear();
+  EXPECT_EQ(read_all(r, 16), "56789");
 }
 
 TEST_F(LongBuffer, FailuresLeaveNothingBehind) {
@@ -501,6 +580,288 @@ TEST_F(LongBuffer, FileHelpers) {
   EXPECT_EQ(file_seek(nullptr, 0), -1);
   EXPECT_EQ(file_dup(nullptr), nullptr);
   EXPECT_EQ(file_close(nullptr), EOF);
+}
+
+// Bytes 1..255 from a seed: no zero, so text and binary extraction hand
+// out the same bytes.
+std::string value_bytes(size_t n, uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::string v(n, '\0');
+  for (char &c : v) c = static_cast<char>(1 + rng() % 255);
+  return v;
+}
+
+// A holder of a long value and where its reading stands.
+struct Reader {
+  long_buffer *buffer;
+  int64_t position = 0;
+};
+
+// One extraction by r in one of the four forms, checked against value:
+// the result, the reported length, the bytes, the terminator, the position.
+::testing::AssertionResult read_piece(Reader &r, std::string_view value, int32_t size, bool wide,
+                                      bool binary) {
+  int64_t remaining = static_cast<int64_t>(value.size()) - r.position;
+  int64_t n = binary ? size + 1 : size;
+  int64_t take = n > remaining ? remaining : n - 1;
+  int want = n > remaining ? QN_OK : QN_TRUNCATED;
+  std::vector<uint16_t> out16(static_cast<size_t>(size) + 1, 0xBEEF);
+  std::vector<char> out8(static_cast<size_t>(size) + 1, 'z');
+  int32_t len = -99;
+  int got = wide ? extract_from_long_nbuffer(r.buffer, out16.data(), size, &len, binary ? 1 : 0)
+                 : extract_from_long_buffer(r.buffer, out8.data(), size, &len, binary ? 1 : 0);
+  auto where = [&] {
+    return ::testing::Message() << " (at " << r.position << ", piece " << size
+                                << (wide ? " wide" : " narrow") << (binary ? " binary)" : " text)");
+  };
+  if (got != want)
+    return ::testing::AssertionFailure() << "result " << got << ", want " << want << where();
+  if (len != remaining)
+    return ::testing::AssertionFailure() << "length " << len << ", want " << remaining << where();
+  for (int64_t i = 0; i < take; i++) {
+    unsigned have = wide ? out16[static_cast<size_t>(i)]
+                         : static_cast<unsigned char>(out8[static_cast<size_t>(i)]);
+    unsigned expect = static_cast<unsigned char>(value[static_cast<size_t>(r.position + i)]);
+    if (have != expect)
+      return ::testing::AssertionFailure()
+             << "byte " << (r.position + i) << " is " << have << ", want " << expect << where();
+  }
+  if (!binary && (wide ? out16[static_cast<size_t>(take)] : out8[static_cast<size_t>(take)]) != 0)
+    return ::testing::AssertionFailure() << "no terminator" << where();
+  r.position += take;
+  if (r.buffer->position != r.position)
+    return ::testing::AssertionFailure()
+           << "position " << r.buffer->position << ", want " << r.position << where();
+  return ::testing::AssertionSuccess();
+}
+
+// Holders of one value in other handles: each reads at its own position.
+class LongBufferReaders : public LongBuffer {
+ protected:
+  void TearDown() override {
+    for (mem_handle *h : others_) qn_mem_release_handle(h);
+    LongBuffer::TearDown();
+  }
+  long_buffer *clone_elsewhere(long_buffer *b) {
+    others_.push_back(qn_mem_alloc_handle(nullptr));
+    return others_.back() != nullptr ? clone_long_buffer(b, others_.back()) : nullptr;
+  }
+  long_buffer *make_value(const std::string &value) {
+    long_buffer *b = make(SQL_LONGVARBINARY);
+    if (b == nullptr) return nullptr;
+    EXPECT_EQ(append_to_long_buffer(b, value.data(), static_cast<int32_t>(value.size())), QN_OK);
+    rewind_long_buffer(b);
+    return b;
+  }
+  std::vector<mem_handle *> others_;
+};
+
+TEST_F(LongBufferReaders, ARewindAndReadThroughACloneLeavesTheSourceReadingAlone) {
+  const std::string value = value_bytes(15000, 7);
+  long_buffer *a = make_value(value);
+  ASSERT_NE(a, nullptr);
+  Reader ra{a};
+  ASSERT_TRUE(read_piece(ra, value, 4000, false, true));
+  // A clone starts where its source stands, then goes its own way.
+  Reader rb{clone_elsewhere(a), ra.position};
+  ASSERT_NE(rb.buffer, nullptr);
+  ASSERT_TRUE(read_piece(rb, value, 1000, false, true));
+  rewind_long_buffer(rb.buffer);
+  rb.position = 0;
+  ASSERT_TRUE(read_piece(rb, value, 6000, false, true));
+  ASSERT_TRUE(read_piece(ra, value, 11000, false, true));  // the rest, 11,000 bytes
+  EXPECT_EQ(a->position, 15000);
+  ASSERT_TRUE(read_piece(rb, value, 9000, true, true));  // and the clone's rest
+}
+
+// Pieces go through one holder of a file: a piece through another would
+// land after the first one's and be read as part of both values.
+TEST_F(LongBufferReaders, AfterOneHolderAppendsAnotherMayNot) {
+  long_buffer *a = make_value("0123456789");
+  ASSERT_NE(a, nullptr);
+  long_buffer *b = clone_elsewhere(a);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(append_to_long_buffer(b, "abcde", 5), QN_OK);
+  EXPECT_EQ(append_to_long_buffer(a, "XYZ", 3), QN_LONG_SHORT_WRITE);
+  EXPECT_EQ(a->length, 10);
+  EXPECT_EQ(read_all(a, 4), "0123456789");
+  EXPECT_EQ(read_all(b, 6), "0123456789abcde");
+  ASSERT_EQ(append_to_long_buffer(b, "f", 1), QN_OK);
+  rewind_long_buffer(b);
+  EXPECT_EQ(read_all(b, 100), "0123456789abcdef");
+}
+
+// Two and three holders interleave random pieces in all four forms, with
+// rewinds now and then, while the source appends now and then (its value
+// grows; a clone's stays as it was cloned); every piece must be the value's
+// bytes at that holder's own position.
+TEST_F(LongBufferReaders, InterleavedReadersEachSeeTheWholeValue) {
+  for (int readers = 2; readers <= 3; readers++) {
+    for (uint32_t seed = 1; seed <= 6; seed++) {
+      SCOPED_TRACE(::testing::Message() << readers << " readers, seed " << seed);
+      std::mt19937 rng(seed);
+      std::string value = value_bytes(5000 + rng() % 30000, seed);
+      long_buffer *source = make_value(value);
+      ASSERT_NE(source, nullptr);
+      std::vector<Reader> rs{Reader{source}};
+      for (int i = 1; i < readers; i++) {
+        rs.push_back(Reader{clone_elsewhere(source)});
+        ASSERT_NE(rs.back().buffer, nullptr);
+      }
+      std::vector<int> finished(rs.size(), 0);
+      for (int step = 0; step < 4000; step++) {
+        Reader &r = rs[rng() % rs.size()];
+        size_t who = static_cast<size_t>(&r - rs.data());
+        if (rng() % 16 == 0) {
+          rewind_long_buffer(r.buffer);
+          r.position = 0;
+          continue;
+        }
+        if (who == 0 && rng() % 24 == 0) {
+          std::string more = value_bytes(1 + rng() % 2000, static_cast<uint32_t>(rng()));
+          ASSERT_EQ(append_to_long_buffer(source, more.data(), static_cast<int32_t>(more.size())),
+                    QN_OK);
+          value += more;
+          continue;
+        }
+        const int64_t length = r.buffer->length;
+        ASSERT_LE(length, static_cast<int64_t>(value.size()));
+        int32_t size = static_cast<int32_t>(1 + rng() % 3000);
+        unsigned form = rng() % 4;
+        ASSERT_TRUE(read_piece(r, std::string_view(value).substr(0, static_cast<size_t>(length)),
+                               size, form & 1, form & 2))
+            << "reader " << who;
+        if (r.position == length) {
+          finished[who]++;
+          rewind_long_buffer(r.buffer);
+          r.position = 0;
+        }
+      }
+      for (size_t i = 0; i < rs.size(); i++) EXPECT_GE(finished[i], 2) << "reader " << i;
+    }
+  }
+}
+
+// A spill directory on a tmpfs of a few pages, mounted by the test (root
+// only) and unmounted after every test, whatever its outcome.
+class LongBufferFullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root; skipped";
+    root_ = make_temp_dir();
+    ASSERT_FALSE(root_.empty());
+    mount_ = root_ + "/small";
+    ASSERT_EQ(mkdir(mount_.c_str(), 0700), 0);
+    if (mount("tmpfs", mount_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC,
+              "size=68k,mode=0700") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs here (" << std::strerror(errno) << "); skipped";
+    mounted_ = true;
+    ini_ = root_ + "/odbc.ini";
+    write_file(ini_, "{default}\nblob_path = " + mount_ + "\n");
+    profile_ = open_registry();
+    ASSERT_NE(profile_, nullptr);
+    set_config(profile_, ini_.c_str());
+    memory_ = qn_mem_alloc_handle(nullptr);
+    ASSERT_NE(memory_, nullptr);
+    struct statvfs fs;
+    ASSERT_EQ(statvfs(mount_.c_str(), &fs), 0);
+    free_ = static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
+    ASSERT_GT(free_, 16 * 1024);
+  }
+  void TearDown() override {
+    qn_mem_release_handle(memory_);  // closes the spill files first
+    close_registry(profile_);
+    if (mounted_ && umount2(mount_.c_str(), 0) != 0) umount2(mount_.c_str(), MNT_DETACH);
+    if (!mount_.empty()) rmdir(mount_.c_str());
+    if (!ini_.empty()) unlink(ini_.c_str());
+    if (!root_.empty()) rmdir(root_.c_str());
+  }
+  long_buffer *make() { return allocate_long_buffer(memory_, 0, 0, profile_, SQL_LONGVARBINARY); }
+  static int append(long_buffer *b, const std::string &bytes) {
+    return append_to_long_buffer(b, bytes.data(), static_cast<int32_t>(bytes.size()));
+  }
+  static void expect_refused(long_buffer *b) {
+    rewind_long_buffer(b);
+    std::vector<char> out(4096);
+    std::vector<uint16_t> wide(4096);
+    EXPECT_EQ(extract_from_long_buffer(b, out.data(), 4096, nullptr, 1), QN_LONG_READ_ERROR);
+    EXPECT_EQ(extract_from_long_buffer(b, out.data(), 4096, nullptr, 0), QN_LONG_READ_ERROR);
+    EXPECT_EQ(extract_from_long_nbuffer(b, wide.data(), 4096, nullptr, 1), QN_LONG_READ_ERROR);
+    EXPECT_EQ(b->position, 0);
+  }
+  static std::string read_back(long_buffer *b) {
+    rewind_long_buffer(b);
+    std::string all;
+    std::vector<char> out(5000);
+    int32_t len = 0;
+    int r;
+    do {
+      r = extract_from_long_buffer(b, out.data(), 5000, &len, 1);
+      if (r < 0) return "<read error>";
+      all.append(out.data(), static_cast<size_t>(len < 5000 ? len : 5000));
+    } while (r == QN_TRUNCATED);
+    return all;
+  }
+
+  std::string root_, mount_, ini_;
+  bool mounted_ = false;
+  int64_t free_ = 0;
+  profile_handle *profile_ = nullptr;
+  mem_handle *memory_ = nullptr;
+};
+
+TEST_F(LongBufferFullDisk, AValueThatDoesNotFitIsReportedByItsAppend) {
+  // The whole free space fits; 100 bytes more do not.
+  struct Case {
+    int64_t size;
+    int result;
+  };
+  const Case cases[] = {{free_, QN_OK}, {free_ + 100, QN_LONG_SHORT_WRITE}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size << " bytes with " << free_ << " free");
+    long_buffer *b = make();
+    ASSERT_NE(b, nullptr);
+    const std::string value = value_bytes(static_cast<size_t>(c.size), 3);
+    EXPECT_EQ(append(b, value), c.result);
+    EXPECT_EQ(b->length, c.size);
+    if (c.result == QN_OK)
+      EXPECT_TRUE(read_back(b) == value);
+    else
+      expect_refused(b);
+    qn_mem_free(memory_, b);
+  }
+}
+
+TEST_F(LongBufferFullDisk, TheFirstPieceThatDoesNotFitIsTheOneReported) {
+  long_buffer *b = make();
+  ASSERT_NE(b, nullptr);
+  const std::string piece = value_bytes(8192, 5);
+  int accepted = 0;
+  while (accepted < 100 && append(b, piece) == QN_OK) accepted++;
+  EXPECT_EQ(accepted, free_ / 8192);
+  EXPECT_EQ(append(b, piece), QN_LONG_SHORT_WRITE);  // still full
+  expect_refused(b);
+}
+
+TEST_F(LongBufferFullDisk, AValueThatLostBytesStaysRefusedWhenSpaceReturns) {
+  long_buffer *filler = make();
+  long_buffer *b = make();
+  ASSERT_NE(filler, nullptr);
+  ASSERT_NE(b, nullptr);
+  ASSERT_EQ(append(filler, value_bytes(static_cast<size_t>(free_ / 2), 1)), QN_OK);
+  ASSERT_EQ(append(b, value_bytes(static_cast<size_t>(free_ / 4), 2)), QN_OK);
+  EXPECT_EQ(append(b, value_bytes(static_cast<size_t>(free_ / 2), 3)), QN_LONG_SHORT_WRITE);
+  qn_mem_free(memory_, filler);  // the space comes back
+  int32_t length = b->length;
+  EXPECT_EQ(append(b, value_bytes(1000, 4)), QN_LONG_SHORT_WRITE);
+  EXPECT_EQ(b->length, length);
+  expect_refused(b);
+  // The file system itself works again: a new value reads back whole.
+  long_buffer *c = make();
+  ASSERT_NE(c, nullptr);
+  const std::string value = value_bytes(20000, 6);
+  ASSERT_EQ(append(c, value), QN_OK);
+  EXPECT_TRUE(read_back(c) == value);
 }
 
 TEST(LongBufferConcurrency, EightThreadsNeverShareASpillName) {
