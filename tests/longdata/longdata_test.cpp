@@ -503,6 +503,7 @@ TEST_F(LongBuffer, FileHelpers) {
   EXPECT_EQ(file_close(nullptr), EOF);
 }
 
+// ctest-label: concurrency
 TEST(LongBufferConcurrency, EightThreadsNeverShareASpillName) {
   mem_handle *handles[8];
   std::vector<std::string> paths[8];
