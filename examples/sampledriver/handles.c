@@ -36,6 +36,38 @@ void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...) {
   va_end(ap);
 }
 
+char *qs_trace_escape(const qs_dbc *dbc, const void *text, SQLINTEGER length) {
+  if (dbc == NULL || dbc->trace == NULL || text == NULL) return NULL;
+  const unsigned char *t = text;
+  size_t n = length == SQL_NTS ? strlen(text) : (size_t)(length < 0 ? 0 : length);
+  if (n > SIZE_MAX / 4 - 1) return NULL;
+  char *out = malloc(4 * n + 1);
+  if (out == NULL) return NULL;
+  char *w = out;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = t[i];
+    if (c == '\\') {
+      *w++ = '\\';
+      *w++ = '\\';
+    } else if (c == '\n') {
+      *w++ = '\\';
+      *w++ = 'n';
+    } else if (c == '\r') {
+      *w++ = '\\';
+      *w++ = 'r';
+    } else if (c == '\t') {
+      *w++ = '\\';
+      *w++ = 't';
+    } else if (c < 0x20 || c == 0x7f) {
+      w += sprintf(w, "\\x%02x", c);
+    } else {
+      *w++ = (char)c;
+    }
+  }
+  *w = '\0';
+  return out;
+}
+
 qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle) {
   (void)type;
   if (handle == NULL) return NULL;
@@ -52,6 +84,43 @@ qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle) {
 /* The statement's driver object from its ODBC handle. */
 static int valid(void *handle, int32_t kind) {
   return handle != NULL && ((diag_parent_object *)handle)->kind == kind;
+}
+
+/* ---- locks ------------------------------------------------------------ */
+
+static qs_lock *lock_of(SQLSMALLINT type, SQLHANDLE handle) {
+  switch (type) {
+    case SQL_HANDLE_ENV:
+      return valid(handle, QS_ENV) ? &((qs_env *)handle)->lock : NULL;
+    case SQL_HANDLE_DBC:
+      return valid(handle, QS_DBC) ? &((qs_dbc *)handle)->lock : NULL;
+    case SQL_HANDLE_STMT:
+      return valid(handle, QS_STMT) ? &((qs_stmt *)handle)->dbc->lock : NULL;
+    default:
+      return NULL;
+  }
+}
+
+qs_lock *qs_enter(SQLSMALLINT type, SQLHANDLE handle) {
+  qs_lock *lock = lock_of(type, handle);
+  if (lock != NULL) pthread_mutex_lock(lock);
+  return lock;
+}
+
+qs_lock *qs_enter_parent(SQLHANDLE dbc_handle) {
+  if (!valid(dbc_handle, QS_DBC)) return NULL;
+  qs_lock *lock = &((qs_dbc *)dbc_handle)->env->lock;
+  pthread_mutex_lock(lock);
+  return lock;
+}
+
+qs_lock *qs_try_enter(SQLSMALLINT type, SQLHANDLE handle) {
+  qs_lock *lock = lock_of(type, handle);
+  return lock != NULL && pthread_mutex_trylock(lock) == 0 ? lock : NULL;
+}
+
+void qs_leave(qs_lock *lock) {
+  if (lock != NULL) pthread_mutex_unlock(lock);
 }
 
 /* ---- environment ------------------------------------------------------ */
@@ -73,6 +142,8 @@ static SQLRETURN alloc_env(SQLHANDLE *out) {
     qn_mem_release_handle(memory);
     return SQL_ERROR;
   }
+  env->cp_match = SQL_CP_STRICT_MATCH;
+  pthread_mutex_init(&env->lock, NULL);
   *out = env;
   return SQL_SUCCESS;
 }
@@ -99,6 +170,9 @@ static SQLRETURN alloc_dbc(qs_env *env, SQLHANDLE *out) {
     qn_mem_release_handle(memory);
     return qs_post(env->error, "HY001", "Memory allocation error");
   }
+  dbc->autocommit = SQL_AUTOCOMMIT_ON;
+  dbc->access_mode = SQL_MODE_READ_WRITE;
+  pthread_mutex_init(&dbc->lock, NULL);
   *out = dbc;
   return SQL_SUCCESS;
 }
@@ -147,6 +221,7 @@ SQLRETURN qs_SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
       if (!valid(handle, QS_ENV)) return SQL_INVALID_HANDLE;
       qs_env *env = handle;
       env->head.kind = 0;
+      pthread_mutex_destroy(&env->lock);
       qn_mem_release_handle(env->memory);
       return SQL_SUCCESS;
     }
@@ -155,6 +230,10 @@ SQLRETURN qs_SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle) {
       qs_dbc *dbc = handle;
       if (dbc->connected) disconnect(dbc);
       dbc->head.kind = 0;
+      /* The caller holds the environment's lock, not this one: freeing a
+       * connection that another thread still uses is the application's
+       * error, as ODBC says. */
+      pthread_mutex_destroy(&dbc->lock);
       qn_mem_release_handle(dbc->memory);
       return SQL_SUCCESS;
     }
@@ -172,18 +251,28 @@ SQLRETURN qs_SQLSetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER valu
   if (!valid(handle, QS_ENV)) return SQL_INVALID_HANDLE;
   qs_env *env = handle;
   SetupErrorHeader(env->error, 0);
+  intptr_t v = (intptr_t)value;
   switch (attribute) {
-    case SQL_ATTR_ODBC_VERSION: {
-      intptr_t v = (intptr_t)value;
+    case SQL_ATTR_ODBC_VERSION:
       if (v != SQL_OV_ODBC2 && v != SQL_OV_ODBC3 && v != 380)
         return qs_post(env->error, "HY024", "Invalid attribute value");
       env->head.odbc_version = v == SQL_OV_ODBC2 ? 2 : 3;
       env->error->odbc_version = (int32_t)env->head.odbc_version;
+      env->odbc_version_set = (SQLUINTEGER)v;
       return SQL_SUCCESS;
-    }
     case SQL_ATTR_CONNECTION_POOLING:
+      if (v != SQL_CP_OFF && v != SQL_CP_ONE_PER_DRIVER && v != SQL_CP_ONE_PER_HENV)
+        return qs_post(env->error, "HY024", "Invalid attribute value");
+      env->pooling = (SQLUINTEGER)v;
+      return SQL_SUCCESS;
     case SQL_ATTR_CP_MATCH:
+      if (v != SQL_CP_STRICT_MATCH && v != SQL_CP_RELAXED_MATCH)
+        return qs_post(env->error, "HY024", "Invalid attribute value");
+      env->cp_match = (SQLUINTEGER)v;
+      return SQL_SUCCESS;
     case SQL_ATTR_OUTPUT_NTS:
+      /* Output texts are always terminated. */
+      if (v != SQL_TRUE) return qs_post(env->error, "HYC00", "Optional feature not implemented");
       return SQL_SUCCESS;
     default:
       return qs_post(env->error, "HY092", "Invalid attribute/option identifier");
@@ -196,16 +285,21 @@ SQLRETURN qs_SQLGetEnvAttr(SQLHENV handle, SQLINTEGER attribute, SQLPOINTER valu
   if (!valid(handle, QS_ENV)) return SQL_INVALID_HANDLE;
   qs_env *env = handle;
   SetupErrorHeader(env->error, 0);
-  SQLINTEGER answer;
+  SQLUINTEGER answer;
   switch (attribute) {
     case SQL_ATTR_ODBC_VERSION:
-      answer = env->head.odbc_version == 2 ? SQL_OV_ODBC2 : SQL_OV_ODBC3;
+      answer = env->odbc_version_set
+                   ? env->odbc_version_set
+                   : (SQLUINTEGER)(env->head.odbc_version == 2 ? SQL_OV_ODBC2 : SQL_OV_ODBC3);
       break;
     case SQL_ATTR_OUTPUT_NTS:
       answer = SQL_TRUE;
       break;
     case SQL_ATTR_CONNECTION_POOLING:
-      answer = SQL_CP_OFF;
+      answer = env->pooling;
+      break;
+    case SQL_ATTR_CP_MATCH:
+      answer = env->cp_match;
       break;
     default:
       return qs_post(env->error, "HY092", "Invalid attribute/option identifier");
@@ -295,6 +389,41 @@ SQLRETURN qs_SQLConnect(SQLHDBC handle, SQLCHAR *dsn, SQLSMALLINT dsn_length, SQ
   return rc;
 }
 
+/* Writes the completed connection string (every pair, as the application
+ * may reconnect with it) into out; 01004 when out is too short for it. The
+ * text is made at its own length, so nothing of it is lost before the
+ * application's buffer is met. */
+static SQLRETURN completed_string(qs_dbc *dbc, SQLCHAR *out, SQLSMALLINT out_size,
+                                  SQLSMALLINT *out_length) {
+  con_str *cs = &dbc->conn.connect_attributes;
+  size_t room = 1;
+  for (ListNode *n = ListFirst(cs->list); n != NULL; n = ListNext(n)) {
+    const con_pair *p = ListData(n);
+    room += strlen(p->name) + strlen(p->value) + 4; /* "=", "{", "}", ";" */
+  }
+  if (room > INT32_MAX) return qs_post(dbc->error, "HY001", "Memory allocation error");
+  char *text = qn_mem_alloc(dbc->memory, room);
+  if (text == NULL) return qs_post(dbc->error, "HY001", "Memory allocation error");
+  generate_connection_string(cs, text, (int32_t)(room - 1));
+  size_t n = strlen(text);
+  if (out_length) *out_length = (SQLSMALLINT)(n > INT16_MAX ? INT16_MAX : n);
+  SQLRETURN rc = SQL_SUCCESS;
+  if (out != NULL) {
+    if (out_size > 0) {
+      size_t fit = n < (size_t)out_size ? n : (size_t)out_size - 1;
+      memcpy(out, text, fit);
+      out[fit] = '\0';
+    }
+    if ((size_t)out_size <= n) {
+      PostError(dbc->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01004",
+                "String data, right truncated");
+      rc = SQL_SUCCESS_WITH_INFO;
+    }
+  }
+  qn_mem_free(dbc->memory, text);
+  return rc;
+}
+
 SQLRETURN qs_SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in, SQLSMALLINT in_length,
                               SQLCHAR *out, SQLSMALLINT out_size, SQLSMALLINT *out_length,
                               SQLUSMALLINT completion) {
@@ -307,25 +436,13 @@ SQLRETURN qs_SQLDriverConnect(SQLHDBC handle, SQLHWND window, SQLCHAR *in, SQLSM
   con_str *cs = &dbc->conn.connect_attributes;
   init_con_str(cs);
   if (in == NULL) return qs_post(dbc->error, "HY009", "Invalid use of null pointer");
+  if (out_size < 0) return qs_post(dbc->error, "HY090", "Invalid string or buffer length");
   if (parse_connection_string(cs, dbc->memory, (const char *)in, in_length, 0) < 0)
     return qs_post(dbc->error, "HY001", "Memory allocation error");
   const char *dsn = get_attribute_value(cs, "DSN");
   snprintf(dbc->dsn, sizeof dbc->dsn, "%s", dsn && strcmp(dsn, "DEFAULT") != 0 ? dsn : "");
   SQLRETURN rc = finish_connect(dbc);
-  if (rc == SQL_SUCCESS) {
-    /* The completed connection string, without the password. */
-    con_str shown = *cs;
-    char buffer[1024];
-    generate_connection_string(&shown, buffer, sizeof buffer);
-    int16_t length = 0;
-    int cut = copy_str_buffer((char *)out, out_size, &length, buffer);
-    if (out_length) *out_length = length;
-    if (cut == QN_TRUNCATED && out != NULL) {
-      PostError(dbc->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01004",
-                "String data, right truncated");
-      rc = SQL_SUCCESS_WITH_INFO;
-    }
-  }
+  if (rc == SQL_SUCCESS) rc = completed_string(dbc, out, out_size, out_length);
   return rc;
 }
 
@@ -338,23 +455,60 @@ SQLRETURN qs_SQLDisconnect(SQLHDBC handle) {
   return SQL_SUCCESS;
 }
 
+/* Statements of this driver read and change nothing stored, so a
+ * transaction has nothing to hold: autocommit may be turned off and
+ * SQLEndTran then commits or rolls back the empty work. */
 SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER value,
                                SQLINTEGER length) {
   (void)length;
   if (!valid(handle, QS_DBC)) return SQL_INVALID_HANDLE;
   qs_dbc *dbc = handle;
   SetupErrorHeader(dbc->error, 0);
+  SQLULEN v = (SQLULEN)value;
   switch (attribute) {
     case SQL_ATTR_LOGIN_TIMEOUT:
-      dbc->login_timeout = (int32_t)(intptr_t)value;
+      if (v > INT32_MAX) {
+        dbc->login_timeout = INT32_MAX;
+        PostError(dbc->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01S02",
+                  "Option value changed");
+        return SQL_SUCCESS_WITH_INFO;
+      }
+      dbc->login_timeout = (int32_t)v;
+      return SQL_SUCCESS;
+    case SQL_ATTR_CONNECTION_TIMEOUT:
+      dbc->connection_timeout = (SQLUINTEGER)(v > UINT32_MAX ? UINT32_MAX : v);
       return SQL_SUCCESS;
     case SQL_ATTR_AUTOCOMMIT:
-    case SQL_ATTR_CONNECTION_TIMEOUT:
-    case SQL_ATTR_ACCESS_MODE:
-    case SQL_ATTR_TXN_ISOLATION:
-    case SQL_ATTR_QUIET_MODE:
-    case SQL_ATTR_ANSI_APP:
+      if (v != SQL_AUTOCOMMIT_ON && v != SQL_AUTOCOMMIT_OFF)
+        return qs_post(dbc->error, "HY024", "Invalid attribute value");
+      dbc->autocommit = (SQLUINTEGER)v;
       return SQL_SUCCESS;
+    case SQL_ATTR_ACCESS_MODE:
+      if (v != SQL_MODE_READ_WRITE && v != SQL_MODE_READ_ONLY)
+        return qs_post(dbc->error, "HY024", "Invalid attribute value");
+      dbc->access_mode = (SQLUINTEGER)v;
+      return SQL_SUCCESS;
+    case SQL_ATTR_TXN_ISOLATION:
+      /* No isolation level is offered (SQL_TXN_ISOLATION_OPTION is 0). */
+      return qs_post(dbc->error, "HYC00", "Optional feature not implemented");
+    case SQL_ATTR_QUIET_MODE:
+      dbc->quiet_mode = (SQLLEN)v;
+      return SQL_SUCCESS;
+    case SQL_ATTR_ANSI_APP:
+      /* Told by the driver manager; the driver speaks UTF-8 either way. */
+      return SQL_SUCCESS;
+    case SQL_ATTR_ASYNC_ENABLE:
+      if (v != SQL_ASYNC_ENABLE_OFF)
+        return qs_post(dbc->error, "HYC00", "Optional feature not implemented");
+      return SQL_SUCCESS;
+    case SQL_ATTR_METADATA_ID:
+      if (v != SQL_FALSE && v != SQL_TRUE)
+        return qs_post(dbc->error, "HY024", "Invalid attribute value");
+      dbc->metadata_id = (SQLUINTEGER)v;
+      return SQL_SUCCESS;
+    case SQL_ATTR_AUTO_IPD:
+    case SQL_ATTR_CONNECTION_DEAD:
+      return qs_post(dbc->error, "HY092", "Invalid attribute/option identifier");
     default:
       return qs_post(dbc->error, "HYC00", "Optional feature not implemented");
   }
@@ -368,29 +522,52 @@ SQLRETURN qs_SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER 
   SQLUINTEGER answer;
   switch (attribute) {
     case SQL_ATTR_AUTOCOMMIT:
-      answer = SQL_AUTOCOMMIT_ON;
+      answer = dbc->autocommit;
       break;
     case SQL_ATTR_LOGIN_TIMEOUT:
       answer = (SQLUINTEGER)dbc->login_timeout;
+      break;
+    case SQL_ATTR_CONNECTION_TIMEOUT:
+      answer = dbc->connection_timeout;
       break;
     case SQL_ATTR_CONNECTION_DEAD:
       answer = dbc->connected ? SQL_CD_FALSE : SQL_CD_TRUE;
       break;
     case SQL_ATTR_ACCESS_MODE:
-      answer = SQL_MODE_READ_ONLY;
+      answer = dbc->access_mode;
       break;
     case SQL_ATTR_TXN_ISOLATION:
       answer = 0;
       break;
+    case SQL_ATTR_ASYNC_ENABLE:
+      answer = SQL_ASYNC_ENABLE_OFF;
+      break;
+    case SQL_ATTR_AUTO_IPD:
+      answer = SQL_FALSE;
+      break;
+    case SQL_ATTR_METADATA_ID:
+      answer = dbc->metadata_id;
+      break;
+    case SQL_ATTR_QUIET_MODE: {
+      SQLLEN q = dbc->quiet_mode;
+      if (value) memcpy(value, &q, sizeof q);
+      if (out_length) *out_length = sizeof q;
+      return SQL_SUCCESS;
+    }
     case SQL_ATTR_CURRENT_CATALOG: {
       int16_t n = 0;
       int cut = copy_str_buffer(value, length, &n,
                                 dbc->conn.database_name ? dbc->conn.database_name : "");
       if (out_length) *out_length = n;
-      return cut ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+      if (cut == QN_TRUNCATED && value != NULL) {
+        PostError(dbc->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01004",
+                  "String data, right truncated");
+        return SQL_SUCCESS_WITH_INFO;
+      }
+      return SQL_SUCCESS;
     }
     default:
-      return qs_post(dbc->error, "HYC00", "Optional feature not implemented");
+      return qs_post(dbc->error, "HY092", "Invalid attribute/option identifier");
   }
   if (value) memcpy(value, &answer, sizeof answer);
   if (out_length) *out_length = sizeof answer;
@@ -398,10 +575,21 @@ SQLRETURN qs_SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER 
 }
 
 SQLRETURN qs_SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completion) {
-  (void)completion;
-  if (type == SQL_HANDLE_ENV) return valid(handle, QS_ENV) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
-  if (type == SQL_HANDLE_DBC) return valid(handle, QS_DBC) ? SQL_SUCCESS : SQL_INVALID_HANDLE;
-  return SQL_ERROR;
+  ErrorHeader *error;
+  if (type == SQL_HANDLE_ENV && valid(handle, QS_ENV))
+    error = ((qs_env *)handle)->error;
+  else if (type == SQL_HANDLE_DBC && valid(handle, QS_DBC))
+    error = ((qs_dbc *)handle)->error;
+  else if (type == SQL_HANDLE_ENV || type == SQL_HANDLE_DBC)
+    return SQL_INVALID_HANDLE;
+  else
+    return SQL_ERROR;
+  SetupErrorHeader(error, 0);
+  if (completion != SQL_COMMIT && completion != SQL_ROLLBACK)
+    return qs_post(error, "HY012", "Invalid transaction operation code");
+  if (type == SQL_HANDLE_DBC && !((qs_dbc *)handle)->connected)
+    return qs_post(error, "08003", "Connection does not exist");
+  return SQL_SUCCESS;
 }
 
 /* ---- diagnostics ------------------------------------------------------ */

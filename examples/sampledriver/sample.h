@@ -23,6 +23,7 @@
 #ifndef QNSAMPLE_SAMPLE_H
 #define QNSAMPLE_SAMPLE_H
 
+#include <pthread.h>
 #include <qnsupp.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -35,10 +36,17 @@
  * library's driver objects: the ODBC version sits in slot 2). */
 enum { QS_ENV = 0x5e11, QS_DBC = 0x5e12, QS_STMT = 0x5e13 };
 
+/* The lock that serializes calls on a handle (entry.c). */
+typedef pthread_mutex_t qs_lock;
+
 typedef struct qs_env {
   diag_parent_object head; /* kind, reserved, odbc_version (read by CreateErrorHeader) */
   mem_handle *memory;
   ErrorHeader *error;
+  qs_lock lock;                 /* the environment and its list of connections */
+  SQLUINTEGER odbc_version_set; /* SQL_ATTR_ODBC_VERSION as set; 0 before */
+  SQLUINTEGER pooling;          /* SQL_ATTR_CONNECTION_POOLING */
+  SQLUINTEGER cp_match;         /* SQL_ATTR_CP_MATCH */
 } qs_env;
 
 typedef struct qs_dbc {
@@ -53,6 +61,14 @@ typedef struct qs_dbc {
   profile_handle *trace;   /* non-null when the data source sets "Trace" */
   char trace_profile[256]; /* the private profile naming the trace file */
   int32_t login_timeout;
+  qs_lock lock; /* the connection and all its statements */
+  /* connection attributes as the application set them */
+  SQLUINTEGER autocommit;
+  SQLUINTEGER access_mode;
+  SQLUINTEGER txn_isolation;
+  SQLUINTEGER connection_timeout;
+  SQLLEN quiet_mode;
+  SQLUINTEGER metadata_id; /* the default of new statements' SQL_ATTR_METADATA_ID */
 } qs_dbc;
 
 /* One application column binding (SQLBindCol) or parameter (SQLBindParameter). */
@@ -113,9 +129,20 @@ typedef struct qs_stmt {
   SQLULEN max_length;
   SQLULEN row_array_size;
   SQLULEN *rows_fetched;
+  int running; /* non-zero while an execution runs (read by SQLCancel, any thread) */
 } qs_stmt;
 
 /* handles.c */
+/* Takes the lock that serializes calls on handle of type type (a statement's
+ * is its connection's) and returns it; null, taking nothing, for a null or
+ * invalid handle, which the call itself then refuses. */
+qs_lock *qs_enter(SQLSMALLINT type, SQLHANDLE handle);
+/* The same, for the environment of connection handle (freeing it). */
+qs_lock *qs_enter_parent(SQLHANDLE dbc_handle);
+/* As qs_enter, but never waits: null when the lock is held elsewhere. */
+qs_lock *qs_try_enter(SQLSMALLINT type, SQLHANDLE handle);
+/* Releases what qs_enter returned; null does nothing. */
+void qs_leave(qs_lock *lock);
 SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, ...);
 /* Writes one trace entry when the connection traces (entry.c gives its line). */
 void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...);
@@ -226,6 +253,11 @@ SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQ
                                  SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
                                  SQLSMALLINT col);
 SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type);
+/* A copy of text (length bytes, or SQL_NTS) fit for one trace line: control
+ * characters and backslashes written as backslash escapes, so no text can
+ * start a line of its own. Null when dbc does not trace (or memory is out);
+ * the caller frees it with free. */
+char *qs_trace_escape(const qs_dbc *dbc, const void *text, SQLINTEGER length);
 /* The connection whose trace a call on handle of type type writes to, or null. */
 qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle);
 

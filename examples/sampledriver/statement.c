@@ -123,7 +123,11 @@ static SQLRETURN execute(qs_stmt *s) {
   for (int32_t i = 1; i <= s->query.param_count; i++)
     if (i > s->param_capacity || !s->params[i - 1].bound)
       return post(s, "07002", "COUNT field incorrect");
+  /* A cancellation counts only for the execution it interrupts. */
+  __atomic_store_n(&s->stmt.cancel_requested, 0, __ATOMIC_SEQ_CST);
+  __atomic_store_n(&s->running, 1, __ATOMIC_SEQ_CST);
   SQLRETURN rc = qs_execute_query(s);
+  __atomic_store_n(&s->running, 0, __ATOMIC_SEQ_CST);
   if (rc != SQL_SUCCESS) return rc;
   rc = describe(s);
   if (rc != SQL_SUCCESS) return rc;
@@ -346,10 +350,23 @@ SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT 
       n = col->nullable;
       break;
     case SQL_DESC_UNSIGNED:
-      n = col->sql_type == SQL_INTEGER || col->sql_type == SQL_BIGINT ||
-                  col->sql_type == SQL_DOUBLE || col->sql_type == SQL_NUMERIC
-              ? SQL_FALSE
-              : SQL_TRUE;
+      /* TRUE for unsigned and for non-numeric types; every numeric type
+       * this driver describes is signed. */
+      switch (col->sql_type) {
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_NUMERIC:
+        case SQL_DECIMAL:
+          n = SQL_FALSE;
+          break;
+        default:
+          n = SQL_TRUE;
+      }
       break;
     case SQL_DESC_AUTO_UNIQUE_VALUE:
     case SQL_DESC_CASE_SENSITIVE:
@@ -470,9 +487,11 @@ SQLRETURN qs_SQLFreeStmt(SQLHSTMT handle, SQLUSMALLINT option) {
 SQLRETURN qs_SQLCancel(SQLHSTMT handle) {
   if (!valid(handle)) return SQL_INVALID_HANDLE;
   qs_stmt *s = handle;
-  /* May come from another thread while the statement runs: check_timeout
-   * reads and clears the word atomically. */
-  __atomic_store_n(&s->stmt.cancel_requested, 1, __ATOMIC_SEQ_CST);
+  /* May come from another thread while the statement runs; check_timeout
+   * then reads and clears the word. With nothing running it has no effect
+   * on this or any later statement. */
+  if (__atomic_load_n(&s->running, __ATOMIC_SEQ_CST))
+    __atomic_store_n(&s->stmt.cancel_requested, 1, __ATOMIC_SEQ_CST);
   return SQL_SUCCESS;
 }
 
@@ -731,6 +750,37 @@ static Value *cell_int(qs_stmt *s, int32_t x, int null) {
   return v;
 }
 
+/* The name an ODBC 2 application knows a catalog result column by: ODBC 3
+ * renamed these, and kept their places. In SQLStatistics, ORDINAL_POSITION
+ * and ASC_OR_DESC were SEQ_IN_INDEX and COLLATION. */
+static const char *odbc2_name(const char *name, int statistics) {
+  static const struct {
+    const char *odbc3, *odbc2;
+  } renamed[] = {
+      {"TABLE_CAT", "TABLE_QUALIFIER"},
+      {"TABLE_SCHEM", "TABLE_OWNER"},
+      {"PKTABLE_CAT", "PKTABLE_QUALIFIER"},
+      {"PKTABLE_SCHEM", "PKTABLE_OWNER"},
+      {"FKTABLE_CAT", "FKTABLE_QUALIFIER"},
+      {"FKTABLE_SCHEM", "FKTABLE_OWNER"},
+      {"PROCEDURE_CAT", "PROCEDURE_QUALIFIER"},
+      {"PROCEDURE_SCHEM", "PROCEDURE_OWNER"},
+      {"COLUMN_SIZE", "PRECISION"},
+      {"BUFFER_LENGTH", "LENGTH"},
+      {"DECIMAL_DIGITS", "SCALE"},
+      {"NUM_PREC_RADIX", "RADIX"},
+      {"FIXED_PREC_SCALE", "MONEY"},
+      {"AUTO_UNIQUE_VALUE", "AUTO_INCREMENT"},
+  };
+  if (statistics && strcmp(name, "ORDINAL_POSITION") == 0) return "SEQ_IN_INDEX";
+  if (statistics && strcmp(name, "ASC_OR_DESC") == 0) return "COLLATION";
+  for (size_t i = 0; i < sizeof renamed / sizeof renamed[0]; i++)
+    if (strcmp(name, renamed[i].odbc3) == 0) return renamed[i].odbc2;
+  return name;
+}
+
+static const shape statistics_shape[13];
+
 /* Opens a result of the given shape with `rows` rows to be filled in. */
 static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, int32_t rows) {
   close_cursor(s);
@@ -747,7 +797,9 @@ static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, in
   for (int32_t c = 0; c < count; c++) {
     qs_column *col = &s->columns[c];
     memset(col, 0, sizeof *col);
-    snprintf(col->name, sizeof col->name, "%s", columns[c].name);
+    const char *name = columns[c].name;
+    if (s->head.odbc_version == 2) name = odbc2_name(name, columns == statistics_shape);
+    snprintf(col->name, sizeof col->name, "%s", name);
     col->sql_type = columns[c].sql_type;
     col->column_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 10;
     col->nullable = SQL_NULLABLE;

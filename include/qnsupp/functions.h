@@ -452,7 +452,9 @@ QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32
  * down into local time with localtime_r (the TZ rules of the process). All
  * calls of one statement therefore see one instant; the system clock is
  * never read here. A clock the C library cannot break down reads as
- * 1970-01-01 00:00:00 UTC.
+ * 1970-01-01 00:00:00 UTC; a clock whose year the 16-bit year cannot hold
+ * (past 32767) takes the exit 22008 "Datetime field overflow" wherever it
+ * is read.
  *
  * Interval keywords of TIMESTAMPADD and TIMESTAMPDIFF: the first argument
  * is the parse-tree node the driver's parser made of the keyword, a
@@ -463,9 +465,10 @@ QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32
  * SQL_TSI_DAY, SQL_TSI_WEEK, SQL_TSI_MONTH, SQL_TSI_QUARTER, SQL_TSI_YEAR.
  * Any other node or text is an unknown keyword.
  *
- * Counts past 32 bits: a TIMESTAMPDIFF result, or a TIMESTAMPADD count
- * converted to seconds, days or months, that a signed 32-bit integer cannot
- * hold takes the exit 22003 "Numeric value out of range"; nothing wraps.
+ * Counts past 32 bits: a TIMESTAMPDIFF result or an EXTRACT count that a
+ * signed 32-bit integer cannot hold takes the exit 22003 "Numeric value out
+ * of range"; TIMESTAMPADD scales its count to seconds, days or months on 64
+ * bits, so no count is refused; nothing wraps.
  *
  * As with the other groups, the NULL literal (VT_NULL) counts as a NULL
  * argument, and a call that gives fewer arguments than a handler reads
@@ -560,16 +563,20 @@ QN_API Value *func_second(ExecContext *ctx, int32_t count, Value **args, int32_t
  *  - VT_DATE: year, month, day; 0 for the time fields.
  *  - VT_TIME: hour, minute, second; 0 for the date fields.
  *  - VT_TIMESTAMP: each field.
- *  - VT_INTERVAL_YM: with M the interval in months (get_base_value,
- *    negative for a negative interval): YEAR M / 12, MONTH M, truncated
+ *  - VT_INTERVAL_YM: with M the interval's whole amount in months
+ *    (negative for a negative interval; read on 64 bits, never wrapped):
+ *    YEAR M / 12, MONTH M, truncated
  *    toward zero (the whole interval in that unit). DAY, HOUR, MINUTE and
  *    SECOND take the exit HY000 "Cannot extract DAY from INTERVAL
  *    YEAR/MONTH" (HOUR, MINUTE, SECOND likewise).
- *  - VT_INTERVAL_DS: with S the interval in whole seconds: DAY S / 86400,
+ *  - VT_INTERVAL_DS: with S the interval's whole amount in whole seconds
+ *    (likewise never wrapped): DAY S / 86400,
  *    HOUR S / 3600, MINUTE S / 60, SECOND S, truncated toward zero. YEAR and
  *    MONTH take the exit HY000 "Cannot extract YEAR/MONTH from INTERVAL
  *    DAY".
- * A field outside 0..5, or a source of any other type, gives 0. */
+ * A field outside 0..5, or a source of any other type, gives 0. A count
+ * outside the 32-bit range (SECOND FROM INTERVAL '24856' DAY) takes the
+ * exit 22003 "Numeric value out of range". */
 QN_API Value *func_extract(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
 
@@ -589,13 +596,15 @@ QN_API Value *func_extract(ExecContext *ctx, int32_t count, Value **args, int32_
  *    keeps only their whole seconds);
  *  - SQL_TSI_SECOND, _MINUTE, _HOUR: count x 1, 60, 3600 seconds (a time
  *    result wraps at midnight);
- *  - SQL_TSI_DAY, _WEEK: count x 1 or 7 days (count x 86400 or 604800
- *    seconds for time and timestamp results; a time is unchanged);
+ *  - SQL_TSI_DAY, _WEEK: count x 1 or 7 days, added as days (a time is
+ *    unchanged);
  *  - SQL_TSI_MONTH, _QUARTER, _YEAR: count x 1, 3, 12 months (a time is
  *    unchanged).
- * An unknown keyword leaves the converted source as the result. A product
- * outside the 32-bit range takes the exit 22003 "Numeric value out of
- * range". Years of 0 or less are left as they are by the additions. */
+ * An unknown keyword leaves the converted source as the result. Counts are
+ * scaled on 64 bits; a date or timestamp result outside -4713-01-01 ..
+ * 32767-12-31 takes the exit 22008 "Datetime field overflow" (SQL_TSI_YEAR
+ * 30744 from 2024-01-01). Years of 0 or less are left as they are by the
+ * additions. */
 QN_API Value *func_timestampadd(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                                 void *eval_data, const FunctionInfo *info);
 

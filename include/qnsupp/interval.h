@@ -30,9 +30,15 @@
  * 13), the others the day-time class (VT_INTERVAL_DS, 14). Any other code
  * has base value 0 and multiplier 0.
  *
- * Base values and totals are signed 32-bit counts of months or seconds and
- * wrap on overflow (about 68 years of seconds, 178 million years of months);
- * there is no overflow detection. No input causes undefined behaviour.
+ * Base values (get_base_value) and the totals of interval op interval and
+ * number op interval are signed 32-bit counts of months or seconds and
+ * wrap on overflow (about 68 years of seconds, 178 million years of
+ * months). Datetime arithmetic never wraps: an interval's whole amount is
+ * added to a date, time or timestamp, days are added as days, and a date
+ * result outside -4713-01-01 .. 32767-12-31 is a datetime field overflow
+ * (32767 is the last year the 16-bit year holds; -4713-01-01 is day 0 of
+ * the day count, below which the calendar conversions do not hold). No
+ * input causes undefined behaviour.
  *
  * Datetime steps go through Julian day numbers in automatic calendar mode
  * (qnsupp/calendar.h): the Julian calendar up to 1752-09-02, followed by
@@ -47,8 +53,9 @@
  *
  * Rules shared by every call of this family: result value nodes are the
  * caller's and may be one of the source nodes; nothing is allocated; no
- * diagnostic record is posted; no state is kept, so calls on different
- * nodes are safe on any thread.
+ * diagnostic record is posted except by interval_operation's datetime
+ * field overflow; no state is kept, so calls on different nodes are safe
+ * on any thread.
  */
 #ifndef QNSUPP_INTERVAL_H
 #define QNSUPP_INTERVAL_H
@@ -62,8 +69,8 @@ QN_BEGIN_DECLS
  * has none (0 is no SQL_IS_* code). */
 enum { QN_INTERVAL_NONE = 0 };
 
-/* The execution context of an evaluation (qnsupp/exec.h); these calls only
- * pass its address on to the error exit. */
+/* The execution context of an evaluation (qnsupp/exec.h); interval_operation
+ * only passes its address on to the error exit. */
 typedef struct ExecContext ExecContext;
 
 /* Reduces an interval to its base value: months for the year-month class,
@@ -108,7 +115,8 @@ QN_API int promote_type(int t1, int t2);
 QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv);
 
 /* Evaluates a op b where at least one side is an interval, into result.
- * op: 1 add, 2 subtract. ctx: passed through, not used; null allowed.
+ * op: 1 add, 2 subtract. ctx: null allowed; used only for the error exit
+ * of a datetime field overflow (below).
  * a, b: in; a null pointer, a null value (null_indicator not 0) and the
  * NULL literal (VT_NULL) are NULL operands.
  * result: out, required; may be a or b.
@@ -122,8 +130,16 @@ QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv);
  *   leading precision and, for day-time, the larger seconds precision.
  * - Date, time or timestamp (value types 7, 8, 9) op interval: b's months
  *   (year-month) or seconds and nanoseconds (day-time) are added, or
- *   subtracted, by timestamp_add; the result has a's value type. Interval
- *   plus datetime (add only) gives the same as datetime plus interval.
+ *   subtracted, as timestamp_add adds them but with b's whole amount, on
+ *   64 bits (INTERVAL '24856' DAY, more seconds than 32 bits hold, moves a
+ *   date 24856 days); the result has a's value type. Interval plus
+ *   datetime (add only) gives the same as datetime plus interval. A date
+ *   that would leave -4713-01-01 .. 32767-12-31 is a datetime field
+ *   overflow: with a ctx, the evaluation error exit (qnsupp/exec.h) posts
+ *   SQLSTATE 22008 "Datetime field overflow" (subclass origin "ISO 9075")
+ *   on ctx's statement and leaves through its recovery point, result
+ *   untouched; without one, result's null_indicator becomes -1 and nothing
+ *   else is written.
  * - Any other a (a plain number n, read with get_int_from_value) op
  *   interval b: the amount base(b) + n x multiplier(b) (add) or base(b) -
  *   n x multiplier(b) (subtract), with b's nanoseconds, in b's value type
@@ -153,10 +169,12 @@ QN_API int compare_interval(const Value *a, const Value *b);
  * into minutes, hours and days (negative amounts borrow). When the year is
  * above 0, the days are added through the Julian day number and then the
  * months (the day of the month kept or moved to the month's last day, see
- * above); a year of 0 or less leaves the date as it is. The result receives
- * src's value (the rule of qnsupp/nodes.h): every field of src except the
- * result's own kind, memory,
- * share_count, long_buffer and reserved words; then the fields of src's
+ * above); a year of 0 or less leaves the date as it is. When the date would
+ * leave -4713-01-01 .. 32767-12-31, result's null_indicator becomes -1 and
+ * nothing else is written. Otherwise the result receives src's value (the
+ * rule of qnsupp/nodes.h): every field of src except the result's own
+ * kind, memory, share_count, long_buffer and reserved words; then the
+ * fields of src's
  * type: a date its year, month and day; a time its hour, minute and second
  * (the day carry is lost); otherwise all seven fields. */
 QN_API void timestamp_add(Value *result, const Value *src, int32_t months, int32_t seconds,
@@ -164,7 +182,8 @@ QN_API void timestamp_add(Value *result, const Value *src, int32_t months, int32
 
 /* As timestamp_add, but the result is always a timestamp (value type 9)
  * with all seven fields stored: a date source gains its time of day, a time
- * source keeps year, month and day 0. */
+ * source keeps year, month and day 0. A date outside -4713-01-01 ..
+ * 32767-12-31 gives null_indicator -1 as for timestamp_add. */
 QN_API void timestamp_add_noconvert(Value *result, const Value *src, int32_t months,
                                     int32_t seconds, int32_t fraction);
 
@@ -183,7 +202,9 @@ QN_API void time_add(Value *result, const Value *src, int32_t seconds, int32_t f
  * src: in, required: a date (7) or the date of a timestamp (other types);
  * a time (8) reads as year 0. When the year is above 0 the days are added
  * through the Julian day number and then the months (as timestamp_add);
- * otherwise the date is left as read.
+ * otherwise the date is left as read. A date that would leave
+ * -4713-01-01 .. 32767-12-31 gives result null_indicator -1, and nothing
+ * else is written.
  * result: in/out, required; may be src. Stored by result's value type: a
  * date receives year, month and day; otherwise, for a time source, the
  * result's first three 16-bit fields (hour, minute, second of a time)

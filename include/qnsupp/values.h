@@ -243,9 +243,12 @@ QN_API void release_value(mem_handle *memory, Value *value);
  *     right value of another type reads as no bytes;
  *   VT_INTEGER, VT_BIT, VT_BIGINT: both read with get_int_from_value or
  *     get_bigint_from_value, ordered without overflow;
- *   VT_DOUBLE: both read as doubles x and y: 1 when x <= y does not hold
- *     (so a NaN on either side gives 1), else 0 when equal, -1 when less;
- *   VT_NUMERIC: numeric_compare against VT_NUMERIC, else as doubles;
+ *   VT_DOUBLE: both read as doubles, in one total order: -infinity, the
+ *     finite values, +infinity, then NaN; every NaN equals every other NaN
+ *     (so sorting, grouping and duplicate removal keep NaNs together at the
+ *     end), equal infinities are equal, and -0.0 equals 0.0;
+ *   VT_NUMERIC: numeric_compare against VT_NUMERIC, else as doubles in the
+ *     order above;
  *   VT_DATE, VT_TIME, VT_TIMESTAMP, both interval types: date_compare,
  *     time_compare, timestamp_compare, interval_compare of the two payloads
  *     (the right payload read as the same structure);
@@ -260,9 +263,9 @@ QN_API int compare_values(const Value *a, const Value *b);
  * VT_CHAR strncmp and VT_BINARY memcmp over a's length (the records are of
  * one column, in slots of its dm length); VT_INTEGER, VT_BIT, VT_BIGINT,
  * VT_NUMERIC, the date and time types and the intervals by their values
- * (records may be unaligned: each payload is copied out first); VT_DOUBLE 1
- * when x <= y does not hold, -1 when y <= x does not hold, else 0; any other
- * type 0.
+ * (records may be unaligned: each payload is copied out first); VT_DOUBLE in
+ * the order compare_values gives doubles (-infinity, finite values,
+ * +infinity, NaN; NaN equals NaN); any other type 0.
  * a, b: in, required.
  * Returns -1, 0 or 1; for text and binary the strncmp or memcmp result. */
 QN_API int compare_dm(const void *a, const void *b);

@@ -1,8 +1,10 @@
 // Interval structure operations: reduction to a count of months or seconds,
 // writing a count back into the fields of a type, the combined type of two
-// intervals, multipliers and comparison. Structure-level: no value-node
+// intervals, multipliers and comparison; and the datetime steps on wide
+// fields that the datetime additions share. Structure-level: no value-node
 // conversions are used here.
 #include "arith/interval_impl.h"
+#include "qnsupp/calendar.h"
 
 namespace qn {
 namespace {
@@ -24,23 +26,110 @@ SQLUINTEGER field(const SQL_INTERVAL_STRUCT &iv, bool year_month, int f) {
                     : iv.intval.day_second.*kDayTimeField[f];
 }
 
-constexpr int32_t wrap(uint32_t v) { return static_cast<int32_t>(v); }
+constexpr int32_t wrap(uint64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v)); }
+
+constexpr int64_t floor_div(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
+
+bool is_leap(int64_t year) {
+  const int64_t astro = year < 0 ? year + 1 : year;
+  if (year <= 1752) return astro % 4 == 0;  // the Julian calendar
+  return (astro % 4 == 0 && astro % 100 != 0) || astro % 400 == 0;
+}
+
+int64_t month_length(int64_t year, int64_t month) {
+  static constexpr int64_t kLen[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month == 2 && is_leap(year)) return 29;
+  return kLen[month - 1];
+}
+
+constexpr int64_t astro_year(int64_t year) { return year < 0 ? year + 1 : year; }
+constexpr int64_t historical_year(int64_t astro) { return astro > 0 ? astro : astro - 1; }
+
+// The day numbers of the first and last day the additions can give.
+int64_t first_stamp_day() { return ymd_to_jdnl(kFirstStampYear, 1, 1, QN_CALENDAR_AUTO); }
+int64_t last_stamp_day() { return ymd_to_jdnl(kLastStampYear, 12, 31, QN_CALENDAR_AUTO); }
+
+// Unsigned sum of the fields of iv in their units, with the nanoseconds.
+// No field product reaches 2^64: the largest is 2^32 x 86400.
+uint64_t magnitude(const SQL_INTERVAL_STRUCT &iv, uint64_t *nanos) {
+  const int32_t code = interval_code(iv);
+  const IntervalShape shape = interval_shape(code);
+  uint64_t base = 0;
+  if (shape.valid)
+    for (int f = shape.lead; f <= shape.trail; ++f)
+      base += uint64_t{field(iv, shape.year_month, f)} * field_unit(shape.year_month, f);
+  *nanos = has_seconds(code) ? iv.intval.day_second.fraction : 0u;
+  return base;
+}
 
 }  // namespace
+
+int64_t wide_base_value(const SQL_INTERVAL_STRUCT &iv, int64_t *fraction) {
+  uint64_t nanos = 0;
+  const int64_t base = static_cast<int64_t>(magnitude(iv, &nanos));
+  const bool negative = iv.interval_sign == 1;
+  if (fraction != nullptr)
+    *fraction = negative ? -static_cast<int64_t>(nanos) : static_cast<int64_t>(nanos);
+  return negative ? -base : base;
+}
+
+int64_t step_clock(Stamp &s, int64_t seconds, int64_t fraction) {
+  const int64_t f = s.fraction + fraction;
+  s.fraction = floor_mod(f, kNanos);
+  const int64_t sec = s.second + seconds + floor_div(f, kNanos);
+  s.second = floor_mod(sec, 60);
+  const int64_t min = s.minute + floor_div(sec, 60);
+  s.minute = floor_mod(min, 60);
+  const int64_t hour = s.hour + floor_div(min, 60);
+  s.hour = floor_mod(hour, 24);
+  return floor_div(hour, 24);
+}
+
+bool step_stamp(Stamp &s, int64_t months, int64_t days, int64_t seconds, int64_t fraction) {
+  Stamp t = s;
+  const int64_t carry = step_clock(t, seconds, fraction) + days;
+  if (t.year > 0) {
+    // The day number of a source whose month or day lies outside the
+    // calendar may already be out of range; it is checked with the rest.
+    const int64_t jdn = int64_t{ymd_to_jdnl(static_cast<int>(t.year), static_cast<int>(t.month),
+                                            static_cast<int>(t.day), QN_CALENDAR_AUTO)} +
+                        carry;
+    if (jdn < first_stamp_day() || jdn > last_stamp_day()) return false;
+    int32_t y = 0, m = 0, d = 0;
+    jdnl_to_ymd(static_cast<int32_t>(jdn), &y, &m, &d, QN_CALENDAR_AUTO);
+    // Month steps on astronomical years (which have a year 0), then back.
+    const int64_t m0 = int64_t{m} - 1 + months;
+    const int64_t astro = astro_year(y) + floor_div(m0, 12);
+    if (astro < astro_year(kFirstStampYear) || astro > kLastStampYear) return false;
+    t.year = historical_year(astro);
+    t.month = floor_mod(m0, 12) + 1;
+    t.day = d;
+    if (months != 0) {
+      // The day of the month is kept where the target month has it, else
+      // it becomes the latest existing day before it.
+      const int64_t last = month_length(t.year, t.month);
+      if (t.day > last) t.day = last;
+      if (t.year == 1752 && t.month == 9 && t.day >= 3 && t.day <= 13) t.day = 2;
+    }
+  }
+  s = t;
+  return true;
+}
+
 }  // namespace qn
 
 extern "C" {
 
 QN_API int32_t get_base_value(const SQL_INTERVAL_STRUCT *iv, int32_t *fraction) {
-  const int32_t code = qn::interval_code(*iv);
-  const qn::IntervalShape shape = qn::interval_shape(code);
   // Unsigned arithmetic: the totals wrap at 32 bits without undefined
   // behaviour.
-  uint32_t base = 0;
-  if (shape.valid)
-    for (int f = shape.lead; f <= shape.trail; ++f)
-      base += qn::field(*iv, shape.year_month, f) * qn::field_unit(shape.year_month, f);
-  uint32_t frac = qn::has_seconds(code) ? iv->intval.day_second.fraction : 0u;
+  uint64_t frac = 0;
+  uint64_t base = qn::magnitude(*iv, &frac);
   if (iv->interval_sign == 1) {
     base = 0u - base;
     frac = 0u - frac;

@@ -102,6 +102,51 @@ constexpr int32_t day_time_code(int lead, int trail) {
 }
 static_assert(day_time_code(0, 2) == SQL_IS_DAY_TO_MINUTE && day_time_code(2, 1) == 0);
 
+// The base value of an interval (months or seconds, negated for a negative
+// interval) on 64 bits, so that it never wraps: every field of every type
+// fits. fraction, when not null, receives the nanoseconds of a type with
+// seconds (negated with the sign), 0 for the others. 0 for a code outside
+// 1..13.
+int64_t wide_base_value(const SQL_INTERVAL_STRUCT &iv, int64_t *fraction);
+
+// A datetime as wide signed fields: historical year (no year 0), month,
+// day, hour, minute, second, nanoseconds. A time has year 0.
+struct Stamp {
+  int64_t year, month, day, hour, minute, second, fraction;
+};
+
+inline Stamp stamp_of(const SQL_DATE_STRUCT &d) { return {d.year, d.month, d.day, 0, 0, 0, 0}; }
+
+inline Stamp stamp_of(const SQL_TIME_STRUCT &t) { return {0, 0, 0, t.hour, t.minute, t.second, 0}; }
+
+inline Stamp stamp_of(const SQL_TIMESTAMP_STRUCT &t) {
+  return {t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction};
+}
+
+// The datetimes that the additions can give: from the first day of the
+// day count (-4713-01-01, day 0) to the last day the 16-bit year holds
+// (32767-12-31). Below day 0 the calendar's truncating formulas no longer
+// convert both ways; above it the year does not fit.
+inline constexpr int64_t kFirstStampYear = -4713;
+inline constexpr int64_t kLastStampYear = 32767;
+
+// The SQLSTATE and message of a datetime result outside that range.
+inline constexpr const char *kDatetimeOverflowState = "22008";
+inline constexpr const char *kDatetimeOverflowMessage = "Datetime field overflow";
+
+// Moves s by nanoseconds, seconds, whole days and months, in that order:
+// the nanoseconds and seconds carry through the clock with floor division
+// (negative amounts borrow), the day carry and days go through the Julian
+// day number, then the months with the month-end rule of qnsupp/interval.h.
+// A year of 0 or less leaves the date, the days and the months unused.
+// Returns false, with s unchanged, when the date would leave the range
+// kFirstStampYear-01-01 .. kLastStampYear-12-31; true otherwise.
+bool step_stamp(Stamp &s, int64_t months, int64_t days, int64_t seconds, int64_t fraction);
+
+// Carries nanoseconds and seconds through the clock of s (the time of day
+// only, floor division so negative amounts borrow); returns the day carry.
+int64_t step_clock(Stamp &s, int64_t seconds, int64_t fraction);
+
 }  // namespace qn
 
 #endif  // QNSUPP_ARITH_INTERVAL_IMPL_H

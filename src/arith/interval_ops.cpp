@@ -5,95 +5,25 @@
 // amounts borrow.
 #include "arith/eval_impl.h"
 #include "arith/interval_impl.h"
-#include "qnsupp/calendar.h"
+#include "internal/exec_error.h"
 #include "qnsupp/values.h"
 
 namespace qn {
 namespace {
 
-constexpr int64_t floor_div(int64_t a, int64_t b) {
-  const int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
-
-constexpr int64_t floor_mod(int64_t a, int64_t b) { return a - floor_div(a, b) * b; }
-
-// A datetime as wide signed fields: historical year (no year 0), month,
-// day, hour, minute, second, nanoseconds.
-struct Stamp {
-  int64_t year, month, day, hour, minute, second, fraction;
-};
+// The subclass origin of the records posted here: datetime field overflow
+// is an SQL-standard condition.
+constexpr const char *kOrigin = "ISO 9075";
 
 Stamp read_stamp(const Value &v) {
   switch (v.value_type) {
-    case VT_DATE: {
-      const SQL_DATE_STRUCT &d = v.data.date_value;
-      return {d.year, d.month, d.day, 0, 0, 0, 0};
-    }
-    case VT_TIME: {
-      const SQL_TIME_STRUCT &t = v.data.time_value;
-      return {0, 0, 0, t.hour, t.minute, t.second, 0};
-    }
-    default: {
-      const SQL_TIMESTAMP_STRUCT &t = v.data.timestamp_value;
-      return {t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction};
-    }
+    case VT_DATE:
+      return stamp_of(v.data.date_value);
+    case VT_TIME:
+      return stamp_of(v.data.time_value);
+    default:
+      return stamp_of(v.data.timestamp_value);
   }
-}
-
-bool is_leap(int64_t year) {
-  const int64_t astro = year < 0 ? year + 1 : year;
-  if (year <= 1752) return astro % 4 == 0;  // the Julian calendar
-  return (astro % 4 == 0 && astro % 100 != 0) || astro % 400 == 0;
-}
-
-int64_t month_length(int64_t year, int64_t month) {
-  static constexpr int64_t kLen[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && is_leap(year)) return 29;
-  return kLen[month - 1];
-}
-
-// Days through the Julian day number, then months; only for a year above 0.
-// The day of the month is kept where the target month has it, else it
-// becomes the latest existing day before it.
-void add_days_months(Stamp &s, int64_t days, int64_t months) {
-  if (s.year <= 0) return;
-  const int64_t jdn = ymd_to_jdnl(static_cast<int>(s.year), static_cast<int>(s.month),
-                                  static_cast<int>(s.day), QN_CALENDAR_AUTO) +
-                      days;
-  int32_t y = 0, m = 0, d = 0;
-  jdnl_to_ymd(static_cast<int32_t>(jdn), &y, &m, &d, QN_CALENDAR_AUTO);
-  // Month steps on astronomical years (which have a year 0), then back.
-  const int64_t astro = y < 0 ? int64_t{y} + 1 : y;
-  const int64_t m0 = int64_t{m} - 1 + months;
-  const int64_t new_astro = astro + floor_div(m0, 12);
-  s.year = new_astro > 0 ? new_astro : new_astro - 1;
-  s.month = floor_mod(m0, 12) + 1;
-  s.day = d;
-  if (months == 0) return;  // the day number gave a real date already
-  const int64_t last = month_length(s.year, s.month);
-  if (s.day > last) s.day = last;
-  if (s.year == 1752 && s.month == 9 && s.day >= 3 && s.day <= 13) s.day = 2;
-}
-
-// Carries nanoseconds and seconds through the clock; returns the day carry.
-int64_t add_clock(Stamp &s, int64_t seconds, int64_t fraction) {
-  const int64_t f = s.fraction + fraction;
-  s.fraction = floor_mod(f, kNanos);
-  const int64_t sec = s.second + seconds + floor_div(f, kNanos);
-  s.second = floor_mod(sec, 60);
-  const int64_t min = s.minute + floor_div(sec, 60);
-  s.minute = floor_mod(min, 60);
-  const int64_t hour = s.hour + floor_div(min, 60);
-  s.hour = floor_mod(hour, 24);
-  return floor_div(hour, 24);
-}
-
-Stamp add_to_stamp(const Value &src, int64_t months, int64_t seconds, int64_t fraction) {
-  Stamp s = read_stamp(src);
-  const int64_t days = add_clock(s, seconds, fraction);
-  add_days_months(s, days, months);
-  return s;
 }
 
 void store_date(SQL_DATE_STRUCT &d, const Stamp &s) {
@@ -118,10 +48,14 @@ void store_timestamp(SQL_TIMESTAMP_STRUCT &t, const Stamp &s) {
   t.fraction = static_cast<SQLUINTEGER>(s.fraction);
 }
 
-void add_timestamp(Value &result, const Value &src, int64_t months, int64_t seconds,
+// src plus months, seconds and nanoseconds into result by src's type.
+// Returns false, with nothing written, when the date would leave the range
+// the additions can give.
+bool add_timestamp(Value &result, const Value &src, int64_t months, int64_t seconds,
                    int64_t fraction) {
   const int type = src.value_type;
-  const Stamp s = add_to_stamp(src, months, seconds, fraction);
+  Stamp s = read_stamp(src);
+  if (!step_stamp(s, months, 0, seconds, fraction)) return false;
   take_value(result, src);
   if (type == VT_DATE)
     store_date(result.data.date_value, s);
@@ -129,6 +63,7 @@ void add_timestamp(Value &result, const Value &src, int64_t months, int64_t seco
     store_time(result.data.time_value, s);
   else
     store_timestamp(result.data.timestamp_value, s);
+  return true;
 }
 
 bool is_datetime(int type) { return type == VT_DATE || type == VT_TIME || type == VT_TIMESTAMP; }
@@ -161,17 +96,19 @@ void store_interval(Value &result, int type, int32_t code, int64_t total, int64_
 
 int32_t larger(int32_t a, int32_t b) { return a > b ? a : b; }
 
-// datetime op interval.
-void datetime_op(const Value &dt, const Value &iv, Value &result, int sign) {
+// datetime op interval, with the interval's amount on 64 bits so that no
+// count wraps. A result outside the range the additions can give takes the
+// evaluation error exit when there is a context, else is NULL.
+void datetime_op(const Value &dt, const Value &iv, Value &result, ExecContext *ctx, int sign) {
   int64_t months = 0, seconds = 0, fraction = 0;
-  if (interval_class(iv) == VT_INTERVAL_YM) {
-    months = get_base_value(&iv.data.interval_value, nullptr);
-  } else {
-    int32_t f = 0;
-    seconds = get_base_value(&iv.data.interval_value, &f);
-    fraction = f;
-  }
-  add_timestamp(result, dt, sign * months, sign * seconds, sign * fraction);
+  if (interval_class(iv) == VT_INTERVAL_YM)
+    months = wide_base_value(iv.data.interval_value, nullptr);
+  else
+    seconds = wide_base_value(iv.data.interval_value, &fraction);
+  if (add_timestamp(result, dt, sign * months, sign * seconds, sign * fraction)) return;
+  if (ctx != nullptr)
+    eval_error_exit(ctx, kOrigin, kDatetimeOverflowState, "%s", kDatetimeOverflowMessage);
+  set_null(result);
 }
 
 }  // namespace
@@ -181,7 +118,6 @@ extern "C" {
 
 QN_API void interval_operation(const Value *a, const Value *b, Value *result, ExecContext *ctx,
                                int op) {
-  (void)ctx;
   if (result == nullptr) return;
   if (qn::is_null_operand(a) || qn::is_null_operand(b)) {
     qn::set_null(*result);
@@ -195,7 +131,7 @@ QN_API void interval_operation(const Value *a, const Value *b, Value *result, Ex
   if (a->value_type == VT_INTERVAL_YM || a->value_type == VT_INTERVAL_DS) {
     const int a_class = qn::interval_class(*a);
     if (a_class != 0 && qn::is_datetime(b->value_type) && op == QN_OP_PLUS) {
-      qn::datetime_op(*b, *a, *result, 1);  // interval + datetime = datetime + interval
+      qn::datetime_op(*b, *a, *result, ctx, 1);  // interval + datetime = datetime + interval
       return;
     }
     if (a_class == 0 || a_class != b_class) {
@@ -220,7 +156,7 @@ QN_API void interval_operation(const Value *a, const Value *b, Value *result, Ex
     return;
   }
   if (qn::is_datetime(a->value_type)) {
-    qn::datetime_op(*a, *b, *result, sign);
+    qn::datetime_op(*a, *b, *result, ctx, sign);
     return;
   }
   // A plain number counts units of a single-field interval.
@@ -234,12 +170,16 @@ QN_API void interval_operation(const Value *a, const Value *b, Value *result, Ex
 
 QN_API void timestamp_add(Value *result, const Value *src, int32_t months, int32_t seconds,
                           int32_t fraction) {
-  qn::add_timestamp(*result, *src, months, seconds, fraction);
+  if (!qn::add_timestamp(*result, *src, months, seconds, fraction)) qn::set_null(*result);
 }
 
 QN_API void timestamp_add_noconvert(Value *result, const Value *src, int32_t months,
                                     int32_t seconds, int32_t fraction) {
-  const qn::Stamp s = qn::add_to_stamp(*src, months, seconds, fraction);
+  qn::Stamp s = qn::read_stamp(*src);
+  if (!qn::step_stamp(s, months, 0, seconds, fraction)) {
+    qn::set_null(*result);
+    return;
+  }
   qn::take_value(*result, *src);
   result->value_type = VT_TIMESTAMP;
   qn::store_timestamp(result->data.timestamp_value, s);
@@ -249,7 +189,7 @@ QN_API void time_add(Value *result, const Value *src, int32_t seconds, int32_t f
   qn::Stamp s = qn::read_stamp(*src);
   s.fraction = 0;
   // Only the whole seconds of the fraction count; the day carry is dropped.
-  qn::add_clock(s, int64_t{seconds} + fraction / qn::kNanos, 0);
+  qn::step_clock(s, int64_t{seconds} + fraction / qn::kNanos, 0);
   if (result->value_type == VT_TIME) {
     qn::store_time(result->data.time_value, s);
     return;
@@ -264,7 +204,10 @@ QN_API void time_add(Value *result, const Value *src, int32_t seconds, int32_t f
 QN_API void date_add(Value *result, const Value *src, int32_t months, int32_t days) {
   const int src_type = src->value_type;
   qn::Stamp s = qn::read_stamp(*src);  // a time reads as year 0
-  qn::add_days_months(s, days, months);
+  if (!qn::step_stamp(s, months, days, 0, 0)) {
+    qn::set_null(*result);
+    return;
+  }
   if (result->value_type == VT_DATE) {
     qn::store_date(result->data.date_value, s);
   } else if (src_type == VT_TIME) {

@@ -8,13 +8,18 @@
 // numbers in automatic calendar mode; days of the week are counted with a
 // floored remainder so that they lie in 0..6 for every day number.
 //
-// Counts that do not fit a 32-bit integer (TIMESTAMPDIFF results,
-// TIMESTAMPADD second and month counts) take the function error exit with
-// 22003 "Numeric value out of range" instead of wrapping.
+// TIMESTAMPADD counts are scaled to their unit on 64 bits and days are
+// added as days, so no count wraps; a result outside the dates the
+// datetime additions can give (-4713-01-01 to 32767-12-31), like a
+// statement clock whose year the 16-bit year cannot hold, takes the
+// function error exit with 22008 "Datetime field overflow". TIMESTAMPDIFF
+// results that do not fit a 32-bit integer take it with 22003 "Numeric
+// value out of range".
 #include <cstdint>
 #include <cstring>
 #include <ctime>
 
+#include "arith/interval_impl.h"
 #include "internal/functions_impl.h"
 #include "qnsupp/calendar.h"
 #include "qnsupp/interval.h"
@@ -24,7 +29,6 @@ namespace qn {
 namespace {
 
 constexpr int kAutomatic = -1;
-constexpr int64_t kNanos = 1000000000;
 constexpr int64_t kDay = 86400;
 
 constexpr const char *kDayNames[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
@@ -54,11 +58,6 @@ constexpr const char *kUnitKeywords[kUnknown] = {
     "SQL_TSI_FRAC_SECOND", "SQL_TSI_SECOND", "SQL_TSI_MINUTE",  "SQL_TSI_HOUR", "SQL_TSI_DAY",
     "SQL_TSI_WEEK",        "SQL_TSI_MONTH",  "SQL_TSI_QUARTER", "SQL_TSI_YEAR"};
 
-int32_t to_int32(ExecContext *ctx, int64_t v) {
-  if (v < INT32_MIN || v > INT32_MAX) out_of_range(ctx);
-  return static_cast<int32_t>(v);
-}
-
 constexpr int64_t floor_div(int64_t a, int64_t b) {
   const int64_t q = a / b;
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
@@ -78,8 +77,16 @@ struct tm statement_time(const ExecContext *ctx) {
   return out;
 }
 
-SQL_TIMESTAMP_STRUCT statement_timestamp(const ExecContext *ctx) {
+[[noreturn]] void datetime_overflow(ExecContext *ctx) {
+  exec_distinct_error(ctx, kDatetimeOverflowState, kDatetimeOverflowMessage);
+}
+
+// The statement's clock as a timestamp; a clock whose year the 16-bit year
+// cannot hold is an error rather than a wrapped year.
+SQL_TIMESTAMP_STRUCT statement_timestamp(ExecContext *ctx) {
   const struct tm t = statement_time(ctx);
+  const int64_t year = int64_t{t.tm_year} + 1900;
+  if (year < INT16_MIN || year > INT16_MAX) datetime_overflow(ctx);
   SQL_TIMESTAMP_STRUCT ts{};
   ts.year = static_cast<SQLSMALLINT>(t.tm_year + 1900);
   ts.month = static_cast<SQLUSMALLINT>(t.tm_mon + 1);
@@ -90,7 +97,7 @@ SQL_TIMESTAMP_STRUCT statement_timestamp(const ExecContext *ctx) {
   return ts;
 }
 
-SQL_DATE_STRUCT statement_date(const ExecContext *ctx) {
+SQL_DATE_STRUCT statement_date(ExecContext *ctx) {
   const SQL_TIMESTAMP_STRUCT now = statement_timestamp(ctx);
   return SQL_DATE_STRUCT{now.year, now.month, now.day};
 }
@@ -126,7 +133,7 @@ Clock clock_of(const Value *v) {
 
 // A date, time or timestamp as a timestamp: a date at 00:00:00, a time (or
 // any other type) on the statement's date with fraction 0.
-SQL_TIMESTAMP_STRUCT as_timestamp(const ExecContext *ctx, const Value *v) {
+SQL_TIMESTAMP_STRUCT as_timestamp(ExecContext *ctx, const Value *v) {
   if (v->value_type == VT_TIMESTAMP) return v->data.timestamp_value;
   SQL_TIMESTAMP_STRUCT ts{};
   if (v->value_type == VT_DATE) {
@@ -187,15 +194,20 @@ Value *name_result(ExecContext *ctx, Value *result, const char *name) {
   return set_text_copy(ctx, nullptr, result, name, std::strlen(name), kMsgMemory);
 }
 
+// The whole interval in the field's unit. The interval's amount is read on
+// 64 bits, so no field wraps it; a count that a 32-bit integer cannot hold
+// (the seconds of INTERVAL '24856' DAY) is out of range.
 int32_t extract_interval(ExecContext *ctx, const Value *source, int32_t field) {
-  int32_t fraction = 0;
-  const int32_t base = get_base_value(&source->data.interval_value, &fraction);
+  const int64_t base = wide_base_value(source->data.interval_value, nullptr);
+  int64_t count = 0;
   if (source->value_type == VT_INTERVAL_YM) {
     switch (field) {
       case kYear:
-        return base / 12;
+        count = base / 12;
+        break;
       case kMonth:
-        return base;
+        count = base;
+        break;
       case kDayField:
         exec_distinct_error(ctx, kStateGeneral, "Cannot extract DAY from INTERVAL YEAR/MONTH");
       case kHour:
@@ -207,22 +219,29 @@ int32_t extract_interval(ExecContext *ctx, const Value *source, int32_t field) {
       default:
         return 0;
     }
+  } else {
+    switch (field) {
+      case kYear:
+      case kMonth:
+        exec_distinct_error(ctx, kStateGeneral, "Cannot extract YEAR/MONTH from INTERVAL DAY");
+      case kDayField:
+        count = base / kDay;
+        break;
+      case kHour:
+        count = base / 3600;
+        break;
+      case kMinute:
+        count = base / 60;
+        break;
+      case kSecond:
+        count = base;
+        break;
+      default:
+        return 0;
+    }
   }
-  switch (field) {
-    case kYear:
-    case kMonth:
-      exec_distinct_error(ctx, kStateGeneral, "Cannot extract YEAR/MONTH from INTERVAL DAY");
-    case kDayField:
-      return base / 86400;
-    case kHour:
-      return base / 3600;
-    case kMinute:
-      return base / 60;
-    case kSecond:
-      return base;
-    default:
-      return 0;
-  }
+  if (count < INT32_MIN || count > INT32_MAX) out_of_range(ctx);
+  return static_cast<int32_t>(count);
 }
 
 int32_t extract_datetime(const Value *source, int32_t field) {
@@ -239,11 +258,6 @@ int32_t extract_datetime(const Value *source, int32_t field) {
   return field == kHour ? c.hour : field == kMinute ? c.minute : c.second;
 }
 
-// count * factor as the 32-bit amount the datetime additions take.
-int32_t scaled(ExecContext *ctx, int32_t count, int64_t factor) {
-  return to_int32(ctx, int64_t{count} * factor);
-}
-
 // Writes the source of TIMESTAMPADD into result, converted to result's
 // value type: a date takes the date of a date or timestamp (the
 // statement's date for a time); a time takes the time of a time, the time
@@ -251,7 +265,7 @@ int32_t scaled(ExecContext *ctx, int32_t count, int64_t factor) {
 // timestamp whole, a date at 00:00:00, a time on the statement's date.
 // A source of any other type is read from its payload: as a date for a
 // date result, as a time for the others.
-void convert_source(const ExecContext *ctx, const Value *src, Value *result) {
+void convert_source(ExecContext *ctx, const Value *src, Value *result) {
   const int type = src->value_type;
   switch (result->value_type) {
     case VT_DATE:
@@ -275,51 +289,71 @@ void convert_source(const ExecContext *ctx, const Value *src, Value *result) {
   }
 }
 
-// Moves a time, or a timestamp for any other type, by seconds and
-// fraction (nanoseconds).
-void add_to_clock(Value *r, int32_t seconds, int32_t fraction) {
-  if (r->value_type == VT_TIME)
-    time_add(r, r, seconds, fraction);
-  else
-    timestamp_add(r, r, 0, seconds, fraction);
-}
+// The amount of count units of TIMESTAMPADD, on 64 bits: no product of a
+// 32-bit count with its unit wraps, and days stay days.
+struct Amount {
+  int64_t months, days, seconds, fraction;
+};
 
-void add_units(ExecContext *ctx, Value *r, Unit unit, int32_t count) {
-  const int type = r->value_type;
+Amount amount_of(Unit unit, int32_t count) {
+  const int64_t n = count;
   switch (unit) {
     case kFracSecond:
-      add_to_clock(r, 0, count);
-      return;
+      return {0, 0, 0, n};
     case kSecondUnit:
+      return {0, 0, n, 0};
     case kMinuteUnit:
-    case kHourUnit: {
-      const int64_t factor = unit == kSecondUnit ? 1 : unit == kMinuteUnit ? 60 : 3600;
-      add_to_clock(r, scaled(ctx, count, factor), 0);
-      return;
-    }
+      return {0, 0, n * 60, 0};
+    case kHourUnit:
+      return {0, 0, n * 3600, 0};
     case kDayUnit:
-    case kWeek: {
-      const int64_t days = unit == kDayUnit ? 1 : 7;
-      if (type == VT_DATE)
-        date_add(r, r, 0, scaled(ctx, count, days));
-      else
-        timestamp_add(r, r, 0, scaled(ctx, count, days * kDay), 0);
-      return;
-    }
+      return {0, n, 0, 0};
+    case kWeek:
+      return {0, n * 7, 0, 0};
     case kMonthUnit:
+      return {n, 0, 0, 0};
     case kQuarter:
-    case kYearUnit: {
-      const int64_t months = unit == kMonthUnit ? 1 : unit == kQuarter ? 3 : 12;
-      const int32_t amount = scaled(ctx, count, months);
-      if (type == VT_DATE)
-        date_add(r, r, amount, 0);
-      else
-        timestamp_add(r, r, amount, 0, 0);
-      return;
-    }
+      return {n * 3, 0, 0, 0};
+    case kYearUnit:
+      return {n * 12, 0, 0, 0};
     case kUnknown:
-      return;
+      break;
   }
+  return {0, 0, 0, 0};
+}
+
+// Adds count units to the converted source in r, in place. A time keeps
+// its time of day only: months and days leave it as it is, whole days of
+// seconds wrap at midnight, and of nanoseconds only whole seconds count. A
+// date or timestamp whose result would leave the range the datetime
+// additions can give (-4713-01-01 to 32767-12-31) is an error.
+void add_units(ExecContext *ctx, Value *r, Unit unit, int32_t count) {
+  if (unit == kUnknown) return;
+  const Amount a = amount_of(unit, count);
+  if (r->value_type == VT_TIME) {
+    // Whole days of seconds leave a time of day unchanged; what remains
+    // fits the 32-bit seconds of time_add.
+    time_add(r, r, static_cast<int32_t>(a.seconds % kDay), static_cast<int32_t>(a.fraction));
+    return;
+  }
+  const bool date = r->value_type == VT_DATE;
+  Stamp s = date ? stamp_of(r->data.date_value) : stamp_of(r->data.timestamp_value);
+  if (!step_stamp(s, a.months, a.days, a.seconds, a.fraction)) datetime_overflow(ctx);
+  if (date) {
+    SQL_DATE_STRUCT &d = r->data.date_value;
+    d.year = static_cast<SQLSMALLINT>(s.year);
+    d.month = static_cast<SQLUSMALLINT>(s.month);
+    d.day = static_cast<SQLUSMALLINT>(s.day);
+    return;
+  }
+  SQL_TIMESTAMP_STRUCT &t = r->data.timestamp_value;
+  t.year = static_cast<SQLSMALLINT>(s.year);
+  t.month = static_cast<SQLUSMALLINT>(s.month);
+  t.day = static_cast<SQLUSMALLINT>(s.day);
+  t.hour = static_cast<SQLUSMALLINT>(s.hour);
+  t.minute = static_cast<SQLUSMALLINT>(s.minute);
+  t.second = static_cast<SQLUSMALLINT>(s.second);
+  t.fraction = static_cast<SQLUINTEGER>(s.fraction);
 }
 
 // Astronomical year: 1 BC (-1) is year 0.
@@ -575,8 +609,11 @@ QN_API Value *func_timestampdiff(ExecContext *ctx, int32_t count, Value **args, 
     case qn::kUnknown:
       break;
   }
-  if (units > INT32_MAX) qn::out_of_range(ctx);
-  return qn::set_int(result, static_cast<int32_t>(span.sign * units));
+  // units is at most INT64_MAX, so the signed count never overflows; of
+  // the negative counts, -2^31 still fits.
+  const int64_t signed_units = span.sign * units;
+  if (signed_units < INT32_MIN || signed_units > INT32_MAX) qn::out_of_range(ctx);
+  return qn::set_int(result, static_cast<int32_t>(signed_units));
 }
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // Value comparison: two value nodes, or two dm records, ordered with NULLs
 // first and the left operand's type deciding how both are read.
+#include <cmath>
 #include <cstring>
 
 #include "internal/values_impl.h"
@@ -16,10 +17,13 @@ int order(T x, T y) {
   return (x > y) - (x < y);
 }
 
-// x <= y failing (greater, or either not a number) sorts after.
+// One order for doubles, shared by both comparisons: -inf < finite < +inf <
+// NaN, every NaN equal to every other, -0 equal to +0. Subtraction is never
+// used (inf - inf is NaN), so equal infinities compare equal.
 int order_doubles(double x, double y) {
-  if (!(x <= y)) return 1;
-  return x - y >= 0 ? 0 : -1;
+  const bool x_nan = std::isnan(x), y_nan = std::isnan(y);
+  if (x_nan || y_nan) return static_cast<int>(x_nan) - static_cast<int>(y_nan);
+  return (x > y) - (x < y);
 }
 
 int nulls_first(bool a_null, bool b_null) {
@@ -164,12 +168,8 @@ QN_API int compare_dm(const void *a, const void *b) {
       return qn::order(qn::payload<int32_t>(x), qn::payload<int32_t>(y));
     case VT_BIGINT:
       return qn::order(qn::payload<int64_t>(x), qn::payload<int64_t>(y));
-    case VT_DOUBLE: {
-      double p = qn::payload<double>(x), q = qn::payload<double>(y);
-      if (!(p <= q)) return 1;
-      if (!(q <= p)) return -1;
-      return 0;
-    }
+    case VT_DOUBLE:
+      return qn::order_doubles(qn::payload<double>(x), qn::payload<double>(y));
     case VT_NUMERIC: {
       SQL_NUMERIC_STRUCT p = qn::payload<SQL_NUMERIC_STRUCT>(x);
       SQL_NUMERIC_STRUCT q = qn::payload<SQL_NUMERIC_STRUCT>(y);

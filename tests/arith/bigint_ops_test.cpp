@@ -2,14 +2,14 @@
 // error exits for division by zero and results beyond the 64-bit range.
 #include <gtest/gtest.h>
 
-#include "arith/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/values.h"
 #include "support/exec_fixture.h"
+#include "support/value_make.h"
 
 namespace {
 
-using namespace arithtest;
+using namespace qntest;
 using qntest::ExecEnv;
 
 struct Case {

@@ -9,8 +9,10 @@
 #include <cstring>
 #include <ostream>
 #include <random>
+#include <string>
 
 #include "qnsupp/interval.h"
+#include "support/exec_fixture.h"
 
 namespace {
 
@@ -537,13 +539,25 @@ TEST(TimestampAdd, NoconvertAlwaysGivesATimestamp) {
 }
 
 TEST(TimestampAdd, ExtremeAmountsStayDefined) {
+  // From 9999-12-31, a month either way with up to 68 years of seconds
+  // stays inside 32767-12-31; 2^31 months either way leaves it, and the
+  // result is then NULL with its fields as they were.
   const int32_t amounts[] = {INT32_MIN, INT32_MIN + 1, -1, 0, 1, INT32_MAX};
+  const Ts start{9999, 12, 31, 23, 59, 59, 999999999};
   for (int32_t months : amounts)
     for (int32_t seconds : amounts)
       for (int32_t fraction : amounts) {
-        Value r = ts({9999, 12, 31, 23, 59, 59, 999999999});
+        SCOPED_TRACE(std::to_string(months) + " " + std::to_string(seconds) + " " +
+                     std::to_string(fraction));
+        Value r = ts(start);
         timestamp_add(&r, &r, months, seconds, fraction);
         const Ts t = read_ts(r);
+        if (months < -1 || months > 1) {
+          EXPECT_EQ(r.null_indicator, SQL_NULL_DATA);
+          EXPECT_EQ(t, start);
+          continue;
+        }
+        EXPECT_EQ(r.null_indicator, 0);
         EXPECT_LT(t.h, 24u);
         EXPECT_LT(t.mi, 60u);
         EXPECT_LT(t.s, 60u);
@@ -553,10 +567,138 @@ TEST(TimestampAdd, ExtremeAmountsStayDefined) {
       }
   // Negating the smallest base value is no overflow.
   const Value back = interval({SEC, {0, 0, 0, 0x80000000u}, 1});
-  const Value start = ts({2000, 1, 1});
+  const Value start_2000 = ts({2000, 1, 1});
   Value r = dirty();
-  interval_operation(&start, &back, &r, nullptr, 2);
+  interval_operation(&start_2000, &back, &r, nullptr, 2);
   EXPECT_EQ(read_ts(r), (Ts{2068, 1, 19, 3, 14, 8, 0}));
+}
+
+// Datetime op interval takes the interval's whole amount, however many
+// seconds or months it holds: no 32-bit count wraps. A result outside
+// -4713-01-01 .. 32767-12-31 (the 16-bit year, and the first day of the
+// day count) is a datetime field overflow: through the evaluation error
+// exit when there is a context, else a NULL result.
+TEST(IntervalOperation, DatetimeResultsNeverWrap) {
+  const Ts overflow{INT_MIN};
+  struct Case {
+    const char *name;
+    Value a;
+    Iv b;
+    int op;
+    Ts want;  // overflow: 22008
+  };
+  const Case cases[] = {
+      {"days whose seconds pass 32 bits", date(2024, 1, 1), {DAY, {24856}}, 1, {2092, 1, 20}},
+      {"the same days back", date(2024, 1, 1), {DAY, {24856}}, 2, {1955, 12, 13}},
+      {"a negative interval of those days", date(2024, 1, 1), {DAY, {24856}, 1}, 1, {1955, 12, 13}},
+      {"day to second past 32 bits",
+       ts({2024, 1, 1, 6}),
+       {D_S, {24856, 1, 2, 3, 4}},
+       1,
+       {2092, 1, 20, 7, 2, 3, 4}},
+      {"the largest second field",
+       ts({2000, 1, 1}),
+       {SEC, {0, 0, 0, 4294967295u}},
+       1,
+       {2136, 2, 7, 6, 28, 15}},
+      {"the largest hour field", ts({2000, 1, 1}), {HOUR, {0, 4294967295u}}, 1, overflow},
+      {"the largest day field, back", date(2000, 1, 1), {DAY, {4294967295u}}, 2, overflow},
+      {"to the last year", date(2024, 1, 1), {YEAR, {30743}}, 1, {32767, 1, 1}},
+      {"past the last year", date(2024, 1, 1), {YEAR, {30744}}, 1, overflow},
+      {"past the last year, timestamp", ts({2024, 1, 1}), {YEAR, {30744}}, 1, overflow},
+      {"the largest month field", date(2024, 1, 1), {MONTH, {0, 4294967295u}}, 1, overflow},
+      {"the largest year-month", date(2024, 1, 1), {Y_MO, {4294967295u, 11}}, 2, overflow},
+      {"to the last day", date(32767, 12, 30), {DAY, {1}}, 1, {32767, 12, 31}},
+      {"past the last day", date(32767, 12, 31), {DAY, {1}}, 1, overflow},
+      {"a nanosecond past the last day",
+       ts({32767, 12, 31, 23, 59, 59, 999999999}),
+       {SEC, {0, 0, 0, 0, 1}},
+       1,
+       overflow},
+      {"back to the first day", date(2024, 1, 1), {DAY, {2460311}}, 2, {-4713, 1, 1}},
+      {"before the first day", date(2024, 1, 1), {DAY, {2460312}}, 2, overflow},
+      {"back to the first year", date(2024, 3, 1), {YEAR, {6736}}, 2, {-4713, 3, 1}},
+      {"before the first year", date(2024, 3, 1), {YEAR, {6737}}, 2, overflow},
+      {"days leave a time alone",
+       time_of(10, 20, 30),
+       {DAY, {4294967295u}},
+       1,
+       {0, 0, 0, 10, 20, 30}},
+      {"the largest seconds wrap a time",
+       time_of(0, 0, 0),
+       {SEC, {0, 0, 0, 4294967295u}},
+       1,
+       {0, 0, 0, 6, 28, 15}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    const Value b = interval(c.b);
+    if (c.want == overflow) {
+      qntest::ExecEnv env;
+      Value r = dirty();
+      r.null_indicator = 0;
+      EXPECT_EQ(env.run_guarded([&] { interval_operation(&c.a, &b, &r, &env.ctx, c.op); }),
+                QN_EVAL_ERROR_JUMP);
+      env.expect_error("22008", "Datetime field overflow", "ISO 9075");
+      EXPECT_EQ(r.null_indicator, 0);  // the exit leaves before writing
+      Value n = dirty();
+      interval_operation(&c.a, &b, &n, nullptr, c.op);
+      EXPECT_EQ(n.null_indicator, SQL_NULL_DATA);
+      continue;
+    }
+    Value r = dirty();
+    qntest::ExecEnv env;
+    EXPECT_EQ(env.run_guarded([&] { interval_operation(&c.a, &b, &r, &env.ctx, c.op); }), 0);
+    EXPECT_EQ(env.records(), 0);
+    EXPECT_EQ(r.null_indicator, 0);
+    EXPECT_EQ(r.value_type, c.a.value_type);
+    EXPECT_EQ(read_any(r), c.want);
+    if (c.op == 1) {  // interval + datetime is datetime + interval
+      Value s = dirty();
+      interval_operation(&b, &c.a, &s, nullptr, 1);
+      EXPECT_EQ(read_any(s), c.want);
+    }
+  }
+}
+
+// The additions without a context give NULL for a result they cannot
+// hold, and write nothing else.
+TEST(DatetimeAdditions, ResultsOutsideTheRangeAreNull) {
+  struct Case {
+    const char *name;
+    Value src;
+    int which;               // 0 timestamp_add, 1 timestamp_add_noconvert, 2 date_add
+    int32_t months, amount;  // amount: seconds, or days for date_add
+  };
+  const Case cases[] = {
+      {"a second past the last day", ts({32767, 12, 31, 23, 59, 59}), 0, 0, 1},
+      {"months past the last year", date(2024, 1, 1), 0, INT32_MAX, 0},
+      {"months before the first year", ts({2024, 1, 1}), 0, INT32_MIN, 0},
+      {"noconvert past the last day", date(32767, 12, 31), 1, 0, 86400},
+      {"a day past the last day", date(32767, 12, 31), 2, 0, 1},
+      {"the largest day count", date(2024, 1, 1), 2, 0, INT32_MAX},
+      {"the smallest day count", date(2024, 1, 1), 2, 0, INT32_MIN},
+      {"months past the last year, date_add", date(2024, 1, 1), 2, 12 * 30744, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Value r = dirty();
+    r.null_indicator = 0;
+    r.value_type = c.src.value_type;
+    unsigned char before[sizeof r];
+    std::memcpy(before, &r, sizeof r);
+    if (c.which == 0) timestamp_add(&r, &c.src, c.months, c.amount, 0);
+    if (c.which == 1) timestamp_add_noconvert(&r, &c.src, c.months, c.amount, 0);
+    if (c.which == 2) date_add(&r, &c.src, c.months, c.amount);
+    EXPECT_EQ(r.null_indicator, SQL_NULL_DATA);
+    r.null_indicator = 0;
+    EXPECT_EQ(std::memcmp(&r, before, sizeof r), 0) << "only the null indicator changes";
+  }
+  // Days are added as days: the largest count of days that stays in range.
+  Value r = date(1, 1, 1);
+  const Value src = date(2024, 1, 1);
+  date_add(&r, &src, 0, 24856);
+  EXPECT_EQ(read_date(r), (Ts{2092, 1, 20}));
 }
 
 TEST(TimeAdd, WrapsAtMidnight) {

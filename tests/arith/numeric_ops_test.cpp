@@ -5,15 +5,15 @@
 #include <cmath>
 #include <limits>
 
-#include "arith/value_make.h"
 #include "qnsupp/eval.h"
 #include "qnsupp/numeric.h"
 #include "qnsupp/values.h"
 #include "support/exec_fixture.h"
+#include "support/value_make.h"
 
 namespace {
 
-using namespace arithtest;
+using namespace qntest;
 using qntest::ExecEnv;
 
 std::string text(const SQL_NUMERIC_STRUCT &n) {

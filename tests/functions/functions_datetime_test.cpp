@@ -339,6 +339,13 @@ TEST_F(DatetimeFunctions, ExtractFromDatetimesAndIntervals) {
        interval(VT_INTERVAL_DS, SQL_IS_HOUR_TO_MINUTE, false, 0, 1, 30), 90},
       {"SECOND FROM INTERVAL '1 00:00:01' DAY TO SECOND", SECOND,
        interval(VT_INTERVAL_DS, SQL_IS_DAY_TO_SECOND, false, 1, 0, 0, 1), 86401},
+      // The whole amount, even where its seconds or months pass 32 bits.
+      {"DAY FROM INTERVAL '24856' DAY", DAY, interval(VT_INTERVAL_DS, SQL_IS_DAY, false, 24856),
+       24856},
+      {"MINUTE FROM INTERVAL '-24856' DAY", MINUTE,
+       interval(VT_INTERVAL_DS, SQL_IS_DAY, true, 24856), -35792640},
+      {"YEAR FROM INTERVAL '200000000' YEAR", YEAR,
+       interval(VT_INTERVAL_YM, SQL_IS_YEAR, false, 200000000), 200000000},
       {"field 6", 6, date(2005, 1, 2), 0},
       {"field -1 of an interval", -1, interval(VT_INTERVAL_YM, SQL_IS_MONTH, false, 0, 3), 0},
       {"a source of another type", YEAR, num(2005), 0},
@@ -368,6 +375,11 @@ TEST_F(DatetimeFunctions, ExtractFromDatetimesAndIntervals) {
     SCOPED_TRACE(e.message);
     expect_error(func_extract, {num(e.field), e.source}, "HY000", e.message);
   }
+  // Counts that a 32-bit integer cannot hold.
+  expect_error(func_extract, {num(SECOND), interval(VT_INTERVAL_DS, SQL_IS_DAY, false, 24856)},
+               "22003", "Numeric value out of range");
+  expect_error(func_extract, {num(MONTH), interval(VT_INTERVAL_YM, SQL_IS_YEAR, true, 200000000)},
+               "22003", "Numeric value out of range");
 }
 
 TEST_F(DatetimeFunctions, TimestampAddByResultTypeAndKeyword) {
@@ -500,32 +512,139 @@ TEST_F(DatetimeFunctions, TimestampAddByResultTypeAndKeyword) {
   }
 }
 
-TEST_F(DatetimeFunctions, TimestampAddCountsThatDoNotFitAreErrors) {
+// Counts are scaled on 64 bits and days stay days, so large counts give
+// their true result; only a result outside -4713-01-01 .. 32767-12-31 (the
+// dates the 16-bit year and the day count both hold) is an error, 22008.
+TEST_F(DatetimeFunctions, TimestampAddLargeCountsNeverWrap) {
+  constexpr SQL_TIMESTAMP_STRUCT kOverflow{-1, 0, 0, 0, 0, 0, 0};
   struct Case {
-    int32_t sql_type;
+    const char *what;
+    int32_t sql_type;  // 0: timestamp
     const char *unit;
     int32_t count;
+    Value *source;
+    SQL_TIMESTAMP_STRUCT expected;  // kOverflow: 22008; date or time as in the table above
   } cases[] = {
-      {0, "SQL_TSI_MINUTE", INT32_MAX / 60 + 1},
-      {0, "SQL_TSI_HOUR", INT32_MIN / 3600 - 1},
-      {0, "SQL_TSI_DAY", INT32_MAX / 86400 + 1},
-      {SQL_TYPE_TIME, "SQL_TSI_DAY", INT32_MAX / 86400 + 1},
-      {SQL_TYPE_DATE, "SQL_TSI_WEEK", INT32_MAX / 7 + 1},
-      {0, "SQL_TSI_WEEK", INT32_MAX / (7 * 86400) + 1},
-      {SQL_TYPE_DATE, "SQL_TSI_QUARTER", INT32_MAX / 3 + 1},
-      {0, "SQL_TSI_YEAR", INT32_MIN / 12 - 1},
+      {"DAY count whose seconds pass 32 bits",
+       0,
+       "SQL_TSI_DAY",
+       24856,
+       ts(2024, 1, 1),
+       {2092, 1, 20, 0, 0, 0, 0}},
+      {"WEEK count whose seconds pass 32 bits",
+       0,
+       "SQL_TSI_WEEK",
+       INT32_MAX / (7 * 86400) + 1,
+       ts(2024, 1, 1),
+       {2092, 1, 21, 0, 0, 0, 0}},
+      {"MINUTE count whose seconds pass 32 bits",
+       0,
+       "SQL_TSI_MINUTE",
+       INT32_MAX / 60 + 1,
+       ts(2000, 1, 1),
+       {2068, 1, 19, 3, 15, 0, 0}},
+      {"HOUR count whose seconds pass 32 bits",
+       0,
+       "SQL_TSI_HOUR",
+       INT32_MIN / 3600 - 1,
+       ts(2000, 1, 1),
+       {1931, 12, 13, 20, 0, 0, 0}},
+      {"DAY count of a date result",
+       SQL_TYPE_DATE,
+       "SQL_TSI_DAY",
+       24856,
+       date(2024, 1, 1),
+       {2092, 1, 20, 0, 0, 0, 0}},
+      {"days leave a time unchanged",
+       SQL_TYPE_TIME,
+       "SQL_TSI_DAY",
+       INT32_MAX,
+       time_of(12, 0, 0),
+       {12, 0, 0, 0, 0, 0, 0}},
+      {"weeks leave a time unchanged",
+       SQL_TYPE_TIME,
+       "SQL_TSI_WEEK",
+       INT32_MIN,
+       time_of(12, 0, 0),
+       {12, 0, 0, 0, 0, 0, 0}},
+      {"hours of a time wrap at midnight",
+       SQL_TYPE_TIME,
+       "SQL_TSI_HOUR",
+       INT32_MIN / 3600 - 1,
+       time_of(12, 0, 0),
+       {8, 0, 0, 0, 0, 0, 0}},
+      {"the last year", 0, "SQL_TSI_YEAR", 30743, ts(2024, 1, 1), {32767, 1, 1, 0, 0, 0, 0}},
+      {"past the last year", 0, "SQL_TSI_YEAR", 30744, ts(2024, 1, 1), kOverflow},
+      {"past the last year, date result", SQL_TYPE_DATE, "SQL_TSI_YEAR", 30744, date(2024, 1, 1),
+       kOverflow},
+      {"the largest month count", 0, "SQL_TSI_MONTH", INT32_MAX, ts(2024, 1, 1), kOverflow},
+      {"the smallest month count", 0, "SQL_TSI_MONTH", INT32_MIN, ts(2024, 1, 1), kOverflow},
+      {"quarters past the last year", SQL_TYPE_DATE, "SQL_TSI_QUARTER", INT32_MAX / 3 + 1,
+       date(2000, 1, 1), kOverflow},
+      {"years before the first day", 0, "SQL_TSI_YEAR", INT32_MIN / 12 - 1, ts(2000, 1, 1),
+       kOverflow},
+      {"the last day", 0, "SQL_TSI_DAY", 1, ts(32767, 12, 30, 23), {32767, 12, 31, 23, 0, 0, 0}},
+      {"past the last day", 0, "SQL_TSI_DAY", 1, ts(32767, 12, 31), kOverflow},
+      {"a second past the last day", 0, "SQL_TSI_SECOND", 1, ts(32767, 12, 31, 23, 59, 59),
+       kOverflow},
+      {"nanoseconds past the last day", 0, "SQL_TSI_FRAC_SECOND", 1,
+       ts(32767, 12, 31, 23, 59, 59, 999999999), kOverflow},
+      {"weeks past the last day, date result", SQL_TYPE_DATE, "SQL_TSI_WEEK", INT32_MAX / 7 + 1,
+       date(2000, 1, 1), kOverflow},
+      {"back to the first day",
+       0,
+       "SQL_TSI_DAY",
+       -2460311,
+       ts(2024, 1, 1, 5),
+       {-4713, 1, 1, 5, 0, 0, 0}},
+      {"before the first day", 0, "SQL_TSI_DAY", -2460312, ts(2024, 1, 1, 5), kOverflow},
+      {"back to the first year",
+       SQL_TYPE_DATE,
+       "SQL_TSI_YEAR",
+       -6736,
+       date(2024, 3, 1),
+       {-4713, 3, 1, 0, 0, 0, 0}},
+      {"before the first year", SQL_TYPE_DATE, "SQL_TSI_YEAR", -6737, date(2024, 3, 1), kOverflow},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(std::string(c.unit) + " " + std::to_string(c.count));
-    expect_error(func_timestampadd, {keyword(c.unit), num(c.count), ts(2000, 1, 1)}, "22003",
-                 "Numeric value out of range", add_info(c.sql_type));
+    SCOPED_TRACE(c.what);
+    const std::vector<Value *> args = {keyword(c.unit), num(c.count), c.source};
+    const SQL_TIMESTAMP_STRUCT &e = c.expected;
+    if (same(e, kOverflow)) {
+      expect_error(func_timestampadd, args, "22008", "Datetime field overflow",
+                   add_info(c.sql_type));
+      continue;
+    }
+    Value *r = call(func_timestampadd, args, add_info(c.sql_type));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->null_indicator, 0);
+    if (c.sql_type == SQL_TYPE_DATE) {
+      const SQL_DATE_STRUCT &d = r->data.date_value;
+      EXPECT_EQ(std::vector<int>({d.year, d.month, d.day}),
+                std::vector<int>({e.year, e.month, e.day}));
+    } else if (c.sql_type == SQL_TYPE_TIME) {
+      const SQL_TIME_STRUCT &t = r->data.time_value;
+      EXPECT_EQ(std::vector<int>({t.hour, t.minute, t.second}),
+                std::vector<int>({e.year, e.month, e.day}));
+    } else {
+      EXPECT_TRUE(same(r->data.timestamp_value, e)) << show(r->data.timestamp_value);
+    }
   }
-  // The largest day count whose seconds fit: 24855 days after 1900-01-01.
-  Value *r =
-      call(func_timestampadd, {keyword("SQL_TSI_DAY"), num(INT32_MAX / 86400), ts(1900, 1, 1, 6)});
-  ASSERT_NE(r, nullptr);
-  EXPECT_TRUE(same(r->data.timestamp_value, SQL_TIMESTAMP_STRUCT{1968, 1, 20, 6, 0, 0, 0}))
-      << show(r->data.timestamp_value);
+}
+
+// A statement clock past the last year the 16-bit year holds is an error
+// wherever the clock is read, never a wrapped year.
+TEST_F(DatetimeFunctions, ClockPastTheLastYearIsAnError) {
+  // 32768-01-02 00:00:00 UTC, counted from the epoch's day number.
+  const int64_t days = int64_t{ymd_to_jdnl(32768, 1, 2, QN_CALENDAR_AUTO)} - 2440588;
+  statement.clock = static_cast<time_t>(days * 86400);
+  struct tm check = {};
+  ASSERT_NE(localtime_r(&statement.clock, &check), nullptr);
+  ASSERT_GT(check.tm_year + 1900, 32767);
+  expect_error(func_curdate, {}, "22008", "Datetime field overflow");
+  expect_error(func_now, {}, "22008", "Datetime field overflow");
+  expect_error(func_timestampdiff, {keyword("SQL_TSI_DAY"), time_of(1, 0, 0), ts(2000, 1, 1)},
+               "22008", "Datetime field overflow");
 }
 
 TEST_F(DatetimeFunctions, TimestampDiffExactUnits) {
@@ -650,7 +769,7 @@ TEST_F(DatetimeFunctions, TimestampDiffResultsThatDoNotFitAreErrors) {
     Value *start, *end;
   } cases[] = {
       {"SQL_TSI_FRAC_SECOND", ts(2000, 1, 1), ts(2000, 1, 1, 0, 0, 2, 147483648)},
-      {"SQL_TSI_FRAC_SECOND", ts(2000, 1, 1, 0, 0, 2, 147483648), ts(2000, 1, 1)},
+      {"SQL_TSI_FRAC_SECOND", ts(2000, 1, 1, 0, 0, 2, 147483649), ts(2000, 1, 1)},
       {"SQL_TSI_FRAC_SECOND", date(1, 1, 1), date(9999, 12, 31)},
       {"SQL_TSI_SECOND", date(1900, 1, 1), date(1970, 1, 1)},
       {"SQL_TSI_SECOND", date(1970, 1, 1), date(1900, 1, 1)},
@@ -660,6 +779,11 @@ TEST_F(DatetimeFunctions, TimestampDiffResultsThatDoNotFitAreErrors) {
     expect_error(func_timestampdiff, {keyword(c.unit), c.start, c.end}, "22003",
                  "Numeric value out of range");
   }
+  // The most negative 32-bit count still fits.
+  Value *r = call(func_timestampdiff, {keyword("SQL_TSI_FRAC_SECOND"),
+                                       ts(2000, 1, 1, 0, 0, 2, 147483648), ts(2000, 1, 1)});
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->data.int_value, INT32_MIN);
 }
 
 TEST_F(DatetimeFunctions, KeywordArgumentsOtherThanAColumnNameAreUnknown) {

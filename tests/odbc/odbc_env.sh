@@ -23,6 +23,7 @@ qn_odbc_env() {
 [QnSample]
 Description = libqnsupp sample driver
 Driver = $driver
+Threading = 0
 $keep
 INI
   cat > "$QN_ODBC_DIR/odbc.ini" <<INI

@@ -2,18 +2,18 @@
 // operand's type deciding.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "qnsupp/values.h"
-#include "values/values_make.h"
+#include "support/value_make.h"
 
 namespace {
 
-using namespace arithtest;
-using namespace valuestest;
+using namespace qntest;
 
 int sign(int r) { return (r > 0) - (r < 0); }
 
@@ -44,8 +44,33 @@ struct Case {
   int want;  // sign of the result
 };
 
+// One order of doubles for both comparisons: -inf < finite < +inf < NaN,
+// NaN equal to NaN, -0 equal to +0.
+std::vector<Case> double_order_cases() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  return {
+      {"+inf equals +inf", double_value(inf), double_value(inf), 0},
+      {"-inf equals -inf", double_value(-inf), double_value(-inf), 0},
+      {"-inf before +inf", double_value(-inf), double_value(inf), -1},
+      {"+inf after -inf", double_value(inf), double_value(-inf), 1},
+      {"-inf before the lowest finite", double_value(-inf), double_value(-DBL_MAX), -1},
+      {"the largest finite before +inf", double_value(DBL_MAX), double_value(inf), -1},
+      {"+inf before NaN", double_value(inf), double_value(nan), -1},
+      {"NaN after -inf", double_value(nan), double_value(-inf), 1},
+      {"a finite value before NaN", double_value(1.0), double_value(nan), -1},
+      {"NaN after a finite value", double_value(nan), double_value(1.0), 1},
+      {"NaN equals NaN", double_value(nan), double_value(nan), 0},
+      {"NaNs of either sign are equal", double_value(-nan), double_value(nan), 0},
+      {"-0 equals +0", double_value(-0.0), double_value(0.0), 0},
+      {"doubles", double_value(-1.5), double_value(1.5), -1},
+      {"equal doubles", double_value(0.5), double_value(0.5), 0},
+  };
+}
+
 std::vector<Case> value_cases() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
   return {
       {"null before a value", null_value(VT_INTEGER), int_value(-5), -1},
       {"a value after null", int_value(-5), null_value(VT_INTEGER), 1},
@@ -71,12 +96,10 @@ std::vector<Case> value_cases() {
       {"bigints without overflow", bigint_value(INT64_MIN), bigint_value(INT64_MAX), -1},
       {"integer left reads the double as integer", int_value(2), double_value(2.7), 0},
       {"double left", double_value(2.7), int_value(2), 1},
-      {"doubles", double_value(-1.5), double_value(1.5), -1},
-      {"equal doubles", double_value(0.5), double_value(0.5), 0},
-      {"NaN on the right", double_value(1.0), double_value(nan), 1},
-      {"NaN on the left", double_value(nan), double_value(1.0), 1},
       {"numerics of different scale", numeric_value("1.5"), numeric_value("1.50"), 0},
       {"numerics", numeric_value("-2"), numeric_value("1.25"), -1},
+      {"numeric against +infinity", numeric_value("1000000"), double_value(inf), -1},
+      {"numeric against NaN", numeric_value("-2"), double_value(nan), -1},
       {"numeric against a double", numeric_value("1.5"), double_value(1.5), 0},
       {"numeric against an integer", numeric_value("2.5"), int_value(2), 1},
       {"binary zero-extended", binary("\x01\x02", 2), binary("\x01\x02\x00", 3), 0},
@@ -101,6 +124,11 @@ TEST(CompareValues, CasesTable) {
   for (const Case &c : value_cases()) EXPECT_EQ(sign(compare_values(&c.a, &c.b)), c.want) << c.what;
 }
 
+TEST(CompareValues, DoublesInOneTotalOrder) {
+  for (const Case &c : double_order_cases())
+    EXPECT_EQ(sign(compare_values(&c.a, &c.b)), c.want) << c.what;
+}
+
 // Records of the cases, each at an odd offset so none is aligned.
 struct Records {
   alignas(8) unsigned char a[64], b[64];
@@ -111,7 +139,6 @@ struct Records {
 };
 
 TEST(CompareDm, CasesTable) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
       {"null record first", null_value(VT_INTEGER), int_value(1), -1},
       {"null record last", int_value(1), null_value(VT_CHAR), 1},
@@ -121,10 +148,6 @@ TEST(CompareDm, CasesTable) {
       {"binaries", binary("\x01\x80", 2), binary("\x01\x7f", 2), 1},
       {"integers", int_value(INT32_MIN), int_value(INT32_MAX), -1},
       {"bigints", bigint_value(INT64_MAX), bigint_value(INT64_MIN), 1},
-      {"doubles", double_value(1.5), double_value(1.5), 0},
-      {"doubles below", double_value(-3.0), double_value(1.5), -1},
-      {"NaN on the right", double_value(1.0), double_value(nan), 1},
-      {"NaN on the left", double_value(nan), double_value(1.0), 1},
       {"numerics of different scale", numeric_value("1.5"), numeric_value("1.50"), 0},
       {"numerics", numeric_value("10"), numeric_value("9.99"), 1},
       {"dates", date_value(1999, 12, 31), date_value(2000, 1, 1), -1},
@@ -136,6 +159,14 @@ TEST(CompareDm, CasesTable) {
   for (const Case &c : cases) {
     Records r(c.a, c.b);
     EXPECT_EQ(sign(compare_dm(r.a + 1, r.b + 1)), c.want) << c.what;
+  }
+}
+
+TEST(CompareDm, DoublesInTheOrderOfCompareValues) {
+  for (const Case &c : double_order_cases()) {
+    Records r(c.a, c.b);
+    EXPECT_EQ(sign(compare_dm(r.a + 1, r.b + 1)), c.want) << c.what;
+    EXPECT_EQ(sign(compare_dm(r.a + 1, r.b + 1)), sign(compare_values(&c.a, &c.b))) << c.what;
   }
 }
 

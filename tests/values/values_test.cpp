@@ -11,15 +11,13 @@
 #include <limits>
 #include <string>
 
-#include "arith/value_make.h"
 #include "qnsupp/longdata.h"
 #include "support/failalloc.h"
-#include "values/values_make.h"
+#include "support/value_make.h"
 
 namespace {
 
-using namespace arithtest;
-using namespace valuestest;
+using namespace qntest;
 
 Value numeric_at(const char *text, int scale) {
   Value v = blank(VT_NUMERIC);

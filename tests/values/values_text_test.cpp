@@ -14,12 +14,11 @@
 #include <vector>
 
 #include "qnsupp/values.h"
-#include "values/values_make.h"
+#include "support/value_make.h"
 
 namespace {
 
-using namespace arithtest;
-using namespace valuestest;
+using namespace qntest;
 
 // A buffer of exactly size bytes followed by a guard that must stay intact.
 class Sized {
