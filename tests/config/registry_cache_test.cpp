@@ -257,6 +257,7 @@ TEST_F(Cache, ShortMemoryFallsBackToAScan) {
 
 // Readers in several threads beside a writer: each read gives the old or
 // the new value, never the default; after the writer, the last value.
+// ctest-label: concurrency
 TEST_F(CacheConcurrency, ReadersBesideAWriterSeeOldOrNew) {
   qn::profile_cache_set_margin(0);
   std::string pad;

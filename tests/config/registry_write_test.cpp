@@ -241,6 +241,7 @@ TEST_F(Store, NothingIsLostWhenAnyStepOfAWriteFails) {
 
 // A reader running beside a writer finds the old or the new file, never
 // none and never half of one.
+// ctest-label: concurrency
 TEST_F(StoreConcurrency, ReaderSeesOldOrNewFile) {
   std::string pad;
   for (int i = 0; i < 500; i++)
@@ -356,6 +357,7 @@ TEST_F(Store, SectionNamesOver253CharactersAreRefused) {
 
 // Writers of disjoint keys in eight threads, each with its own handle:
 // every key is present afterwards (each rewrite builds on the last).
+// ctest-label: concurrency
 TEST_F(StoreConcurrency, EightThreadsLoseNoKey) {
   write_file(path, "[S]\nA=1\n[T]\n");
   constexpr int kThreads = 8, kKeys = 25;

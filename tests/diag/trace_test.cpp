@@ -230,6 +230,7 @@ TEST_F(Trace, LogMessageWritesNothingWhateverTheCategory) {
 using TraceConcurrency = Trace;
 
 // Entries written from several threads at once each arrive as one line.
+// ctest-label: concurrency
 TEST_F(TraceConcurrency, EntriesFromSeveralThreadsAllArrive) {
   constexpr int kThreads = 4, kEntries = 10;
   std::vector<std::thread> threads;
@@ -439,6 +440,7 @@ TEST_F(Trace, EntryArrivesWholeWhenMemoryRunsOut) {
 
 // Two threads tracing through one profile handle: the handle is only read,
 // so nothing races, and every entry arrives as a whole line.
+// ctest-label: concurrency
 TEST_F(TraceConcurrency, TwoThreadsShareOneHandle) {
   constexpr int kEntries = 200;
   char buf[8];
@@ -463,6 +465,7 @@ TEST_F(TraceConcurrency, TwoThreadsShareOneHandle) {
 
 // Sixteen threads in each of two processes write entries of up to 12 KB
 // into one trace file: every line arrives whole, exactly once.
+// ctest-label: concurrency
 TEST_F(TraceConcurrency, SixteenThreadsInTwoProcessesWriteWholeLines) {
   constexpr int kThreads = 16, kEntries = 40;
   auto body = [](int t, int i) {

@@ -140,6 +140,7 @@ TEST_F(TimeoutTest, StatementWithoutHeaderStillStops) {
 // the moment between reading and clearing the flag.
 class TimeoutConcurrency : public qntest::ExecFixture {};
 
+// ctest-label: concurrency
 TEST_F(TimeoutConcurrency, EveryCancelFromAnotherThreadIsReportedOnce) {
   constexpr int kRequests = 500;
   statement.state = QN_STMT_TIMEOUT_FIRST_STATE;

@@ -246,6 +246,7 @@ TEST_F(MemoryTest, ThreadExitGivesItsCachedBlocksBack) {
 
 // Many threads, each with its own handle tree, allocating and releasing
 // node blocks of a few types; blocks also move between threads.
+// ctest-label: concurrency
 TEST(MemoryConcurrency, ThreadsWithTheirOwnHandles) {
   constexpr int kThreads = 16, kRounds = 200;
   std::atomic<void *> handoff[kThreads] = {};

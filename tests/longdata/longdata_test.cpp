@@ -864,6 +864,7 @@ TEST_F(LongBufferFullDisk, AValueThatLostBytesStaysRefusedWhenSpaceReturns) {
   EXPECT_TRUE(read_back(c) == value);
 }
 
+// ctest-label: concurrency
 TEST(LongBufferConcurrency, EightThreadsNeverShareASpillName) {
   mem_handle *handles[8];
   std::vector<std::string> paths[8];

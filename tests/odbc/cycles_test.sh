@@ -5,4 +5,5 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/odbc_env.sh"
 qn_odbc_env "$1"
-"$2" "${3:-10000}"
+# QN_ODBC_CYCLES overrides the count (a shorter run under valgrind).
+qn_odbc_run "$2" "${QN_ODBC_CYCLES:-${3:-10000}}"

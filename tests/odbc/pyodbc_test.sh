@@ -8,4 +8,7 @@ py=/usr/bin/python3
 [[ -x "$py" ]] || py="$(command -v python3)"
 "$py" -c 'import pyodbc' 2>/dev/null || { echo "pyodbc not found (Debian package python3-pyodbc)" >&2; exit 1; }
 qn_odbc_env "$1"
-"$py" "$here/pyodbc_test.py"
+# The interpreter keeps much of what it allocates until exit on purpose, so
+# leak checking is off for it; the isql and C program runs check the driver
+# for leaks.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" qn_odbc_run "$py" "$here/pyodbc_test.py"

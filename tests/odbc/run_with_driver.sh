@@ -6,4 +6,4 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/odbc_env.sh"
 qn_odbc_env "$1"
 shift
-"$@"
+qn_odbc_run "$@"

@@ -201,6 +201,7 @@ TEST(PrinterDepth, DeeperTreeIsCutWithAMarker) {
   EXPECT_EQ(count(text, " )"), static_cast<size_t>(QN_PRINT_MAX_DEPTH));
 }
 
+// ctest-label: concurrency
 TEST(PrinterConcurrency, EightThreadsPrintTheSameTree) {
   Tree t;
   auto *sel = t.make<node_select_statement>(NODE_SELECT_STATEMENT);
