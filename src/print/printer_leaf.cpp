@@ -218,14 +218,15 @@ void print_interval_qualifier(const void *node, PrintCallback callback, const Pr
 
 void print_interval_field(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_interval_field *>(node);
+  // By QN_IVF_* code.
   static constexpr const char *kNames[] = {nullptr, "YEAR",   "MONTH", "DAY",
                                            "HOUR",  "MINUTE", "SECOND"};
-  if (n->field == 7) {
+  if (n->field == QN_IVF_SECOND_PREC) {
     TEXT(" SECOND ");
     CHILD(n->precision_node);
     return;
   }
-  if (n->field < 1 || n->field > 6) return;
+  if (n->field < QN_IVF_YEAR || n->field > QN_IVF_SECOND) return;
   if (n->leading_precision != 0)
     emit(callback, ctx, " %s( %d ) ", kNames[n->field], static_cast<int>(n->leading_precision));
   else

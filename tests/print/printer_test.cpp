@@ -117,7 +117,7 @@ TEST(PrinterEmit, FormattedPieceLongerThanTheStackBufferArrivesWhole) {
 TEST(PrinterEntry, ModeZeroAndPrintExpressionAgree) {
   Tree t;
   auto *e = t.make<node_expression>(NODE_EXPRESSION);
-  e->expression_class = 4;
+  e->expression_class = QN_EXPR_OPERATOR;
   e->op = QN_OP_EQ;
   e->left = t.column("a");
   e->right = t.integer(1);
