@@ -13,16 +13,29 @@ namespace qn {
 
 // Lives for one call of an exported entry point. depth counts the nodes
 // being printed on the way from the root to the current one; the dispatch
-// raises it around each node, so it is the one word that changes.
+// raises it around each node. status is the first non-zero result of the
+// callback: once it is set no further piece is handed out, no further node
+// is entered and every loop over elements or characters ends, so the walk
+// unwinds at once and the entry point returns it.
 struct PrintContext {
   void *user_data;
   int mode;
   mutable int depth;
+  mutable int status;
 };
+
+// True once the callback has asked the walk to stop.
+inline bool stopped(const PrintContext *ctx) { return ctx->status != 0; }
+
+// Hands one finished piece to the callback and keeps a non-zero result.
+inline void deliver(PrintCallback callback, const PrintContext *ctx, const char *text) {
+  if (ctx->status != 0) return;
+  ctx->status = callback(text, ctx->user_data);
+}
 
 // Hands a constant piece to the callback as it stands.
 inline void emit_text(PrintCallback callback, const PrintContext *ctx, const char *text) {
-  callback(text, ctx->user_data);
+  deliver(callback, ctx, text);
 }
 
 // Formats one piece and hands it to the callback whole, whatever its length.
@@ -42,7 +55,7 @@ void print_other(const void *node, PrintCallback callback, const PrintContext *c
 // Prints one node by its kind; a null node prints nothing. Inline, since
 // every printer calls it for each of its children.
 inline void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx) {
-  if (node == nullptr) return;
+  if (node == nullptr || stopped(ctx)) return;
   uint32_t index = static_cast<uint32_t>(static_cast<const node_header *>(node)->kind) -
                    static_cast<uint32_t>(NODE_ALTER_TABLE_ADD);
   if (index < static_cast<uint32_t>(kPrinterCount) && ctx->depth < QN_PRINT_MAX_DEPTH) {
@@ -59,13 +72,19 @@ inline void print_parse_tree(const void *node, PrintCallback callback, const Pri
 void print_list_with(const node_list *list, const char *sep, PrintCallback callback,
                      const PrintContext *ctx);
 
-// The state handed to the ListEnumerate callbacks.
+// The state handed to the per-element callbacks.
 struct PrintState {
   PrintCallback callback;
   const PrintContext *ctx;
 };
 // Prints one statement of a statement list, then "; " unless it is the last.
 int print_stmt_list(void *element, void *state, int last);
+
+// Calls fn(element, state, last) for the elements of a NODE_LIST in order
+// (null prints nothing), as ListEnumerate would, but ends as soon as the
+// walk has been stopped.
+void print_each(const node_list *list, ListEnumerateFn fn, PrintCallback callback,
+                const PrintContext *ctx);
 
 // Number of elements of a NODE_LIST (0 for null).
 int32_t list_length(const node_list *list);

@@ -69,13 +69,6 @@ int print_position_arg(void *element, void *state, int last) {
   return 0;
 }
 
-void enumerate(const node_list *list, ListEnumerateFn fn, PrintCallback callback,
-               const PrintContext *ctx) {
-  if (list == nullptr || list->list == nullptr) return;
-  PrintState state{callback, ctx};
-  ListEnumerate(list->list, fn, &state);
-}
-
 }  // namespace
 
 void print_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
@@ -240,12 +233,12 @@ void print_scalar_function(const void *node, PrintCallback callback, const Print
   switch (n->function_id) {
     case kExtractId:
       TEXT(" EXTRACT( ");
-      enumerate(n->arguments, print_extract_arg, callback, ctx);
+      print_each(n->arguments, print_extract_arg, callback, ctx);
       TEXT(" )");
       return;
     case kPositionId:
       TEXT(" POSITION( ");
-      enumerate(n->arguments, print_position_arg, callback, ctx);
+      print_each(n->arguments, print_position_arg, callback, ctx);
       TEXT(" )");
       return;
     case kBitLengthId:

@@ -40,7 +40,7 @@ void print_char_value(const Value *v, PrintCallback callback, const PrintContext
   const char *s = v->data.string_value;
   int32_t len = s != nullptr && v->length > 0 ? v->length : 0;
   char piece[2] = {0, 0};
-  for (int32_t i = 0; i < len && s[i] != '\0'; i++) {
+  for (int32_t i = 0; i < len && s[i] != '\0' && !stopped(ctx); i++) {
     if (s[i] == '\'') {
       TEXT("''");
     } else {
@@ -57,7 +57,7 @@ void print_binary_value(const Value *v, PrintCallback callback, const PrintConte
   auto *b = reinterpret_cast<const unsigned char *>(v->data.string_value);
   int32_t len = b != nullptr && v->length > 0 ? v->length : 0;
   char piece[3] = {0, 0, 0};
-  for (int32_t i = 0; i < len; i++) {
+  for (int32_t i = 0; i < len && !stopped(ctx); i++) {
     piece[0] = kHex[b[i] >> 4];
     piece[1] = kHex[b[i] & 0xF];
     TEXT(piece);
