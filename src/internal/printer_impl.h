@@ -16,7 +16,10 @@ namespace qn {
 // raises it around each node. status is the first non-zero result of the
 // callback: once it is set no further piece is handed out, no further node
 // is entered and every loop over elements or characters ends, so the walk
-// unwinds at once and the entry point returns it.
+// unwinds at once and the entry point returns it. Setting it also raises
+// depth far past the nesting limit, so the dispatch's one depth test keeps
+// every later node out (and the frames that unwind cannot bring depth back
+// under the limit).
 struct PrintContext {
   void *user_data;
   int mode;
@@ -24,13 +27,22 @@ struct PrintContext {
   mutable int status;
 };
 
+// The depth of a stopped walk: above the limit by more than any unwinding
+// can take off.
+inline constexpr int kStoppedDepth = 1 << 30;
+static_assert(kStoppedDepth - QN_PRINT_MAX_DEPTH > QN_PRINT_MAX_DEPTH);
+
 // True once the callback has asked the walk to stop.
-inline bool stopped(const PrintContext *ctx) { return ctx->status != 0; }
+inline bool stopped(const PrintContext *ctx) { return __builtin_expect(ctx->status != 0, 0); }
 
 // Hands one finished piece to the callback and keeps a non-zero result.
 inline void deliver(PrintCallback callback, const PrintContext *ctx, const char *text) {
-  if (ctx->status != 0) return;
-  ctx->status = callback(text, ctx->user_data);
+  if (stopped(ctx)) return;
+  int rc = callback(text, ctx->user_data);
+  if (rc != 0) [[unlikely]] {
+    ctx->status = rc;
+    ctx->depth = kStoppedDepth;
+  }
 }
 
 // Hands a constant piece to the callback as it stands.
@@ -55,7 +67,7 @@ void print_other(const void *node, PrintCallback callback, const PrintContext *c
 // Prints one node by its kind; a null node prints nothing. Inline, since
 // every printer calls it for each of its children.
 inline void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx) {
-  if (node == nullptr || stopped(ctx)) return;
+  if (node == nullptr) return;
   uint32_t index = static_cast<uint32_t>(static_cast<const node_header *>(node)->kind) -
                    static_cast<uint32_t>(NODE_ALTER_TABLE_ADD);
   if (index < static_cast<uint32_t>(kPrinterCount) && ctx->depth < QN_PRINT_MAX_DEPTH) {
@@ -64,7 +76,7 @@ inline void print_parse_tree(const void *node, PrintCallback callback, const Pri
     ctx->depth--;
     return;
   }
-  print_other(node, callback, ctx);
+  print_other(node, callback, ctx);  // prints nothing once the walk has stopped
 }
 
 // The elements of a NODE_LIST (null prints nothing), with sep between two of

@@ -179,6 +179,7 @@ void print_identifier(const node_identifier *id, PrintCallback callback, const P
 }
 
 void print_other(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  if (stopped(ctx)) return;  // a stopped walk reaches here for every node
   int32_t kind = static_cast<const node_header *>(node)->kind;
   if (kind >= NODE_ALTER_TABLE_ADD && kind <= NODE_ROLLBACK) {
     emit_text(callback, ctx, "<nesting too deep>");
