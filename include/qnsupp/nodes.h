@@ -151,9 +151,9 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 
 /* Codes carried by node fields. Each enum names the values a printer or
  * literal construction tests in one field; the comment names the kind and
- * field. A field whose meaning lists "any other value" also takes the value
- * of the *_NONE, *_OUTER or *_SOME name, which stands for that whole
- * category (0, what a zeroed node from newNode holds). */
+ * field. Where every value not named has one meaning (no drop behaviour, no
+ * set quantifier, no trim specification, an outer join, SOME), that meaning
+ * is named too, as 0: what a zeroed node from newNode holds. */
 
 /* Drop behaviour: NODE_ALTER_TABLE_DROP field 3, NODE_DROP_TABLE and
  * NODE_DROP_VIEW field 2, NODE_REVOKE field 3. */
