@@ -1,7 +1,8 @@
 /* One statement handle used for many statements through the driver manager:
  * the heap in use must not grow with the number of statements it has run,
  * whether they are executed directly, prepared and executed, refused at
- * prepare, or interleaved with catalog results.
+ * prepare, or interleaved with catalog results; nor may it grow with the
+ * number of statement handles a connection has allocated and freed.
  * Usage: stmt_memory [STATEMENTS] with ODBCSYSINI/ODBCINI naming data source
  * "qnsample". */
 #include <malloc.h>
@@ -10,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+static SQLHDBC dbc;
 static SQLHSTMT stmt;
 static long number;
 
@@ -53,6 +55,18 @@ static int with_catalog(void) {
          ok(SQLFreeStmt(stmt, SQL_CLOSE));
 }
 
+/* A handle of its own per statement, freed after it: everything a prepare
+ * made goes with the handle. */
+static int fresh_handle(void) {
+  SQLHSTMT keep = stmt;
+  if (!ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt))) return 0;
+  int done = ok(SQLPrepare(stmt, (SQLCHAR *)"VALUES (1), (2.5)", SQL_NTS)) &&
+             ok(SQLExecute(stmt)) && fetch_all();
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  stmt = keep;
+  return done;
+}
+
 int main(int argc, char **argv) {
   long statements = argc > 1 ? atol(argv[1]) : 20000;
   static const struct {
@@ -61,9 +75,9 @@ int main(int argc, char **argv) {
   } loops[] = {{"SQLExecDirect", exec_direct},
                {"SQLPrepare and SQLExecute", prepare_execute},
                {"statements refused at prepare", refused},
-               {"catalog results between statements", with_catalog}};
+               {"catalog results between statements", with_catalog},
+               {"a fresh handle per statement", fresh_handle}};
   SQLHENV env;
-  SQLHDBC dbc;
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
@@ -84,7 +98,7 @@ int main(int argc, char **argv) {
       if (number + 1 == warm) warm_heap = mallinfo2().uordblks;
     }
     long growth = (long)mallinfo2().uordblks - (long)warm_heap;
-    printf("%s: heap grew by %ld bytes over %ld statements on one handle\n", loops[l].name, growth,
+    printf("%s: heap grew by %ld bytes over %ld statements\n", loops[l].name, growth,
            statements - warm);
     /* Keeping even one small block per statement would show as hundreds of
      * kilobytes. */
