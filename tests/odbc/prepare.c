@@ -222,23 +222,48 @@ static void check_answered(void) {
   SQLFreeStmt(stmt, SQL_RESET_PARAMS);
 }
 
-/* A numeric column is as wide as its widest row: 1234567.5 is described
- * with precision 10 and scale 1, 1.123456789 with 12 and 9, so the column
- * holds 9 digits before the point and 9 after. */
-static void check_numeric_width(void) {
-  const char *sql = "VALUES (1234567.5), (1.123456789), (NULL)";
-  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS)), sql);
-  SQLSMALLINT type = 0, digits = 0, nullable = 0;
-  SQLULEN size = 0;
-  CHECK(SQLDescribeCol(stmt, 1, NULL, 0, NULL, &type, &size, &digits, &nullable) == SQL_SUCCESS,
-        sql);
-  if (type != SQL_NUMERIC || digits != 9 || size != 18 || nullable != SQL_NULLABLE)
-    fprintf(stderr, "  described as type %d (%d, %d), nullable %d\n", (int)type, (int)size,
-            (int)digits, (int)nullable);
-  CHECK(type == SQL_NUMERIC && digits == 9 && size == 18 && nullable == SQL_NULLABLE, sql);
-  SQLFreeStmt(stmt, SQL_CLOSE);
-  /* The largest double runs (and the smallest rounds to zero). */
-  sql = "SELECT 1e308, -1.7976931348623157e308, 1e-999";
+/* A column is as wide as its widest row. 1234567.5 is described with
+ * precision 10 and scale 1, 1.123456789 with 12 and 9, so their column holds
+ * 9 digits before the point and 9 after; a text or binary column is as long
+ * as its longest row, wherever that row stands. */
+static void check_widths(void) {
+  static const struct {
+    const char *sql;
+    SQLSMALLINT type;
+    SQLULEN size;
+    SQLSMALLINT digits, nullable;
+  } cases[] = {
+      {"VALUES (1234567.5), (1.123456789), (NULL)", SQL_NUMERIC, 18, 9, SQL_NULLABLE},
+      {"VALUES ('a'), ('abcdef')", SQL_VARCHAR, 6, 0, SQL_NULLABLE_UNKNOWN},
+      {"VALUES ('abcdef'), (NULL), ('a')", SQL_VARCHAR, 6, 0, SQL_NULLABLE},
+      {"VALUES (X'00'), (X'0011223344')", SQL_VARBINARY, 5, 0, SQL_NULLABLE_UNKNOWN},
+      {"VALUES (12345678901234567890123456789012345678), (1)", SQL_NUMERIC, 38, 0,
+       SQL_NULLABLE_UNKNOWN},
+      /* 38 digits before the point and 7 after are more than a numeric holds */
+      {"VALUES (12345678901234567890123456789012345678), (0.1234567)", SQL_NUMERIC, 38, 7,
+       SQL_NULLABLE_UNKNOWN},
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
+    const char *sql = cases[i].sql;
+    CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS)), sql);
+    SQLSMALLINT type = 0, digits = 0, nullable = 0;
+    SQLULEN size = 0;
+    CHECK(SQLDescribeCol(stmt, 1, NULL, 0, NULL, &type, &size, &digits, &nullable) ==
+              SQL_SUCCESS,
+          sql);
+    int same = type == cases[i].type && size == cases[i].size && digits == cases[i].digits &&
+               nullable == cases[i].nullable;
+    if (!same)
+      fprintf(stderr, "  described as type %d (%d, %d), nullable %d\n", (int)type, (int)size,
+              (int)digits, (int)nullable);
+    CHECK(same, sql);
+    SQLFreeStmt(stmt, SQL_CLOSE);
+  }
+}
+
+/* The largest double runs; the smallest rounds to zero. */
+static void check_double_edges(void) {
+  const char *sql = "SELECT 1e308, -1.7976931348623157e308, 1e-999";
   double d[3] = {0, 0, 1};
   CHECK(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS) == SQL_SUCCESS, sql);
   CHECK(SQLFetch(stmt) == SQL_SUCCESS, sql);
@@ -403,7 +428,8 @@ int main(void) {
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   check_refused();
   check_answered();
-  check_numeric_width();
+  check_widths();
+  check_double_edges();
   check_fractions();
   check_identifiers();
   check_depth();
