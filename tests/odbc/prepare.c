@@ -417,6 +417,20 @@ static void check_many_rows(void) {
   free(sql);
 }
 
+/* A catalog function replaces the prepared statement: its parameters and
+ * columns are gone with it. */
+static void check_catalog_replaces_statement(void) {
+  const char *sql = "SELECT ? AS x, 2 AS y";
+  SQLSMALLINT params = -1, columns = -1;
+  CHECK(SQLPrepare(stmt, (SQLCHAR *)sql, SQL_NTS) == SQL_SUCCESS, sql);
+  CHECK(SQLNumParams(stmt, &params) == SQL_SUCCESS && params == 1, sql);
+  CHECK(SQLTables(stmt, NULL, 0, NULL, 0, NULL, 0, NULL, 0) == SQL_SUCCESS, "SQLTables");
+  CHECK(SQLNumParams(stmt, &params) == SQL_SUCCESS && params == 0, "SQLTables");
+  CHECK(SQLNumResultCols(stmt, &columns) == SQL_SUCCESS && columns == 5, "SQLTables");
+  CHECK(SQLFetch(stmt) == SQL_NO_DATA, "SQLTables");
+  SQLFreeStmt(stmt, SQL_CLOSE);
+}
+
 int main(void) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
@@ -434,6 +448,7 @@ int main(void) {
   check_identifiers();
   check_depth();
   check_many_rows();
+  check_catalog_replaces_statement();
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
   SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
