@@ -167,8 +167,8 @@ void statement_memory() {
   long rss_1m = resident_kib();
   SQLFreeHandle(SQL_HANDLE_STMT, s);
   double r = after_1k > 0 ? static_cast<double>(after_1m) / static_cast<double>(after_1k) : 0;
-  std::printf("statement memory: %ld bytes after 1,000 executions, %ld after 1,000,000\n",
-              after_1k, after_1m);
+  std::printf("statement memory: %ld bytes after 1,000 executions, %ld after 1,000,000\n", after_1k,
+              after_1m);
   std::printf("resident set: %ld KiB before the handle, %ld after 1,000, %ld after 1,000,000\n",
               rss_before, rss_1k, rss_1m);
   std::printf("ratio %-58s %6.3f (goal <= 1.1: %s)\n",

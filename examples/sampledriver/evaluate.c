@@ -256,8 +256,7 @@ static Value *scalar_function(ExecContext *ctx, node_scalar_function *f) {
    * date handed to a text argument becomes its text here (LENGTH(12345) is
    * 5, CONCAT(1, 2) is '12'). */
   for (int32_t i = 0; i < count && i < QN_FUNCTION_MAX_ARGS; i++)
-    if (text_class(info->arg_types[i]) && !is_null(args[i]) &&
-        args[i]->kind == NODE_VALUE)
+    if (text_class(info->arg_types[i]) && !is_null(args[i]) && args[i]->kind == NODE_VALUE)
       args[i] = as_char(ctx, args[i]);
   return run_function(ctx, (int32_t)f->function_id, count, args);
 }
@@ -430,8 +429,7 @@ static Value *widen(ExecContext *ctx, const Value *v, int32_t target) {
     case VT_NUMERIC:
       w->precision = v->value_type == VT_BIGINT ? 19 : 10;
       w->scale = 0;
-      if (bigint_to_numeric(get_bigint_from_value(v), &w->data.numeric_value, w->precision, 0) !=
-          0)
+      if (bigint_to_numeric(get_bigint_from_value(v), &w->data.numeric_value, w->precision, 0) != 0)
         fail(ctx, "22003", "Numeric value out of range");
       break;
     case VT_DOUBLE:

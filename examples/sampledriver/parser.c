@@ -435,8 +435,8 @@ static datetime_fields check_datetime(parser *p, int cls, const char *quoted) {
   while (*s == ' ') s++;
   if (*s != '\0') bad_datetime(p, body);
   if (cls != QN_LIT_TIME) {
-    int ok = f.year >= 1 && f.year <= 9999 && f.month >= 1 && f.month <= 12 && f.day >= 1 &&
-             f.day <= 31;
+    int ok =
+        f.year >= 1 && f.year <= 9999 && f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31;
     if (ok) {
       /* A day the calendar has converts back to itself; 30 February, 31
        * April and the days dropped in September 1752 do not. */
@@ -580,8 +580,8 @@ static void check_interval_total(parser *p, const Value *v) {
     total = (int64_t)iv->intval.year_month.year * 12 + iv->intval.year_month.month;
   } else {
     const SQL_DAY_SECOND_STRUCT *ds = &iv->intval.day_second;
-    total = (int64_t)ds->day * 86400 + (int64_t)ds->hour * 3600 + (int64_t)ds->minute * 60 +
-            ds->second;
+    total =
+        (int64_t)ds->day * 86400 + (int64_t)ds->hour * 3600 + (int64_t)ds->minute * 60 + ds->second;
   }
   if (total > INT32_MAX) interval_overflow(p);
 }
@@ -798,7 +798,8 @@ static node_header *primary(parser *p) {
       if (strcmp(name, "CASE") == 0) return case_expression(p);
       if (strcmp(name, "DATE") == 0 && p->tok == T_STRING) return datetime_literal(p, QN_LIT_DATE);
       if (strcmp(name, "TIME") == 0 && p->tok == T_STRING) return datetime_literal(p, QN_LIT_TIME);
-      if (strcmp(name, "TIMESTAMP") == 0 && p->tok == T_STRING) return datetime_literal(p, QN_LIT_TIMESTAMP);
+      if (strcmp(name, "TIMESTAMP") == 0 && p->tok == T_STRING)
+        return datetime_literal(p, QN_LIT_TIMESTAMP);
       if (strcmp(name, "INTERVAL") == 0) return interval_literal(p);
       if (strcmp(name, "TRUE") == 0 || strcmp(name, "FALSE") == 0) {
         Value *v = need(p, MakeInteger(name[0] == 'T' ? "1" : "0", p->memory));
@@ -1064,8 +1065,10 @@ static void class_words(uint32_t mask, char *out, size_t size) {
   static const struct {
     uint32_t bit;
     const char *word;
-  } words[] = {{FN_INTEGER | FN_DOUBLE, "a number"}, {FN_DATE, "a date"},
-               {FN_TIME, "a time"},                 {FN_TIMESTAMP, "a timestamp"},
+  } words[] = {{FN_INTEGER | FN_DOUBLE, "a number"},
+               {FN_DATE, "a date"},
+               {FN_TIME, "a time"},
+               {FN_TIMESTAMP, "a timestamp"},
                {FN_INTERVAL, "an interval"}};
   size_t used = 0;
   out[0] = '\0';

@@ -126,8 +126,8 @@ static SQLRETURN describe(qs_stmt *s) {
       qs_column one;
       memset(&one, 0, sizeof one);
       qs_describe_value(v, &one);
-      if (!described || (one.sql_type != col->sql_type && (one.sql_type == SQL_LONGVARCHAR ||
-                                                           one.sql_type == SQL_LONGVARBINARY))) {
+      if (!described || (one.sql_type != col->sql_type &&
+                         (one.sql_type == SQL_LONGVARCHAR || one.sql_type == SQL_LONGVARBINARY))) {
         SQLULEN size = described ? col->column_size : 0;
         SQLSMALLINT digits = described ? col->decimal_digits : 0;
         *col = one;

@@ -13,13 +13,13 @@
 
 static int failures;
 
-#define CHECK(cond, sql)                                                                    \
-  do {                                                                                      \
-    if (!(cond)) {                                                                          \
-      fprintf(stderr, "%s:%d: check failed: %s\n  statement: %.120s\n", __FILE__, __LINE__, \
-              #cond, (sql));                                                                \
-      failures++;                                                                           \
-    }                                                                                       \
+#define CHECK(cond, sql)                                                                           \
+  do {                                                                                             \
+    if (!(cond)) {                                                                                 \
+      fprintf(stderr, "%s:%d: check failed: %s\n  statement: %.120s\n", __FILE__, __LINE__, #cond, \
+              (sql));                                                                              \
+      failures++;                                                                                  \
+    }                                                                                              \
   } while (0)
 
 static SQLHENV env;
@@ -184,8 +184,7 @@ static void check_refused(void) {
 
     char printed[256];
     SQLINTEGER length = 0;
-    rc = SQLNativeSql(dbc, (SQLCHAR *)c->sql, SQL_NTS, (SQLCHAR *)printed, sizeof printed,
-                      &length);
+    rc = SQLNativeSql(dbc, (SQLCHAR *)c->sql, SQL_NTS, (SQLCHAR *)printed, sizeof printed, &length);
     state_of(SQL_HANDLE_DBC, dbc, state, message, sizeof message);
     CHECK(rc == SQL_ERROR && strcmp(state, c->state) == 0, c->sql);
   }
@@ -248,8 +247,7 @@ static void check_widths(void) {
     CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS)), sql);
     SQLSMALLINT type = 0, digits = 0, nullable = 0;
     SQLULEN size = 0;
-    CHECK(SQLDescribeCol(stmt, 1, NULL, 0, NULL, &type, &size, &digits, &nullable) ==
-              SQL_SUCCESS,
+    CHECK(SQLDescribeCol(stmt, 1, NULL, 0, NULL, &type, &size, &digits, &nullable) == SQL_SUCCESS,
           sql);
     int same = type == cases[i].type && size == cases[i].size && digits == cases[i].digits &&
                nullable == cases[i].nullable;
@@ -315,8 +313,8 @@ static void check_identifiers(void) {
     char name[64];
     SQLSMALLINT length = 0;
     CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS)), sql);
-    CHECK(SQLDescribeCol(stmt, 1, (SQLCHAR *)name, sizeof name, &length, NULL, NULL, NULL,
-                         NULL) == SQL_SUCCESS,
+    CHECK(SQLDescribeCol(stmt, 1, (SQLCHAR *)name, sizeof name, &length, NULL, NULL, NULL, NULL) ==
+              SQL_SUCCESS,
           sql);
     CHECK(strcmp(name, cases[i].name) == 0 && length == (SQLSMALLINT)strlen(cases[i].name), sql);
     SQLFreeStmt(stmt, SQL_CLOSE);
@@ -370,8 +368,8 @@ static void check_depth(void) {
   };
   char state[6], message[512];
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
-    char *sql = repeated(cases[i].prefix, cases[i].unit, cases[i].n, cases[i].middle,
-                         cases[i].close);
+    char *sql =
+        repeated(cases[i].prefix, cases[i].unit, cases[i].n, cases[i].middle, cases[i].close);
     SQLRETURN rc = SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS);
     if (cases[i].refused) {
       state_of(SQL_HANDLE_STMT, stmt, state, message, sizeof message);

@@ -103,8 +103,7 @@ int main(int argc, char **argv) {
     /* Keeping even one small block per statement would show as hundreds of
      * kilobytes. */
     if (growth > 16384) {
-      fprintf(stderr, "%s: the heap grows with the statements a handle has run\n",
-              loops[l].name);
+      fprintf(stderr, "%s: the heap grows with the statements a handle has run\n", loops[l].name);
       failed = 1;
     }
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
