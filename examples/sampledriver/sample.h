@@ -142,6 +142,13 @@ void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...);
  * out. */
 SQLRETURN qs_parse(qs_stmt *s, const char *text);
 
+/* check.c: checks the parsed s->query before it runs (the tree's depth,
+ * each function argument against its class, the rows of each VALUES column
+ * against each other). Returns SQL_SUCCESS, or posts one record on s->error
+ * (42000 too deeply nested, 07006 a type that does not fit, HY001) and
+ * returns SQL_ERROR. Allocates only scratch from s->parse_memory. */
+SQLRETURN qs_check_query(qs_stmt *s);
+
 /* evaluate.c: evaluates every row of the query into s->values. */
 SQLRETURN qs_execute_query(qs_stmt *s);
 /* The type a result column of several rows takes (VALUES): the common type
