@@ -322,33 +322,32 @@ static node_header *number_literal(parser *p, char *text) {
     if (v != NULL && v->value_type == VT_DOUBLE && !isfinite(v->data.double_value))
       refuse(p, "22003", "Numeric value out of range at position %d: %.40s", (int)p->tok_start + 1,
              text);
-  } else {
-    char *dot = strchr(text, '.');
-    if (dot != NULL) *dot = '\0'; /* the token's scratch text: split in place */
-    const char *ip = text, *fp = dot ? dot + 1 : "";
-    v = dot == NULL ? MakeInteger(text, p->memory)
-                    : MakeNumeric(*ip ? ip : NULL, *fp ? fp : NULL, p->memory);
-    if (v != NULL && v->value_type == VT_NUMERIC) {
-      /* MakeNumeric leaves a magnitude that does not fit the structure at
-       * zero: find out by converting the digits once more. */
-      size_t room = strlen(ip) + strlen(fp) + 1;
-      char *digits = need(p, qn_mem_alloc(p->memory, room));
-      snprintf(digits, room, "%s%s", ip, fp);
-      SQL_NUMERIC_STRUCT check;
-      int rc = string_to_numeric(digits, &check, v->precision, v->scale);
-      qn_mem_free(p->memory, digits);
-      if (rc != 0 || v->precision > 38)
-        refuse(p, "22003", "Numeric value out of range at position %d: more than 38 digits",
-               (int)p->tok_start + 1);
-    }
-    if (dot != NULL) *dot = '.';
+    if (v == NULL) syntax(p, "out of memory");
+    return (node_header *)v;
   }
-  /* The constructors leave the type unset for digits beyond what an exact
-   * numeric holds. */
-  if (v != NULL && v->value_type == 0)
-    refuse(p, "22003", "Numeric value out of range at position %d: more than 38 digits",
-           (int)p->tok_start + 1);
-  if (v == NULL && strlen(text) > 39)
+  char *dot = strchr(text, '.');
+  if (dot != NULL) *dot = '\0'; /* the token's scratch text: split in place */
+  const char *ip = text, *fp = dot ? dot + 1 : "";
+  const char *lead = ip;
+  while (*lead == '0') lead++;
+  size_t digits = strlen(lead) + strlen(fp);
+  v = dot == NULL ? MakeInteger(text, p->memory)
+                  : MakeNumeric(*ip ? ip : NULL, *fp ? fp : NULL, p->memory);
+  int too_long = digits > 38;
+  if (!too_long && v != NULL && v->value_type == VT_NUMERIC) {
+    /* MakeNumeric leaves a magnitude that does not fit the structure at
+     * zero: find out by converting the digits once more. */
+    size_t room = strlen(ip) + strlen(fp) + 1;
+    char *all = need(p, qn_mem_alloc(p->memory, room));
+    snprintf(all, room, "%s%s", ip, fp);
+    SQL_NUMERIC_STRUCT check;
+    too_long = string_to_numeric(all, &check, v->precision, v->scale) != 0;
+    qn_mem_free(p->memory, all);
+  }
+  if (dot != NULL) *dot = '.';
+  /* The constructors give no value, or one without a type, for more digits
+   * than an exact numeric holds. */
+  if (too_long || (v != NULL && v->value_type == 0))
     refuse(p, "22003", "Numeric value out of range at position %d: more than 38 digits",
            (int)p->tok_start + 1);
   if (v == NULL) syntax(p, "out of memory");
