@@ -15,10 +15,13 @@
  * trace through its trace log.
  *
  * Memory: each environment, connection and statement owns one memory handle,
- * under its parent's, so freeing a handle frees everything made for it. A
- * statement keeps a second handle, `exec_memory` (under its own), for what one
- * execution makes: the evaluated rows, long buffers and scratch texts. It is
- * released when the cursor closes or the statement is executed again.
+ * under its parent's, so freeing a handle frees everything made for it. Under
+ * the statement's handle sit two more: `parse_memory` holds the prepared
+ * statement (its text, tree and column names) and is released when another
+ * statement is prepared on the handle, and `exec_memory` holds what one
+ * execution makes (the evaluated rows, long buffers and scratch texts) and is
+ * released when the cursor closes or the statement is executed again. So a
+ * statement handle that runs a million statements holds what one needs.
  */
 #ifndef QNSAMPLE_SAMPLE_H
 #define QNSAMPLE_SAMPLE_H
@@ -31,6 +34,11 @@
 #define QS_DRIVER_NAME "libqnsample.so"
 #define QS_DRIVER_VERSION "01.00.0000"
 #define QS_MAX_COLUMN_NAME 128
+/* The deepest expression a statement may hold: parenthesised levels, unary
+ * operators and operator chains all count. Parsing, checking, evaluating
+ * and printing all recurse on the tree, so this bounds their stack use; a
+ * deeper statement is refused with 42000 at prepare. */
+#define QS_MAX_DEPTH 1000
 
 /* Kinds in the first word of the driver's handles (the slot rule of the
  * library's driver objects: the ODBC version sits in slot 2). */
@@ -129,8 +137,9 @@ typedef struct qs_query {
 typedef struct qs_stmt {
   diag_parent_object head;
   qs_dbc *dbc;
-  mem_handle *memory;      /* the statement's handle (prepared tree) */
-  mem_handle *exec_memory; /* one execution's results; null when closed */
+  mem_handle *memory;       /* the statement's handle (bindings, diagnostics) */
+  mem_handle *exec_memory;  /* one execution's results; null when closed */
+  mem_handle *parse_memory; /* the prepared statement; null when none */
   ErrorHeader *error;
   driver_statement stmt; /* what the library reads of a statement */
   qs_query query;
@@ -257,12 +266,34 @@ SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, 
 /* Writes one trace entry when the connection traces (entry.c gives its line). */
 void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...);
 
-/* parser.c: parses text into query; on a syntax error posts 42000 with the
- * position on error and returns SQL_ERROR. */
+/* parser.c: parses text into s->query, allocating the tree from
+ * s->parse_memory (which the caller provides), and checks it: every
+ * literal in range, every function argument of a class the function takes,
+ * the rows of VALUES of types that combine, nothing nested deeper than
+ * QS_MAX_DEPTH. On failure posts one record on s->error and returns
+ * SQL_ERROR, leaving s->query empty: 42000 for a syntax error (with the
+ * byte position) or a statement nested too deeply, 22003 for a number out
+ * of range, 22007 and 22008 for a malformed or out-of-range date, time or
+ * timestamp, 22015 for an interval that overflows its fields, 07006 for an
+ * argument or a VALUES row whose type does not fit, HY001 when memory runs
+ * out. */
 SQLRETURN qs_parse(qs_stmt *s, const char *text);
+
+/* check.c: checks the parsed s->query before it runs (the tree's depth,
+ * each function argument against its class, the rows of each VALUES column
+ * against each other). Returns SQL_SUCCESS, or posts one record on s->error
+ * (42000 too deeply nested, 07006 a type that does not fit, HY001) and
+ * returns SQL_ERROR. Allocates only scratch from s->parse_memory. */
+SQLRETURN qs_check_query(qs_stmt *s);
 
 /* evaluate.c: evaluates every row of the query into s->values. */
 SQLRETURN qs_execute_query(qs_stmt *s);
+/* The type a result column of several rows takes (VALUES): the common type
+ * of the value types a and b, VT_NULL standing for "not known yet".
+ * Integers widen to big integers, to exact numerics and to doubles; a date
+ * widens to a timestamp; texts, binaries, times and intervals of one class
+ * combine with their own kind. Returns -1 for types that do not combine. */
+int32_t qs_common_type(int32_t a, int32_t b);
 /* Evaluates one expression in ctx (the callback the library's IFNULL uses). */
 Value *qs_evaluate(void *node, ExecContext *ctx, intptr_t word1, void *word2, intptr_t word3);
 

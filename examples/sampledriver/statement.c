@@ -80,27 +80,44 @@ SQLRETURN qs_free_stmt(qs_stmt *s) {
   return SQL_SUCCESS;
 }
 
-/* Drops the prepared statement's tree by starting a fresh query area. The
- * nodes themselves stay in the statement's handle until it is freed. */
+/* Forgets the prepared statement: its text, tree and names go with their
+ * handle, so a statement handle holds one prepared statement's memory however
+ * many it has run. */
+static void drop_prepared(qs_stmt *s) {
+  qn_mem_release_handle(s->parse_memory);
+  s->parse_memory = NULL;
+  s->text = NULL;
+  s->prepared = 0;
+  memset(&s->query, 0, sizeof s->query);
+}
+
+/* Parses text into a fresh parse handle under the statement's, after the
+ * previous statement's has been released. */
 static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
   close_cursor(s);
-  s->prepared = 0;
+  drop_prepared(s);
   if (text == NULL) return post(s, "HY009", "Invalid use of null pointer");
   size_t n = length == SQL_NTS ? strlen((const char *)text) : (size_t)(length < 0 ? 0 : length);
-  char *copy = qn_mem_alloc(s->memory, n + 1);
-  if (copy == NULL) return post(s, "HY001", "Memory allocation error");
+  s->parse_memory = qn_mem_alloc_handle(s->memory);
+  char *copy = s->parse_memory ? qn_mem_alloc(s->parse_memory, n + 1) : NULL;
+  if (copy == NULL) {
+    drop_prepared(s);
+    return post(s, "HY001", "Memory allocation error");
+  }
   memcpy(copy, text, n);
   copy[n] = '\0';
-  if (s->text) qn_mem_free(s->memory, s->text);
   s->text = copy;
   SQLRETURN rc = qs_parse(s, copy);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) {
+    drop_prepared(s);
+    return rc;
+  }
   s->prepared = 1;
   s->stmt.state = 1;
   return SQL_SUCCESS;
 }
 
-/* Column descriptions from the first row's values. */
+/* Column descriptions from the rows' values. */
 static SQLRETURN describe(qs_stmt *s) {
   qs_query *q = &s->query;
   s->columns = qn_mem_alloc(s->exec_memory, sizeof(qs_column) * (size_t)(q->column_count + 1));
@@ -108,13 +125,33 @@ static SQLRETURN describe(qs_stmt *s) {
   memset(s->columns, 0, sizeof(qs_column) * (size_t)(q->column_count + 1));
   for (int32_t c = 0; c < q->column_count; c++) {
     qs_column *col = &s->columns[c];
+    /* The rows share one type (unified at execution); the column is as wide
+     * as its widest row: the longest text, the most digits before and after
+     * the point. A long row makes the column long. */
     int described = 0;
-    for (int32_t r = 0; r < s->result_rows && !described; r++) {
+    SQLULEN whole = 0;
+    for (int32_t r = 0; r < s->result_rows; r++) {
       const Value *v = s->values[r][c];
-      if (v->null_indicator == 0 && v->value_type != VT_NULL) {
-        qs_describe_value(v, col);
-        described = 1;
+      if (v->null_indicator != 0 || v->value_type == VT_NULL) continue;
+      qs_column one;
+      memset(&one, 0, sizeof one);
+      qs_describe_value(v, &one);
+      if (!described || (one.sql_type != col->sql_type &&
+                         (one.sql_type == SQL_LONGVARCHAR || one.sql_type == SQL_LONGVARBINARY))) {
+        SQLULEN size = described ? col->column_size : 0;
+        SQLSMALLINT digits = described ? col->decimal_digits : 0;
+        *col = one;
+        if (size > col->column_size) col->column_size = size;
+        if (digits > col->decimal_digits) col->decimal_digits = digits;
+      } else {
+        if (one.column_size > col->column_size) col->column_size = one.column_size;
+        if (one.decimal_digits > col->decimal_digits) col->decimal_digits = one.decimal_digits;
       }
+      SQLULEN left = one.column_size > (SQLULEN)one.decimal_digits
+                         ? one.column_size - (SQLULEN)one.decimal_digits
+                         : 0;
+      if (left > whole) whole = left;
+      described = 1;
     }
     if (!described && s->result_rows > 0) qs_describe_value(s->values[0][c], col);
     if (!described && s->result_rows == 0) {
@@ -123,8 +160,13 @@ static SQLRETURN describe(qs_stmt *s) {
       col->sql_type = SQL_VARCHAR;
       col->nullable = SQL_NULLABLE_UNKNOWN;
     }
+    if (col->sql_type == SQL_NUMERIC) {
+      SQLULEN precision = whole + (SQLULEN)col->decimal_digits;
+      col->column_size = precision > 38 ? 38 : precision;
+    }
     for (int32_t r = 0; r < s->result_rows; r++)
-      if (s->values[r][c]->null_indicator != 0) col->nullable = SQL_NULLABLE;
+      if (s->values[r][c]->null_indicator != 0 || s->values[r][c]->value_type == VT_NULL)
+        col->nullable = SQL_NULLABLE;
     if (q->names && q->names[c])
       snprintf(col->name, sizeof col->name, "%s", q->names[c]);
     else
@@ -894,6 +936,7 @@ SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQL
   memset(&scratch, 0, sizeof scratch);
   scratch.memory = qn_mem_alloc_handle(dbc->memory);
   if (scratch.memory == NULL) return qs_post(dbc->error, "HY001", "Memory allocation error");
+  scratch.parse_memory = scratch.memory;
   scratch.error = dbc->error;
   scratch.dbc = dbc;
   size_t n =
@@ -989,8 +1032,8 @@ static const shape statistics_shape[13];
 /* Opens a result of the given shape with `rows` rows to be filled in. */
 static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, int32_t rows) {
   close_cursor(s);
+  drop_prepared(s);
   s->prepared = 1;
-  memset(&s->query, 0, sizeof s->query);
   s->query.column_count = count;
   s->query.row_count = rows;
   s->query.catalog = 1;
