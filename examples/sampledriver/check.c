@@ -222,7 +222,7 @@ static int32_t infer(checker *p, node_header *node, int depth) {
       node_expression *e = (node_expression *)node;
       int32_t l = infer(p, e->left, depth + 1);
       int32_t r = infer(p, e->right, depth + 1);
-      if (e->expression_class != 4) return VT_INTEGER;
+      if (e->expression_class != QN_EXPR_OPERATOR) return VT_INTEGER;
       switch (e->op) {
         case QN_OP_NEGATE:
           return r == VT_NULL ? VT_INTEGER : r;

@@ -115,7 +115,7 @@ static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
     Value *a = as_char(ctx, l), *b = as_char(ctx, r);
     if (a->value_type != VT_CHAR || b->value_type != VT_CHAR) {
       Value *args[2] = {a, b};
-      return run_function(ctx, 10, 2, args);
+      return run_function(ctx, QN_FN_CONCAT, 2, args);
     }
     if (a->length > INT32_MAX - 1 - b->length) fail(ctx, "HY001", "Memory allocation error");
     int32_t n = a->length + b->length;
@@ -278,13 +278,13 @@ static Value *eval(ExecContext *ctx, node_header *node) {
       Value *v = (Value *)node;
       switch (v->value_type) {
         case VT_USER:
-          return run_function(ctx, 66, 0, NULL);
+          return run_function(ctx, QN_FN_USER, 0, NULL);
         case VT_CURRENT_DATE:
-          return run_function(ctx, 14, 0, NULL);
+          return run_function(ctx, QN_FN_CURDATE, 0, NULL);
         case VT_CURRENT_TIME:
-          return run_function(ctx, 15, 0, NULL);
+          return run_function(ctx, QN_FN_CURTIME, 0, NULL);
         case VT_CURRENT_TIMESTAMP:
-          return run_function(ctx, 16, 0, NULL);
+          return run_function(ctx, QN_FN_CURRENT_TIMESTAMP, 0, NULL);
         default:
           return v;
       }
@@ -302,18 +302,18 @@ static Value *eval(ExecContext *ctx, node_header *node) {
     case NODE_EXPRESSION: {
       node_expression *e = (node_expression *)node;
       switch (e->expression_class) {
-        case 1: {
+        case QN_EXPR_NOT: {
           int t = truth_of(ctx, e->right);
           return truth(ctx, t == QN_UNKNOWN ? t : !t);
         }
-        case 2: {
+        case QN_EXPR_AND: {
           int a = truth_of(ctx, e->left);
           if (a == QN_FALSE) return truth(ctx, QN_FALSE);
           int b = truth_of(ctx, e->right);
           if (b == QN_FALSE) return truth(ctx, QN_FALSE);
           return truth(ctx, a == QN_TRUE && b == QN_TRUE ? QN_TRUE : QN_UNKNOWN);
         }
-        case 3: {
+        case QN_EXPR_OR: {
           int a = truth_of(ctx, e->left);
           if (a == QN_TRUE) return truth(ctx, QN_TRUE);
           int b = truth_of(ctx, e->right);

@@ -687,7 +687,8 @@ static node_header *call(parser *p, const char *name, int escape) {
     advance(p);
     while (accept_punct(p, ",")) list_add(p, args, expression(p));
     expect_punct(p, ")");
-    return function(p, strcmp(name, "TIMESTAMPADD") == 0 ? 62 : 63, args);
+    return function(p, strcmp(name, "TIMESTAMPADD") == 0 ? QN_FN_TIMESTAMPADD : QN_FN_TIMESTAMPDIFF,
+                    args);
   }
   if (strcmp(name, "TRIM") == 0) syntax(p, "TRIM is not supported");
   int32_t id = sql92_get_function_id(name, 0);
@@ -848,7 +849,7 @@ static node_header *unary(parser *p) {
     enter(p);
     node_header *operand = unary(p);
     leave(p);
-    return binary(p, 4, QN_OP_NEGATE, NULL, operand);
+    return binary(p, QN_EXPR_OPERATOR, QN_OP_NEGATE, NULL, operand);
   }
   if (accept_punct(p, "+")) {
     enter(p);
@@ -863,9 +864,9 @@ static node_header *product(parser *p) {
   node_header *left = unary(p);
   for (;;) {
     if (accept_punct(p, "*"))
-      left = binary(p, 4, QN_OP_TIMES, left, unary(p));
+      left = binary(p, QN_EXPR_OPERATOR, QN_OP_TIMES, left, unary(p));
     else if (accept_punct(p, "/"))
-      left = binary(p, 4, QN_OP_DIVIDE, left, unary(p));
+      left = binary(p, QN_EXPR_OPERATOR, QN_OP_DIVIDE, left, unary(p));
     else
       return left;
   }
@@ -875,11 +876,11 @@ static node_header *sum(parser *p) {
   node_header *left = product(p);
   for (;;) {
     if (accept_punct(p, "+"))
-      left = binary(p, 4, QN_OP_PLUS, left, product(p));
+      left = binary(p, QN_EXPR_OPERATOR, QN_OP_PLUS, left, product(p));
     else if (accept_punct(p, "-"))
-      left = binary(p, 4, QN_OP_MINUS, left, product(p));
+      left = binary(p, QN_EXPR_OPERATOR, QN_OP_MINUS, left, product(p));
     else if (accept_punct(p, "||"))
-      left = binary(p, 4, QN_OP_CONCAT, left, product(p));
+      left = binary(p, QN_EXPR_OPERATOR, QN_OP_CONCAT, left, product(p));
     else
       return left;
   }
@@ -932,21 +933,21 @@ static node_header *negation(parser *p) {
     enter(p);
     node_header *operand = negation(p);
     leave(p);
-    return binary(p, 1, 0, NULL, operand);
+    return binary(p, QN_EXPR_NOT, 0, NULL, operand);
   }
   return predicate(p);
 }
 
 static node_header *conjunction(parser *p) {
   node_header *left = negation(p);
-  while (accept_word(p, "AND")) left = binary(p, 2, 0, left, negation(p));
+  while (accept_word(p, "AND")) left = binary(p, QN_EXPR_AND, 0, left, negation(p));
   return left;
 }
 
 static node_header *expression(parser *p) {
   enter(p);
   node_header *left = conjunction(p);
-  while (accept_word(p, "OR")) left = binary(p, 3, 0, left, conjunction(p));
+  while (accept_word(p, "OR")) left = binary(p, QN_EXPR_OR, 0, left, conjunction(p));
   leave(p);
   return left;
 }

@@ -13,18 +13,6 @@ namespace qn {
 
 namespace {
 
-// Function ids of the catalogue (qnsupp/functions.h) that have printed
-// forms of their own: the two SQL-92 forms of the catalogue's functions, and
-// the negative ids of the SQL-92 forms that have no catalogue entry.
-constexpr intptr_t kExtractId = 25;
-constexpr intptr_t kPositionId = 44;
-constexpr intptr_t kBitLengthId = -6;
-constexpr intptr_t kTrimId = -5;
-constexpr intptr_t kSubstringId = -4;
-constexpr intptr_t kPositionInId = -3;
-constexpr intptr_t kOctetLengthId = -2;
-constexpr intptr_t kCharacterLengthId = -1;
-
 // EXTRACT's field codes, the int_value of every argument but the last.
 constexpr int32_t kExtractYear = 0;
 constexpr int32_t kExtractSecond = 5;
@@ -231,27 +219,27 @@ void print_cast_expression(const void *node, PrintCallback callback, const Print
 void print_scalar_function(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_scalar_function *>(node);
   switch (n->function_id) {
-    case kExtractId:
+    case QN_FN_EXTRACT:
       TEXT(" EXTRACT( ");
       print_each(n->arguments, print_extract_arg, callback, ctx);
       TEXT(" )");
       return;
-    case kPositionId:
+    case QN_FN_POSITION:
       TEXT(" POSITION( ");
       print_each(n->arguments, print_position_arg, callback, ctx);
       TEXT(" )");
       return;
-    case kBitLengthId:
+    case QN_FN_SQL92_BIT_LENGTH:
       TEXT(" BIT_LENGTH( ");
       CHILD(n->operand1);
       TEXT(" ) ");
       return;
-    case kTrimId:
+    case QN_FN_SQL92_TRIM:
       TEXT(" TRIM( ");
       CHILD(n->operand1);
       TEXT(" ) ");
       return;
-    case kSubstringId:
+    case QN_FN_SQL92_SUBSTRING:
       TEXT(" SUBSTRING( ");
       CHILD(n->operand1);
       TEXT(" FROM ");
@@ -262,19 +250,19 @@ void print_scalar_function(const void *node, PrintCallback callback, const Print
       }
       TEXT(" ) ");
       return;
-    case kPositionInId:
+    case QN_FN_SQL92_POSITION:
       TEXT(" POSITION( ");
       CHILD(n->operand1);
       TEXT(" IN ");
       CHILD(n->operand2);
       TEXT(" ) ");
       return;
-    case kOctetLengthId:
+    case QN_FN_SQL92_OCTET_LENGTH:
       TEXT(" OCTET_LENGTH( ");
       CHILD(n->operand1);
       TEXT(" ) ");
       return;
-    case kCharacterLengthId:
+    case QN_FN_SQL92_CHARACTER_LENGTH:
       TEXT(" CHARACTER_LENGTH( ");
       CHILD(n->operand1);
       TEXT(" ) ");
