@@ -664,7 +664,7 @@ static node_header *call(parser *p, const char *name, int escape) {
       expect_punct(p, ",");
       list_add(p, args, expression(p));
       expect_punct(p, ")");
-      return function(p, 44, args);
+      return function(p, QN_FN_POSITION, args);
     }
   }
   if (strcmp(name, "EXTRACT") == 0) {
@@ -678,7 +678,7 @@ static node_header *call(parser *p, const char *name, int escape) {
     list_add(p, args, need(p, MakeInteger(digits, p->memory)));
     list_add(p, args, expression(p));
     expect_punct(p, ")");
-    return function(p, 25, args);
+    return function(p, QN_FN_EXTRACT, args);
   }
   if (strcmp(name, "TIMESTAMPADD") == 0 || strcmp(name, "TIMESTAMPDIFF") == 0) {
     if (p->tok != T_IDENT) syntax(p, "interval keyword");
