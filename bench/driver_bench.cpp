@@ -1,4 +1,4 @@
-// The sample driver through unixODBC's driver manager, against baselines
+// The driver through unixODBC's driver manager, against baselines
 // measured in the same run:
 //  - statement memory: the heap a statement handle holds after 1,000,000
 //    executions of SELECT 1+1 against what it holds after 1,000 (goal: at
@@ -11,7 +11,7 @@
 //    (goal: at most 1.3: the parse grows its arrays geometrically, so the
 //    cost per row does not grow with the rows).
 // The driver is registered in a private directory through ODBCSYSINI and
-// ODBCINI, as the ODBC tests do. QN_SAMPLE_DRIVER in the environment names
+// ODBCINI, as the ODBC tests do. QN_DRIVER in the environment names
 // another build of the driver to measure (an older one, for a comparison).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -26,8 +26,8 @@
 #include "ratio.h"
 #include "scratch_dir.h"
 
-#ifndef QN_SAMPLE_DRIVER_PATH
-#error "QN_SAMPLE_DRIVER_PATH names the sample driver"
+#ifndef QN_DRIVER_PATH
+#error "QN_DRIVER_PATH names the driver"
 #endif
 
 namespace {
@@ -39,12 +39,12 @@ void register_driver() {
   std::string inst = scratch + "/odbcinst.ini", ini = scratch + "/odbc.ini";
   FILE *f = std::fopen(inst.c_str(), "w");
   if (!f) std::abort();
-  const char *driver = std::getenv("QN_SAMPLE_DRIVER");
-  std::fprintf(f, "[QnSample]\nDriver = %s\n", driver && *driver ? driver : QN_SAMPLE_DRIVER_PATH);
+  const char *driver = std::getenv("QN_DRIVER");
+  std::fprintf(f, "[QnODBC]\nDriver = %s\n", driver && *driver ? driver : QN_DRIVER_PATH);
   std::fclose(f);
   f = std::fopen(ini.c_str(), "w");
   if (!f) std::abort();
-  std::fprintf(f, "[qnsample]\nDriver = QnSample\nDatabase = bench\n");
+  std::fprintf(f, "[qnodbc]\nDriver = QnODBC\nDatabase = bench\n");
   std::fclose(f);
   setenv("ODBCSYSINI", scratch.c_str(), 1);
   setenv("ODBCINI", ini.c_str(), 1);
@@ -58,7 +58,7 @@ void unregister_driver() {
 
 bool ok(SQLRETURN rc) { return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO; }
 
-// An environment and a connection to the sample driver.
+// An environment and a connection to the driver.
 struct Connection {
   SQLHENV env = SQL_NULL_HENV;
   SQLHDBC dbc = SQL_NULL_HDBC;
@@ -66,8 +66,8 @@ struct Connection {
     SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
     SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
     SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-    if (!ok(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, nullptr, 0, nullptr, 0))) {
-      std::fprintf(stderr, "cannot connect to the sample driver\n");
+    if (!ok(SQLConnect(dbc, (SQLCHAR *)"qnodbc", SQL_NTS, nullptr, 0, nullptr, 0))) {
+      std::fprintf(stderr, "cannot connect to the driver\n");
       std::abort();
     }
   }

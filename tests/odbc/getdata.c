@@ -1,8 +1,8 @@
-/* The sample driver's result conversions through the driver manager: texts
+/* The driver's result conversions through the driver manager: texts
  * read in pieces with 01004 and the full length, wide texts, exact numerics,
  * intervals, binaries, out-of-range integers (22003), NULL without an
  * indicator (22002), and the ODBC 2 states an ODBC 2 application sees.
- * Usage: getdata, with ODBCSYSINI/ODBCINI naming data source "qnsample". */
+ * Usage: getdata, with ODBCSYSINI/ODBCINI naming data source "qnodbc". */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -23,7 +23,7 @@ static SQLHDBC connect_as(SQLHENV *env, long version) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env);
   SQLSetEnvAttr(*env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)version, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, *env, &dbc);
-  if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0)))
+  if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0)))
     fprintf(stderr, "cannot connect\n"), failures++;
   return dbc;
 }

@@ -1,4 +1,4 @@
-# Sourced by the ODBC tests: registers the sample driver and a data source in
+# Sourced by the ODBC tests: registers the driver and a data source in
 # a temporary directory and points unixODBC's driver manager at it.
 #   qn_odbc_env DRIVER_PATH  -> sets QN_ODBC_DIR, ODBCSYSINI, ODBCINI
 #   qn_odbc_run PROGRAM ARGS -> runs a program that loads the driver
@@ -20,20 +20,20 @@ qn_odbc_env() {
     keep="DontDLClose = 1"
   fi
   cat > "$QN_ODBC_DIR/odbcinst.ini" <<INI
-[QnSample]
-Description = libqnsupp sample driver
+[QnODBC]
+Description = libqnsupp driver
 Driver = $driver
 Threading = 0
 $keep
 INI
   cat > "$QN_ODBC_DIR/odbc.ini" <<INI
-[qnsample]
-Driver = QnSample
+[qnodbc]
+Driver = QnODBC
 Database = sales
 UID = report_user
 
 [qntrace]
-Driver = QnSample
+Driver = QnODBC
 Database = traced
 Trace = $QN_ODBC_DIR/trace.log
 INI

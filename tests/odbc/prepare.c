@@ -1,10 +1,10 @@
-/* What the sample driver refuses at prepare and what it reads back, through
+/* What the driver refuses at prepare and what it reads back, through
  * the driver manager: literals out of range (22003, 22007, 22008, 22015),
  * function arguments of the wrong class (07006) and numbers and dates read
  * as text where a function takes text, VALUES columns of one common type,
  * timestamp fractions, delimited identifiers, and statements nested too
  * deeply (42000, not a crash).
- * Usage: prepare, with ODBCSYSINI/ODBCINI naming data source "qnsample". */
+ * Usage: prepare, with ODBCSYSINI/ODBCINI naming data source "qnodbc". */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -439,7 +439,7 @@ int main(void) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0))) {
+  if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0))) {
     fprintf(stderr, "cannot connect\n");
     return 1;
   }

@@ -1,4 +1,4 @@
-"""What pyodbc sees of the sample driver's checks at prepare and of its
+"""What pyodbc sees of the driver's checks at prepare and of its
 statement memory: timestamp fractions, refused literals and arguments,
 VALUES columns of one type, deep statements, and one cursor running many
 statements.
@@ -27,7 +27,7 @@ def heap_in_use():
 
 class PrepareChecks(unittest.TestCase):
     def setUp(self):
-        self.cnxn = pyodbc.connect("DSN=qnsample", autocommit=True)
+        self.cnxn = pyodbc.connect("DSN=qnodbc", autocommit=True)
         self.cur = self.cnxn.cursor()
 
     def tearDown(self):

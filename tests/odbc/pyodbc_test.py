@@ -1,4 +1,4 @@
-"""The sample driver under unixODBC's driver manager, driven by pyodbc.
+"""The driver under unixODBC's driver manager, driven by pyodbc.
 
 Run by pyodbc_test.sh, which registers the driver and a data source in a
 temporary ODBCSYSINI/ODBCINI first.
@@ -11,7 +11,7 @@ import unittest
 import pyodbc
 
 
-def connect(text="DSN=qnsample"):
+def connect(text="DSN=qnodbc"):
     return pyodbc.connect(text, autocommit=True)
 
 
@@ -88,7 +88,7 @@ class SampleDriver(unittest.TestCase):
         self.assertEqual(row.after, 7)
 
     def test_connection_string_without_dsn(self):
-        cnxn = connect("DRIVER={QnSample};UID=clerk;Database=orders")
+        cnxn = connect("DRIVER={QnODBC};UID=clerk;Database=orders")
         try:
             row = cnxn.cursor().execute("SELECT {fn USER()} AS u, {fn DATABASE()} AS d").fetchone()
             self.assertEqual(tuple(row), ("clerk", "orders"))

@@ -4,7 +4,7 @@
  * prepare, or interleaved with catalog results; nor may it grow with the
  * number of statement handles a connection has allocated and freed.
  * Usage: stmt_memory [STATEMENTS] with ODBCSYSINI/ODBCINI naming data source
- * "qnsample". */
+ * "qnodbc". */
 #include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -81,7 +81,7 @@ int main(int argc, char **argv) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!ok(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0))) {
+  if (!ok(SQLConnect(dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0))) {
     fprintf(stderr, "cannot connect\n");
     return 1;
   }

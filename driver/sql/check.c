@@ -1,5 +1,5 @@
 /*
- * The sample driver's checks of a parsed statement, before anything runs.
+ * The driver's checks of a parsed statement, before anything runs.
  * The tree is walked once, each expression's type worked out as far as the
  * tree tells it, and three things are refused at prepare rather than giving
  * wrong values at execution:
@@ -20,7 +20,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 typedef struct checker {
   jmp_buf fail;

@@ -16,7 +16,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 #define qs_trace(dbc, ...) qs_trace_at(dbc, __LINE__, __VA_ARGS__)
 

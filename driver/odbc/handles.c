@@ -16,7 +16,7 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "sample.h"
+#include "driver.h"
 
 SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, ...) {
   char message[QN_DIAG_MESSAGE_MAX + 1];
@@ -332,7 +332,7 @@ static void dsn_setting(qs_dbc *dbc, const char *key, char *out, int size) {
  * log_file of its profile names, so the connection keeps a private profile
  * file holding the data source's "Trace" file name. */
 static void start_trace(qs_dbc *dbc, const char *file) {
-  char dir[] = "/tmp/qnsample-XXXXXX";
+  char dir[] = "/tmp/qnodbc-XXXXXX";
   /* One line of the profile holds the name: a line break would end it. */
   if (file[0] == '\0' || strpbrk(file, "\r\n") != NULL || mkdtemp(dir) == NULL) return;
   snprintf(dbc->trace_profile, sizeof dbc->trace_profile, "%s/trace.ini", dir);
@@ -757,7 +757,7 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_ODBC_VER:
       return info_text(dbc, "03.00", value, size, length);
     case SQL_DBMS_NAME:
-      return info_text(dbc, "QnSample", value, size, length);
+      return info_text(dbc, "QnODBC", value, size, length);
     case SQL_DBMS_VER:
       snprintf(version, sizeof version, "%s", qn_version());
       return info_text(dbc, version, value, size, length);

@@ -1,5 +1,5 @@
 /*
- * The sample driver's evaluator: walks an expression tree and returns a value
+ * The driver's evaluator: walks an expression tree and returns a value
  * node from the execution context's memory handle. Exact numerics go to
  * numeric_operation, 64-bit integers to bigint_operation, intervals and
  * datetimes to interval_operation, comparisons of texts, datetimes and
@@ -12,7 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 /* The statement that owns a driver_statement. */
 static qs_stmt *owner(ExecContext *ctx) {

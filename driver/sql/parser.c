@@ -1,5 +1,5 @@
 /*
- * A small recursive-descent parser for the two statement forms the sample
+ * A small recursive-descent parser for the two statement forms the evaluator
  * driver runs. It builds the library's parse-tree nodes in the statement's
  * memory handle: literals through the literal constructors, parameter
  * markers through MakeDynamic, operators as NODE_EXPRESSION, functions as
@@ -38,7 +38,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 enum tok {
   T_EOF,

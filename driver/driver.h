@@ -1,8 +1,9 @@
 /*
- * The sample driver's own objects and the calls its files share.
+ * The driver's own objects and the calls its files share.
  *
- * libqnsample.so is an ODBC 3 driver for unixODBC's driver manager. It has no
- * back end: it evaluates statements of the forms
+ * libqnodbc.so is an ODBC 3 driver for unixODBC's driver manager, in three
+ * parts: the ODBC layer (odbc/), the SQL parser (sql/) and where statements
+ * go (backend/). The evaluator back end runs statements of the forms
  *
  *   SELECT expr [[AS] name], ...          (no FROM clause: one row)
  *   VALUES (expr, ...), (expr, ...), ...  (one row per parenthesised list)
@@ -31,7 +32,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#define QS_DRIVER_NAME "libqnsample.so"
+#define QS_DRIVER_NAME "libqnodbc.so"
 #define QS_DRIVER_VERSION "01.00.0000"
 #define QS_MAX_COLUMN_NAME 128
 /* The deepest expression a statement may hold: parenthesised levels, unary

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 static int valid(void *handle) {
   return handle != NULL && ((diag_parent_object *)handle)->kind == QS_STMT;

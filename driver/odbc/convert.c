@@ -15,7 +15,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 /* Texts longer than this become long buffers when a row is fetched. */
 #define QS_LONG_THRESHOLD 65536

@@ -18,7 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
   return qs_post(s->error, state, "%s", text);
