@@ -32,6 +32,8 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include "backend/backend.h"
+
 #define QS_DRIVER_NAME "libqnodbc.so"
 #define QS_DRIVER_VERSION "01.00.0000"
 #define QS_MAX_COLUMN_NAME 128
@@ -77,7 +79,9 @@ typedef struct qs_dbc {
   SQLUINTEGER txn_isolation;
   SQLUINTEGER connection_timeout;
   SQLLEN quiet_mode;
-  SQLUINTEGER metadata_id; /* the default of new statements' SQL_ATTR_METADATA_ID */
+  SQLUINTEGER metadata_id;   /* the default of new statements' SQL_ATTR_METADATA_ID */
+  const qn_backend *backend; /* where statements go; null for the evaluator */
+  qn_bconn *bconn;           /* the back end's connection while connected */
 } qs_dbc;
 
 /* One application column binding (SQLBindCol) or parameter (SQLBindParameter). */
@@ -119,10 +123,13 @@ typedef struct qs_dae {
 /* What the application learns of a result column. */
 typedef struct qs_column {
   char name[QS_MAX_COLUMN_NAME + 1];
+  char type_name[64];                      /* the back end's type name; "" for the driver's own */
+  char table_name[QS_MAX_COLUMN_NAME + 1]; /* "" when not a table's column */
   SQLSMALLINT sql_type;
   SQLULEN column_size;
   SQLSMALLINT decimal_digits;
   SQLSMALLINT nullable;
+  int auto_increment;
 } qs_column;
 
 /* A parsed statement: rows of expression nodes and the column names. */
@@ -183,6 +190,15 @@ typedef struct qs_stmt {
   SQLULEN keyset_size;            /* SQL_ATTR_KEYSET_SIZE */
   qs_dae *dae;                    /* values awaited at execution time, or null */
   struct qs_desc *descriptors[4]; /* the implicit ARD, APD, IRD, IPD handles */
+  /* a statement on a back end */
+  qn_bstmt *bstmt;            /* the back end's prepared statement or catalog result */
+  int streaming;              /* non-zero: rows are read from the back end as fetched */
+  int at_end;                 /* the back end has given its last row */
+  Value **row;                /* the current row's values while streaming */
+  mem_handle *row_memory;     /* the current row's handle, under exec_memory */
+  SQLLEN rows_changed;        /* rows the last execution changed; -1 for none */
+  int catalog_result;         /* 1 for a catalog result (2 for SQLStatistics), else 0 */
+  mem_handle *catalog_memory; /* a catalog call's argument texts, during the call */
 } qs_stmt;
 
 /* One of a statement's implicit descriptors: a view of its bindings,
@@ -229,6 +245,32 @@ SQLRETURN qs_finish_execution(qs_stmt *s, SQLRETURN rc);
 /* Marks an execution as running (SQLCancel applies) and as ended. */
 void qs_begin_running(qs_stmt *s);
 void qs_end_running(qs_stmt *s);
+
+/* The name an ODBC 2 application knows a catalog result column by. */
+const char *qs_odbc2_name(const char *name, int statistics);
+/* The current row's values: the evaluated rows' or the back end's. */
+Value **qs_current_row(qs_stmt *s);
+
+/* engine.c: statements on a back end */
+int qs_uses_backend(const qs_stmt *s);
+/* Prepares text on the back end; the parameter and column counts follow. */
+SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length);
+/* Describes the prepared statement's columns into a new execution handle. */
+SQLRETURN qs_engine_describe_prepared(qs_stmt *s);
+/* Runs the prepared statement with the bound parameters; rows are then read
+ * one at a time by qs_engine_next_row. */
+SQLRETURN qs_engine_execute(qs_stmt *s);
+/* Runs it and holds every row in the execution's handle, as the evaluator
+ * does (s->values, s->query.row_count): for arrays of parameters. */
+SQLRETURN qs_engine_run_held(qs_stmt *s);
+/* Reads the next row: 1 when there is one, 0 after the last, -1 on error
+ * (posted). */
+int qs_engine_next_row(qs_stmt *s);
+/* Ends reading the current rows; releases the prepared statement. */
+void qs_engine_close(qs_stmt *s);
+void qs_engine_finalize(qs_stmt *s);
+/* Opens a catalog result of the back end as the statement's result. */
+SQLRETURN qs_engine_catalog(qs_stmt *s, qn_catalog which, const qn_catalog_args *args);
 
 /* params.c */
 /* The binding of element row of an array: the addresses of its value,

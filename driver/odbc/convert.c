@@ -468,7 +468,7 @@ static SQLRETURN whole(qs_stmt *s, SQLRETURN rc) {
 
 SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER target,
                       SQLLEN buffer_length, SQLLEN *indicator, int piecewise) {
-  Value **row = s->values[s->current_row - 1];
+  Value **row = qs_current_row(s);
   Value *v = row[column] = spill_if_long(s, row[column]);
   if (!piecewise || s->getdata_column != column) {
     s->getdata_column = column;

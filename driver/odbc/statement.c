@@ -60,6 +60,7 @@ SQLRETURN qs_alloc_stmt(qs_dbc *dbc, SQLHANDLE *out) {
 
 static void close_cursor(qs_stmt *s) {
   qs_end_data_at_execution(s);
+  qs_engine_close(s);
   if (s->exec_memory != NULL) qn_mem_release_handle(s->exec_memory);
   s->exec_memory = NULL;
   s->values = NULL;
@@ -74,6 +75,8 @@ static void close_cursor(qs_stmt *s) {
 }
 
 SQLRETURN qs_free_stmt(qs_stmt *s) {
+  qs_engine_close(s);
+  qs_engine_finalize(s);
   if (s->stmt.cursor_name[0]) remove_cursor_name(&s->stmt, s->stmt.cursor_name);
   s->head.kind = 0;
   qn_mem_release_handle(s->memory);
@@ -84,6 +87,8 @@ SQLRETURN qs_free_stmt(qs_stmt *s) {
  * handle, so a statement handle holds one prepared statement's memory however
  * many it has run. */
 static void drop_prepared(qs_stmt *s) {
+  qs_engine_finalize(s);
+  s->catalog_result = 0;
   qn_mem_release_handle(s->parse_memory);
   s->parse_memory = NULL;
   s->text = NULL;
@@ -107,6 +112,17 @@ static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
   memcpy(copy, text, n);
   copy[n] = '\0';
   s->text = copy;
+  if (qs_uses_backend(s)) {
+    /* The back end prepares the text and counts its markers and columns. */
+    SQLRETURN sent = qs_engine_prepare(s, copy, n);
+    if (!SQL_SUCCEEDED(sent)) {
+      drop_prepared(s);
+      return sent;
+    }
+    s->prepared = 1;
+    s->stmt.state = 1;
+    return sent;
+  }
   SQLRETURN rc = qs_parse(s, copy);
   if (rc != SQL_SUCCESS) {
     drop_prepared(s);
@@ -177,7 +193,7 @@ static SQLRETURN describe(qs_stmt *s) {
 
 SQLRETURN qs_finish_execution(qs_stmt *s, SQLRETURN rc) {
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
-  SQLRETURN described = describe(s);
+  SQLRETURN described = qs_uses_backend(s) ? qs_engine_describe_prepared(s) : describe(s);
   if (described != SQL_SUCCESS) return described;
   s->executed = 1;
   s->has_result = 1;
@@ -202,6 +218,18 @@ static SQLRETURN execute(qs_stmt *s) {
     if (i > s->param_capacity || !s->params[i - 1].bound)
       return post(s, "07002", "COUNT field incorrect");
   SQLRETURN rc;
+  s->rows_changed = -1;
+  if (qs_uses_backend(s) && !qs_needs_sets(s)) {
+    qs_begin_running(s);
+    rc = qs_engine_execute(s);
+    qs_end_running(s);
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    s->executed = 1;
+    s->has_result = 1;
+    s->current_row = 0;
+    s->getdata_column = -1;
+    return s->error->record_count > 0 ? SQL_SUCCESS_WITH_INFO : rc;
+  }
   qs_begin_running(s);
   if (qs_needs_sets(s)) {
     /* Arrays of parameters, or values sent at execution time. */
@@ -295,6 +323,8 @@ SQLRETURN qs_SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count) {
 static SQLRETURN need_columns(qs_stmt *s) {
   if (s->columns != NULL) return SQL_SUCCESS;
   if (!s->prepared) return post(s, "HY010", "Function sequence error");
+  /* A back end describes a prepared statement without running it. */
+  if (qs_uses_backend(s)) return qs_engine_describe_prepared(s);
   if (s->query.param_count > 0) {
     /* Described by a trial with every parameter NULL; the statement stays
      * unexecuted (the application has not bound or filled its values yet). */
@@ -521,25 +551,32 @@ SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type
  * whose conversion fails is SQL_ROW_ERROR and the others are still
  * fetched; the call is then SQL_SUCCESS_WITH_INFO, or SQL_ERROR when the
  * rowset has a single row. */
+/* Makes the next row current: 1 when there is one, 0 after the last, -1 on
+ * an error (posted). */
+static int advance(qs_stmt *s) {
+  if (s->streaming) return qs_engine_next_row(s);
+  int32_t limit = s->result_rows;
+  if (s->max_rows > 0 && (SQLULEN)limit > s->max_rows) limit = (int32_t)s->max_rows;
+  if (s->current_row >= limit) return 0;
+  s->current_row++;
+  return 1;
+}
+
 static SQLRETURN fetch_rowset(qs_stmt *s) {
   if (!s->has_result) return post(s, "24000", "Invalid cursor state");
   SQLULEN size = s->row_array_size ? s->row_array_size : 1;
   if (s->rows_fetched) *s->rows_fetched = 0;
-  int32_t limit = s->result_rows;
-  if (s->max_rows > 0 && (SQLULEN)limit > s->max_rows) limit = (int32_t)s->max_rows;
-  if (s->current_row >= limit) {
-    if (s->row_status)
-      for (SQLULEN i = 0; i < size; i++) s->row_status[i] = SQL_ROW_NOROW;
-    return SQL_NO_DATA;
-  }
   if (check_timeout(&s->stmt) != 0) return SQL_ERROR;
   SQLULEN fetched = 0, failed = 0, with_info = 0;
+  int more = 1;
   for (SQLULEN i = 0; i < size; i++) {
-    if (s->current_row >= limit) {
+    int got = more ? advance(s) : 0;
+    if (got < 0) return SQL_ERROR;
+    if (got == 0) {
+      more = 0;
       if (s->row_status) s->row_status[i] = SQL_ROW_NOROW;
       continue;
     }
-    s->current_row++;
     s->getdata_column = -1;
     fetched++;
     SQLRETURN row = SQL_SUCCESS;
@@ -560,6 +597,7 @@ static SQLRETURN fetch_rowset(qs_stmt *s) {
   }
   s->getdata_column = -1;
   if (s->rows_fetched) *s->rows_fetched = fetched;
+  if (fetched == 0) return SQL_NO_DATA;
   if (failed == fetched && size == 1) return SQL_ERROR;
   return failed || with_info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
@@ -588,7 +626,7 @@ SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type
 
 SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count) {
   ENTER(handle);
-  if (count) *count = s->has_result ? s->result_rows : -1;
+  if (count) *count = qs_uses_backend(s) ? s->rows_changed : s->has_result ? s->result_rows : -1;
   return SQL_SUCCESS;
 }
 
@@ -632,9 +670,12 @@ SQLRETURN qs_SQLCancel(SQLHSTMT handle, int locked) {
    * on this or any later statement, but ends a wait for values sent at
    * execution time (only with the connection's lock held: nothing else
    * runs then). */
-  if (__atomic_load_n(&s->running, __ATOMIC_SEQ_CST))
+  if (__atomic_load_n(&s->running, __ATOMIC_SEQ_CST)) {
     __atomic_store_n(&s->stmt.cancel_requested, 1, __ATOMIC_SEQ_CST);
-  else if (locked && s->dae != NULL) {
+    /* A back end stops what it runs at once (its next progress check would
+     * find the flag too). */
+    if (s->dbc->bconn != NULL) s->dbc->backend->interrupt(s->dbc->bconn);
+  } else if (locked && s->dae != NULL) {
     SetupErrorHeader(s->error, 0);
     qs_end_data_at_execution(s);
   }
@@ -1001,7 +1042,7 @@ static Value *cell_int(qs_stmt *s, int32_t x, int null) {
 /* The name an ODBC 2 application knows a catalog result column by: ODBC 3
  * renamed these, and kept their places. In SQLStatistics, ORDINAL_POSITION
  * and ASC_OR_DESC were SEQ_IN_INDEX and COLLATION. */
-static const char *odbc2_name(const char *name, int statistics) {
+const char *qs_odbc2_name(const char *name, int statistics) {
   static const struct {
     const char *odbc3, *odbc2;
   } renamed[] = {
@@ -1046,7 +1087,7 @@ static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, in
     qs_column *col = &s->columns[c];
     memset(col, 0, sizeof *col);
     const char *name = columns[c].name;
-    if (s->head.odbc_version == 2) name = odbc2_name(name, columns == statistics_shape);
+    if (s->head.odbc_version == 2) name = qs_odbc2_name(name, columns == statistics_shape);
     snprintf(col->name, sizeof col->name, "%s", name);
     col->sql_type = columns[c].sql_type;
     col->column_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 10;
@@ -1133,37 +1174,90 @@ SHAPE(column_privileges_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},  {"TABLE_SCHEM",
                                     {"GRANTOR", SQL_VARCHAR},    {"GRANTEE", SQL_VARCHAR},
                                     {"PRIVILEGE", SQL_VARCHAR},  {"IS_GRANTABLE", SQL_VARCHAR}};
 
-#define EMPTY_RESULT(shape_) open_result(s, shape_, (int32_t)(sizeof shape_ / sizeof shape_[0]), 0)
+/* A catalog argument as a zero-terminated text in the execution's handle;
+ * null for a null argument. */
+static const char *catalog_text(qs_stmt *s, const SQLCHAR *text, SQLSMALLINT length) {
+  if (text == NULL) return NULL;
+  size_t n = length == SQL_NTS ? strlen((const char *)text) : (size_t)(length < 0 ? 0 : length);
+  if (s->catalog_memory == NULL) s->catalog_memory = qn_mem_alloc_handle(s->memory);
+  char *copy = s->catalog_memory ? qn_mem_alloc(s->catalog_memory, n + 1) : NULL;
+  if (copy == NULL) return NULL;
+  memcpy(copy, text, n);
+  copy[n] = '\0';
+  return copy;
+}
+
+/* Answers a catalog function: from the back end when there is one, else an
+ * empty result of its shape (the evaluator has no tables). */
+static SQLRETURN catalog(qs_stmt *s, qn_catalog which, qn_catalog_args *args, const shape *columns,
+                         int32_t count) {
+  SQLRETURN rc;
+  if (!qs_uses_backend(s) || s->dbc->backend->catalog == NULL) {
+    rc = open_result(s, columns, count, 0);
+  } else {
+    close_cursor(s);
+    drop_prepared(s);
+    args->metadata_id = s->metadata_id == SQL_TRUE;
+    rc = qs_engine_catalog(s, which, args);
+  }
+  /* The arguments' copies are read only during the call. */
+  if (s->catalog_memory != NULL) qn_mem_release_handle(s->catalog_memory);
+  s->catalog_memory = NULL;
+  return rc;
+}
+
+#define CATALOG(which, args, shape_) \
+  catalog(s, which, &(args), shape_, (int32_t)(sizeof shape_ / sizeof shape_[0]))
+#define TEXT(p, l) catalog_text(s, p, l)
 
 SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                        SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty, SQLSMALLINT tyl) {
   ENTER(handle);
-  return EMPTY_RESULT(tables_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .table_type = TEXT(ty, tyl)};
+  return CATALOG(QN_CATALOG_TABLES, a, tables_shape);
 }
 
 SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                         SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co, SQLSMALLINT col) {
   ENTER(handle);
-  return EMPTY_RESULT(columns_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .column = TEXT(co, col)};
+  return CATALOG(QN_CATALOG_COLUMNS, a, columns_shape);
 }
 
 SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                            SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique, SQLUSMALLINT reserved) {
   ENTER(handle);
-  return EMPTY_RESULT(statistics_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .unique_only = unique == SQL_INDEX_UNIQUE};
+  return CATALOG(QN_CATALOG_STATISTICS, a, statistics_shape);
 }
 
 SQLRETURN qs_SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl,
                                SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl,
                                SQLUSMALLINT scope, SQLUSMALLINT nullable) {
   ENTER(handle);
-  return EMPTY_RESULT(special_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .identifier_type = id,
+                       .scope = scope,
+                       .nullable = nullable};
+  return CATALOG(QN_CATALOG_SPECIAL_COLUMNS, a, special_shape);
 }
 
 SQLRETURN qs_SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                             SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
   ENTER(handle);
-  return EMPTY_RESULT(primary_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl), .schema = TEXT(sc, sl), .table = TEXT(t, tl)};
+  return CATALOG(QN_CATALOG_PRIMARY_KEYS, a, primary_shape);
 }
 
 SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCHAR *ps,
@@ -1171,33 +1265,49 @@ SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCH
                             SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft,
                             SQLSMALLINT ftl) {
   ENTER(handle);
-  return EMPTY_RESULT(foreign_shape);
+  qn_catalog_args a = {.catalog = TEXT(pc, pcl),
+                       .schema = TEXT(ps, psl),
+                       .table = TEXT(pt, ptl),
+                       .foreign_catalog = TEXT(fc, fcl),
+                       .foreign_schema = TEXT(fs, fsl),
+                       .foreign_table = TEXT(ft, ftl)};
+  return CATALOG(QN_CATALOG_FOREIGN_KEYS, a, foreign_shape);
 }
 
 SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                            SQLCHAR *p, SQLSMALLINT pl) {
   ENTER(handle);
-  return EMPTY_RESULT(procedures_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl), .schema = TEXT(sc, sl), .table = TEXT(p, pl)};
+  return CATALOG(QN_CATALOG_PROCEDURES, a, procedures_shape);
 }
 
 SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                  SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
                                  SQLSMALLINT col) {
   ENTER(handle);
-  return EMPTY_RESULT(procedure_columns_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(p, pl),
+                       .column = TEXT(co, col)};
+  return CATALOG(QN_CATALOG_PROCEDURE_COLUMNS, a, procedure_columns_shape);
 }
 
 SQLRETURN qs_SQLTablePrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                 SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
   ENTER(handle);
-  return EMPTY_RESULT(table_privileges_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl), .schema = TEXT(sc, sl), .table = TEXT(t, tl)};
+  return CATALOG(QN_CATALOG_TABLE_PRIVILEGES, a, table_privileges_shape);
 }
 
 SQLRETURN qs_SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                  SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co,
                                  SQLSMALLINT col) {
   ENTER(handle);
-  return EMPTY_RESULT(column_privileges_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .column = TEXT(co, col)};
+  return CATALOG(QN_CATALOG_COLUMN_PRIVILEGES, a, column_privileges_shape);
 }
 
 /* The types this driver's values take, one row each. */
@@ -1225,6 +1335,12 @@ static const struct type_row {
 
 SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
   ENTER(handle);
+  if (qs_uses_backend(s) && s->dbc->backend->catalog != NULL) {
+    close_cursor(s);
+    drop_prepared(s);
+    qn_catalog_args a = {.data_type = type};
+    return qs_engine_catalog(s, QN_CATALOG_TYPE_INFO, &a);
+  }
   int32_t n = 0;
   size_t count = sizeof type_rows / sizeof type_rows[0];
   for (size_t i = 0; i < count; i++)
