@@ -107,6 +107,8 @@ static SQLRETURN describe(qs_stmt *s) {
       }
     }
     if (!described) qs_describe_value(s->values[0][c], col);
+    /* sizes that hold every row's value, not only the first one's */
+    for (int32_t r = 0; r < q->row_count; r++) qs_widen_description(s->values[r][c], col);
     for (int32_t r = 0; r < q->row_count; r++)
       if (s->values[r][c]->null_indicator != 0) col->nullable = SQL_NULLABLE;
     if (q->names && q->names[c])
@@ -316,26 +318,15 @@ SQLRETURN qs_SQLColAttribute(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT 
       break;
     case SQL_DESC_LENGTH:
     case SQL_DESC_PRECISION:
-    case SQL_COLUMN_LENGTH:
     case SQL_COLUMN_PRECISION:
-    case SQL_DESC_OCTET_LENGTH:
       n = (SQLLEN)col->column_size;
       break;
-    case SQL_DESC_DISPLAY_SIZE:
-      n = (SQLLEN)col->column_size;
-      if (col->sql_type == SQL_INTEGER)
-        n = 11;
-      else if (col->sql_type == SQL_BIGINT)
-        n = 20;
-      else if (col->sql_type == SQL_DOUBLE)
-        n = 24;
-      else if (col->sql_type == SQL_NUMERIC)
-        n = (SQLLEN)col->column_size + 2;
-      else if (col->sql_type == SQL_VARBINARY)
-        n = 2 * (SQLLEN)col->column_size;
-      else if (col->sql_type >= 101 && col->sql_type <= 113)
-        n = 40;
-      if (n > 1000) n = 1000;
+    case SQL_COLUMN_LENGTH: /* ODBC 2: the bytes a transfer takes */
+    case SQL_DESC_OCTET_LENGTH:
+      n = col->octet_length;
+      break;
+    case SQL_DESC_DISPLAY_SIZE: /* what a fetch as text can return (convert.c) */
+      n = col->display_size;
       break;
     case SQL_DESC_SCALE:
     case SQL_COLUMN_SCALE:
@@ -750,6 +741,8 @@ static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, in
     snprintf(col->name, sizeof col->name, "%s", columns[c].name);
     col->sql_type = columns[c].sql_type;
     col->column_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 10;
+    col->octet_length = columns[c].sql_type == SQL_VARCHAR ? 128 : 4;
+    col->display_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 11;
     col->nullable = SQL_NULLABLE;
   }
   for (int32_t r = 0; r < rows; r++) {
@@ -938,6 +931,10 @@ SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
       if (row[c] == NULL) return post(s, "HY001", "Memory allocation error");
   }
   for (int32_t c = 0; c < s->query.column_count; c++)
-    if (s->columns[c].sql_type == SQL_VARCHAR) s->columns[c].column_size = 128;
+    if (s->columns[c].sql_type == SQL_VARCHAR) {
+      s->columns[c].column_size = 128;
+      s->columns[c].octet_length = 128;
+      s->columns[c].display_size = 128;
+    }
   return SQL_SUCCESS;
 }
