@@ -406,8 +406,10 @@ void qs_describe_value(const Value *v, qs_column *col) {
       col->decimal_digits = (SQLSMALLINT)(scale > 0 ? scale : 0);
       if (col->column_size < (SQLULEN)col->decimal_digits)
         col->column_size = (SQLULEN)col->decimal_digits;
-      /* a sign, the digits and a point; a leading 0 before the point too */
-      col->display_size = (SQLLEN)col->column_size + 3;
+      /* a sign, the digits and a point, and a 0 before the point when
+       * every digit is a fraction digit */
+      col->display_size = (SQLLEN)col->column_size + 2 +
+                          (col->decimal_digits >= (SQLSMALLINT)col->column_size);
       col->octet_length = col->display_size;
       break;
     }
@@ -491,7 +493,8 @@ void qs_widen_description(const Value *v, qs_column *col) {
     SQLULEN other_whole = other.column_size - (SQLULEN)other.decimal_digits;
     if (other.decimal_digits > col->decimal_digits) col->decimal_digits = other.decimal_digits;
     col->column_size = (whole > other_whole ? whole : other_whole) + (SQLULEN)col->decimal_digits;
-    col->display_size = (SQLLEN)col->column_size + 3;
+    col->display_size = (SQLLEN)col->column_size + 2 +
+                        (col->decimal_digits >= (SQLSMALLINT)col->column_size);
     col->octet_length = col->display_size;
   }
   if (other.column_size > col->column_size) col->column_size = other.column_size;
@@ -1033,19 +1036,24 @@ static SQLRETURN store_interval(qs_stmt *s, const Value *v, SQLSMALLINT c_type, 
   int wanted = c_type - 100;
   int ym = wanted == SQL_IS_YEAR || wanted == SQL_IS_MONTH || wanted == SQL_IS_YEAR_TO_MONTH;
   if (ym != (v->value_type == VT_INTERVAL_YM)) return restricted(s);
+  int lost = 0;
   if ((int)iv.interval_type != wanted) {
     /* Re-express the amount in the wanted fields through the base value,
-     * which already carries the sign. */
+     * which already carries the sign (get_base_value negates it). */
     Value res = *v;
     int32_t fraction = 0;
     int32_t base = get_base_value(&iv, &fraction);
+    memset(&res.data.interval_value, 0, sizeof res.data.interval_value);
     res.data.interval_value.interval_type = (SQLINTERVAL)wanted;
     normalise_interval(base, fraction, &res);
     iv = res.data.interval_value;
+    /* fields the wanted type has no room for are dropped: 01S07 */
+    int32_t kept_fraction = 0;
+    lost = get_base_value(&iv, &kept_fraction) != base || kept_fraction != fraction;
   }
   if (target) memcpy(target, &iv, sizeof iv);
   if (indicator) *indicator = sizeof iv;
-  return SQL_SUCCESS;
+  return lost ? info(s, "01S07", "Fractional truncation") : SQL_SUCCESS;
 }
 
 /* SQL_C_BINARY of a value of fixed size: the bytes of its C form (4 for an
