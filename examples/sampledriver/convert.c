@@ -1526,3 +1526,39 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
   }
   return v;
 }
+
+/* ---- statement text at the wide entry points ------------------------------ */
+
+SQLRETURN qs_statement_text_from_wide(SQLHSTMT handle, const SQLWCHAR *text, SQLINTEGER length,
+                                      char **out, SQLINTEGER *out_length) {
+  qs_stmt *s = handle;
+  *out = NULL;
+  if (s == NULL || s->head.kind != QS_STMT) return SQL_INVALID_HANDLE;
+  SetupErrorHeader(s->error, 0);
+  if (text == NULL) return post(s, "HY009", "Invalid use of null pointer");
+  SQLINTEGER n = length;
+  if (length == SQL_NTS) {
+    for (n = 0; text[n] != 0; n++) {
+    }
+  } else if (length < 0 || length > INT32_MAX / 3 - 1) {
+    return post(s, "HY090", "Invalid string or buffer length");
+  }
+  char *narrow = qn_mem_alloc(s->memory, (size_t)n * 3 + 1);
+  if (narrow == NULL) return post(s, "HY001", "Memory allocation error");
+  int32_t k = qs_utf16_to_utf8(text, n, narrow);
+  if (k < 0) {
+    qn_mem_free(s->memory, narrow);
+    return qs_post(s->error, "22018",
+                   "Invalid character value: the statement text is not valid UTF-16 (a lone "
+                   "surrogate at unit %d)",
+                   (int)(-1 - k));
+  }
+  narrow[k] = '\0';
+  *out = narrow;
+  *out_length = k;
+  return SQL_SUCCESS;
+}
+
+void qs_free_statement_text(SQLHSTMT handle, char *text) {
+  if (text != NULL) qn_mem_free(((qs_stmt *)handle)->memory, text);
+}

@@ -164,6 +164,12 @@ int32_t qs_utf8_to_utf16(const char *text, int32_t length, SQLWCHAR *out, int32_
  * bytes written (no terminator), or -1 - i when unit i is a surrogate
  * without its partner (nothing then counts as converted). */
 int32_t qs_utf16_to_utf8(const SQLWCHAR *text, int32_t units, char *out);
+/* Statement text given to a wide entry point, as UTF-8 in the statement's
+ * memory (release it with qs_free_statement_text). Clears the statement's
+ * diagnostics; text that is not valid UTF-16 is refused with 22018. */
+SQLRETURN qs_statement_text_from_wide(SQLHSTMT handle, const SQLWCHAR *text, SQLINTEGER length,
+                                      char **out, SQLINTEGER *out_length);
+void qs_free_statement_text(SQLHSTMT handle, char *text);
 /* Copies column c of the current row into an application buffer. */
 SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER target,
                       SQLLEN buffer_length, SQLLEN *indicator, int piecewise);

@@ -406,6 +406,103 @@ static void long_text_after_probes(SQLHDBC dbc) {
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
+/* Text is UTF-8 inside and UTF-16 at SQL_C_WCHAR, both ways: surrogate
+ * pairs become one character, lengths count bytes of the buffer's form, a
+ * wide piece holds whole characters, and UTF-16 that is not valid is refused
+ * (22018), never stored as other text. */
+static void wide_texts(SQLHDBC dbc) {
+  /* e-acute, two CJK characters and an emoji (a surrogate pair) */
+  static const SQLWCHAR sent[] = {0x00E9, 0x65E5, 0x672C, 0xD83D, 0xDE00, 0};
+  static const char utf8[] = "\xc3\xa9\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80";
+  SQLHSTMT stmt;
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  SQLLEN sent_ind = 5 * sizeof(SQLWCHAR);
+  CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 5, 0,
+                         (SQLPOINTER)sent, 0, &sent_ind) == SQL_SUCCESS);
+  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS t", SQL_NTS)));
+  SQLULEN size = 0;
+  SQLDescribeCol(stmt, 1, NULL, 0, NULL, NULL, &size, NULL, NULL);
+  CHECK(size == 5); /* characters as the wide interface counts them */
+  CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+  char narrow[32];
+  SQLLEN ind = 0;
+  CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, narrow, sizeof narrow, &ind) == SQL_SUCCESS);
+  CHECK(ind == 12 && strcmp(narrow, utf8) == 0);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+  /* Read back as UTF-16 in pieces of two units: the pair is never split. */
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  CHECK(SQL_SUCCEEDED(SQLExecDirect(
+      stmt, (SQLCHAR *)"SELECT '\xc3\xa9\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80' AS t", SQL_NTS)));
+  CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+  SQLWCHAR piece[3];
+  const struct {
+    SQLRETURN rc;
+    SQLLEN ind;
+    SQLWCHAR first, second;
+  } pieces[] = {{SQL_SUCCESS_WITH_INFO, 10, 0x00E9, 0x65E5},
+                {SQL_SUCCESS_WITH_INFO, 6, 0x672C, 0}, /* the pair does not fit beside it */
+                {SQL_SUCCESS, 4, 0xD83D, 0xDE00}};
+  for (size_t i = 0; i < sizeof pieces / sizeof pieces[0]; i++) {
+    memset(piece, 0xFF, sizeof piece);
+    SQLRETURN rc = SQLGetData(stmt, 1, SQL_C_WCHAR, piece, sizeof piece, &ind);
+    if (rc != pieces[i].rc || ind != pieces[i].ind || piece[0] != pieces[i].first ||
+        piece[1] != pieces[i].second)
+      fprintf(stderr, "wide piece %zu: rc %d ind %ld units %04X %04X\n", i, rc, (long)ind,
+              piece[0], piece[1]),
+          failures++;
+  }
+  CHECK(SQLGetData(stmt, 1, SQL_C_WCHAR, piece, sizeof piece, &ind) == SQL_NO_DATA);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+  /* Lone surrogates in a parameter are refused. */
+  static const SQLWCHAR lone[][4] = {
+      {0xD800, 0}, {0xDC00, 'a', 0}, {'a', 0xD83D, 'b', 0}, {'a', 0xDE00, 0xD83D, 0}};
+  for (size_t i = 0; i < sizeof lone / sizeof lone[0]; i++) {
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+    SQLLEN nts = SQL_NTS;
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 3, 0,
+                     (SQLPOINTER)lone[i], 0, &nts);
+    char state[6] = "";
+    CHECK(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS t", SQL_NTS) == SQL_ERROR);
+    state_of(stmt, state);
+    if (strcmp(state, "22018") != 0)
+      fprintf(stderr, "lone surrogate %zu: state '%s'\n", i, state), failures++;
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  }
+
+  /* Statement text through the wide entry point, with its length in
+   * characters, and refused when it is not valid UTF-16. */
+  static const SQLWCHAR statement[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', '\'', 0x00E9, 0xD83D,
+                                       0xDE00, '\'', ' ', 'A', 'S', ' ', 't', 0};
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  CHECK(SQL_SUCCEEDED(SQLExecDirectW(stmt, (SQLWCHAR *)statement, 17)));
+  CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+  CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, narrow, sizeof narrow, &ind) == SQL_SUCCESS);
+  CHECK(ind == 6 && strcmp(narrow, "\xc3\xa9\xf0\x9f\x98\x80") == 0);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+  static const SQLWCHAR broken[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', '\'', 0xDE00, '\'', 0};
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  CHECK(SQLExecDirectW(stmt, (SQLWCHAR *)broken, SQL_NTS) == SQL_ERROR);
+  char state[6] = "";
+  state_of(stmt, state);
+  CHECK(strcmp(state, "22018") == 0);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+  /* A byte that is no UTF-8 (a narrow parameter in another encoding) reads
+   * as U+FFFD at the wide interface, and its neighbours are kept. */
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  SQLLEN latin_ind = 3;
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 3, 0, (SQLPOINTER)"a\xe9z",
+                   0, &latin_ind);
+  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS t", SQL_NTS)));
+  CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+  SQLWCHAR wide[8];
+  CHECK(SQLGetData(stmt, 1, SQL_C_WCHAR, wide, sizeof wide, &ind) == SQL_SUCCESS);
+  CHECK(ind == 6 && wide[0] == 'a' && wide[1] == 0xFFFD && wide[2] == 'z' && wide[3] == 0);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
 static SQLHSTMT run(SQLHDBC dbc, const char *sql) {
   SQLHSTMT stmt;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
@@ -497,6 +594,7 @@ int main(void) {
   decimal_parameters(dbc);
   column_sizes(dbc);
   long_text_after_probes(dbc);
+  wide_texts(dbc);
   SQLDisconnect(dbc);
   SQLFreeHandle(SQL_HANDLE_DBC, dbc);
   SQLFreeHandle(SQL_HANDLE_ENV, env);
