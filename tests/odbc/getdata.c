@@ -394,6 +394,19 @@ static void long_text_after_probes(SQLHDBC dbc) {
   CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &ind) == SQL_NO_DATA);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 
+  /* A probe, then a buffer one byte short of the rest: the last byte still
+   * comes, in a piece of its own. */
+  SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
+  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT {fn REPEAT('abcdefg', 10000)} AS t", SQL_NTS)));
+  CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+  CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, probe, 0, &ind) == SQL_SUCCESS_WITH_INFO && ind == 70000);
+  CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, text, 70000, &ind) == SQL_SUCCESS_WITH_INFO);
+  CHECK(ind == 70000 && strlen(text) == 69999);
+  CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &ind) == SQL_SUCCESS);
+  CHECK(ind == 1 && strcmp(text, "g") == 0);
+  CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, text, sizeof text, &ind) == SQL_NO_DATA);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
   /* The same as UTF-16: a probe of 2 or 3 bytes has no room for a unit. */
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT {fn REPEAT('abcdefg', 10000)} AS t", SQL_NTS)));

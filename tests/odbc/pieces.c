@@ -92,11 +92,15 @@ static void make_text(text *t, size_t min_bytes) {
   }
 }
 
-/* A buffer length: now and then one with no room for a unit, mostly a few
+/* A buffer length: now and then one with no room for a unit, or one just
+ * short of or just past the bytes still to come (rest), mostly a few
  * hundred bytes, sometimes a few thousand. */
-static SQLLEN piece_size(void) {
-  switch (below(6)) {
+static SQLLEN piece_size(SQLLEN rest) {
+  switch (below(7)) {
     case 0:
+      return (SQLLEN)below(4);
+    case 6:
+      if (rest <= 9000) return rest >= 2 ? rest + (SQLLEN)below(3) * 2 - 2 : rest;
       return (SQLLEN)below(4);
     case 1:
       return 4 + (SQLLEN)below(12);
@@ -119,7 +123,7 @@ static void read_in_pieces(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_typ
   size_t have = 0; /* units received */
   int calls = 0, done = 0;
   while (!done && calls++ < MAX_CALLS) {
-    SQLLEN size = piece_size(), ind = -12345;
+    SQLLEN size = piece_size((SQLLEN)((count - have) * unit)), ind = -12345;
     memset(piece, 0x5A, (size_t)size + sizeof(SQLWCHAR));
     SQLRETURN rc = SQLGetData(stmt, column, c_type, piece, size, &ind);
     pieces++;
