@@ -136,6 +136,8 @@ static const conversion conversions[] = {
     {"'forty'", SQL_C_SLONG, 4, SQL_ERROR, "22018", NULL},
     {"0.5e0", SQL_C_BIT, 1, SQL_SUCCESS_WITH_INFO, "01S07", "0"},
     {"2", SQL_C_BIT, 1, SQL_ERROR, "22003", NULL},
+    {"-0.5e0", SQL_C_BIT, 1, SQL_ERROR, "22003", NULL}, /* below 0, though its whole part is 0 */
+    {"-0.5e0", SQL_C_UTINYINT, 1, SQL_SUCCESS_WITH_INFO, "01S07", "0"},
     /* exact numerics into 64-bit integers: exact, or 22003 */
     {"1234567890123456789", SQL_C_SBIGINT, 8, SQL_SUCCESS, "", "1234567890123456789"},
     {"9223372036854775807", SQL_C_SBIGINT, 8, SQL_SUCCESS, "", "9223372036854775807"},
