@@ -158,7 +158,12 @@ int32_t qs_utf16_to_utf8(const SQLWCHAR *text, int32_t units, char *out) {
 /* ---- exact decimal text ------------------------------------------------ */
 
 /* Results of text_to_numeric. */
-enum { QS_TEXT_EXACT = 0, QS_TEXT_FRACTION_LOST = 1, QS_TEXT_NOT_NUMBER = -1, QS_TEXT_TOO_BIG = -2 };
+enum {
+  QS_TEXT_EXACT = 0,
+  QS_TEXT_FRACTION_LOST = 1,
+  QS_TEXT_NOT_NUMBER = -1,
+  QS_TEXT_TOO_BIG = -2
+};
 
 /* Reads decimal text, with an optional exponent (12.30, -1E-30, 5e+3) and
  * spaces around it, into an exact numeric whose scale counts the fraction
@@ -172,9 +177,9 @@ static int text_to_numeric(const char *text, size_t length, SQL_NUMERIC_STRUCT *
   int negative = 0;
   if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   char digits[QS_NUMERIC_DIGITS + 2];
-  size_t count = 0;   /* significant digits kept */
-  long scale = 0;     /* fraction digits (before the exponent) */
-  long dropped = 0;   /* whole digits beyond the structure, as a power of ten */
+  size_t count = 0; /* significant digits kept */
+  long scale = 0;   /* fraction digits (before the exponent) */
+  long dropped = 0; /* whole digits beyond the structure, as a power of ten */
   int seen = 0, point = 0, lost = 0;
   for (; i < length; i++) {
     char ch = text[i];
@@ -408,8 +413,8 @@ void qs_describe_value(const Value *v, qs_column *col) {
         col->column_size = (SQLULEN)col->decimal_digits;
       /* a sign, the digits and a point, and a 0 before the point when
        * every digit is a fraction digit */
-      col->display_size = (SQLLEN)col->column_size + 2 +
-                          (col->decimal_digits >= (SQLSMALLINT)col->column_size);
+      col->display_size =
+          (SQLLEN)col->column_size + 2 + (col->decimal_digits >= (SQLSMALLINT)col->column_size);
       col->octet_length = col->display_size;
       break;
     }
@@ -493,8 +498,8 @@ void qs_widen_description(const Value *v, qs_column *col) {
     SQLULEN other_whole = other.column_size - (SQLULEN)other.decimal_digits;
     if (other.decimal_digits > col->decimal_digits) col->decimal_digits = other.decimal_digits;
     col->column_size = (whole > other_whole ? whole : other_whole) + (SQLULEN)col->decimal_digits;
-    col->display_size = (SQLLEN)col->column_size + 2 +
-                        (col->decimal_digits >= (SQLSMALLINT)col->column_size);
+    col->display_size =
+        (SQLLEN)col->column_size + 2 + (col->decimal_digits >= (SQLSMALLINT)col->column_size);
     col->octet_length = col->display_size;
   }
   if (other.column_size > col->column_size) col->column_size = other.column_size;
@@ -649,8 +654,8 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
       if (fill_pending(s, lb) < 0) return post(s, "HY000", "Read of a long value failed");
       int at_end = s->getdata_offset >= total;
       int32_t used = 0;
-      units += utf8_to_utf16(s->wide_pending, s->wide_pending_length, at_end, NULL, INT32_MAX,
-                             &used);
+      units +=
+          utf8_to_utf16(s->wide_pending, s->wide_pending_length, at_end, NULL, INT32_MAX, &used);
       drop_pending(s, used);
       if (at_end) break;
     }
@@ -675,8 +680,8 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
     drop_pending(s, used);
     if (s->wide_pending_length > 0) {
       uint32_t cp;
-      if (at_end || utf8_next((const unsigned char *)s->wide_pending, s->wide_pending_length, 0,
-                              &cp) != 0)
+      if (at_end ||
+          utf8_next((const unsigned char *)s->wide_pending, s->wide_pending_length, 0, &cp) != 0)
         break; /* the next character does not fit */
     } else if (at_end) {
       break;
@@ -770,8 +775,8 @@ static int whole_of_value(const Value *v, exact_whole *out) {
     case VT_INTEGER:
     case VT_BIT:
       out->negative = v->data.int_value < 0;
-      out->magnitude = out->negative ? (qs_u128)(-(int64_t)v->data.int_value)
-                                     : (qs_u128)v->data.int_value;
+      out->magnitude =
+          out->negative ? (qs_u128)(-(int64_t)v->data.int_value) : (qs_u128)v->data.int_value;
       return QS_WHOLE_OK;
     case VT_BIGINT: {
       int64_t x = v->data.bigint_value;
@@ -937,7 +942,7 @@ static int numeric_of_value(const Value *v, SQL_NUMERIC_STRUCT *n) {
       return int_to_numeric(v->data.int_value, n, 10, 0) == 0 ? QS_TEXT_EXACT : QS_TEXT_TOO_BIG;
     case VT_BIGINT:
       return bigint_to_numeric(v->data.bigint_value, n, 19, 0) == 0 ? QS_TEXT_EXACT
-                                                                     : QS_TEXT_TOO_BIG;
+                                                                    : QS_TEXT_TOO_BIG;
     case VT_DOUBLE:
       if (!isfinite(v->data.double_value)) return QS_TEXT_TOO_BIG;
       double_text(v->data.double_value, text, sizeof text);
@@ -972,8 +977,8 @@ static SQLRETURN store_double(qs_stmt *s, const Value *v, SQLSMALLINT c_type, SQ
     if (text_to_numeric(get_string_from_value(v), (size_t)v->length, &n) == QS_TEXT_NOT_NUMBER)
       return not_a_number(s);
     d = strtod(get_string_from_value(v), NULL);
-  } else if (v->value_type == VT_INTEGER || v->value_type == VT_BIT ||
-             v->value_type == VT_BIGINT || v->value_type == VT_DOUBLE) {
+  } else if (v->value_type == VT_INTEGER || v->value_type == VT_BIT || v->value_type == VT_BIGINT ||
+             v->value_type == VT_DOUBLE) {
     d = get_double_from_value(v);
   } else {
     return restricted(s);
@@ -1200,10 +1205,10 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
       char *text = qn_mem_alloc(s->exec_memory, room);
       if (text == NULL) return post(s, "HY001", "Memory allocation error");
       qs_value_text(v, text, room);
-      SQLRETURN rc = is_number_type(v->value_type)
-                         ? copy_number_text(s, text, wide, target, buffer_length, indicator)
-                         : copy_text(s, text, (int32_t)strlen(text), wide, target, buffer_length,
-                                     indicator);
+      SQLRETURN rc =
+          is_number_type(v->value_type)
+              ? copy_number_text(s, text, wide, target, buffer_length, indicator)
+              : copy_text(s, text, (int32_t)strlen(text), wide, target, buffer_length, indicator);
       qn_mem_free(s->exec_memory, text);
       return rc;
     }

@@ -80,7 +80,8 @@ static void render(SQLSMALLINT c_type, const void *buffer, SQLLEN ind, char *out
     case SQL_C_BINARY: {
       size_t k = 0;
       out[0] = '\0';
-      for (SQLLEN i = 0; i < ind && k + 3 <= size; i++) k += (size_t)snprintf(out + k, size - k, "%02X", b[i]);
+      for (SQLLEN i = 0; i < ind && k + 3 <= size; i++)
+        k += (size_t)snprintf(out + k, size - k, "%02X", b[i]);
       break;
     }
     case SQL_C_NUMERIC: {
@@ -96,8 +97,8 @@ static void render(SQLSMALLINT c_type, const void *buffer, SQLLEN ind, char *out
       const SQL_INTERVAL_STRUCT *iv = buffer;
       if (iv->interval_type == SQL_IS_YEAR || iv->interval_type == SQL_IS_MONTH ||
           iv->interval_type == SQL_IS_YEAR_TO_MONTH)
-        snprintf(out, size, "%s%u-%u", iv->interval_sign ? "-" : "", (unsigned)iv->intval.year_month.year,
-                 (unsigned)iv->intval.year_month.month);
+        snprintf(out, size, "%s%u-%u", iv->interval_sign ? "-" : "",
+                 (unsigned)iv->intval.year_month.year, (unsigned)iv->intval.year_month.month);
       else
         snprintf(out, size, "%s%u %u:%u:%u.%u", iv->interval_sign ? "-" : "",
                  (unsigned)iv->intval.day_second.day, (unsigned)iv->intval.day_second.hour,
@@ -199,7 +200,8 @@ static void conversion_table(SQLHDBC dbc) {
     snprintf(sql, sizeof sql, "SELECT %s AS v", c->expr);
     SQLHSTMT stmt;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS)) || SQLFetch(stmt) != SQL_SUCCESS) {
+    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)sql, SQL_NTS)) ||
+        SQLFetch(stmt) != SQL_SUCCESS) {
       fprintf(stderr, "%s: cannot run\n", sql);
       failures++;
       SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -214,7 +216,9 @@ static void conversion_table(SQLHDBC dbc) {
     char got[128] = "";
     if (SQL_SUCCEEDED(rc)) render(c->c_type, buffer, ind, got, sizeof got);
     if (rc != c->rc || strcmp(state, c->state) != 0 || (c->value && strcmp(got, c->value) != 0)) {
-      fprintf(stderr, "%s as C type %d into %ld bytes: rc %d state '%s' value '%s'; expected rc %d state '%s' value '%s'\n",
+      fprintf(stderr,
+              "%s as C type %d into %ld bytes: rc %d state '%s' value '%s'; expected rc %d state "
+              "'%s' value '%s'\n",
               c->expr, c->c_type, (long)c->buffer, rc, state, got, c->rc, c->state,
               c->value ? c->value : "(any)");
       failures++;
@@ -230,15 +234,20 @@ static void decimal_parameters(SQLHDBC dbc) {
     const char *text;
     SQLULEN size;
     SQLSMALLINT digits;
-    const char *back; /* the value read back as text */
+    const char *back;  /* the value read back as text */
     SQLSMALLINT scale; /* the scale it is described with */
   } cases[] = {
-      {"19.99", 10, 2, "19.99", 2},       {"12.30", 4, 2, "12.3", 2},
-      {"19.9", 10, 2, "19.9", 2},         {"-0.001", 5, 3, "-0.001", 3},
+      {"19.99", 10, 2, "19.99", 2},
+      {"12.30", 4, 2, "12.3", 2},
+      {"19.9", 10, 2, "19.9", 2},
+      {"-0.001", 5, 3, "-0.001", 3},
       {"1E-30", 1, 30, "0.000000000000000000000000000001", 30},
-      {"1.5e3", 5, 0, "1500", 0},         {"-2.5E+2", 4, 1, "-250", 1},
-      {"12345678901234567890123456789012345678", 38, 0, "12345678901234567890123456789012345678", 0},
-      {"0.12345678901234567890123456789012345678", 38, 38, "0.12345678901234567890123456789012345678", 38},
+      {"1.5e3", 5, 0, "1500", 0},
+      {"-2.5E+2", 4, 1, "-250", 1},
+      {"12345678901234567890123456789012345678", 38, 0, "12345678901234567890123456789012345678",
+       0},
+      {"0.12345678901234567890123456789012345678", 38, 38,
+       "0.12345678901234567890123456789012345678", 38},
       {"  7  ", 1, 0, "7", 0},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
@@ -246,7 +255,8 @@ static void decimal_parameters(SQLHDBC dbc) {
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
     SQLLEN text_ind = SQL_NTS;
     CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_DECIMAL, cases[i].size,
-                           cases[i].digits, (SQLPOINTER)cases[i].text, 0, &text_ind) == SQL_SUCCESS);
+                           cases[i].digits, (SQLPOINTER)cases[i].text, 0,
+                           &text_ind) == SQL_SUCCESS);
     char back[64] = "";
     SQLLEN ind = 0;
     SQLSMALLINT scale = -1;
@@ -263,7 +273,9 @@ static void decimal_parameters(SQLHDBC dbc) {
   }
 
   /* Texts that are no number, and numbers beyond any exact numeric. */
-  const char *refused[][2] = {{"12,5", "22018"}, {"", "22018"}, {"1e", "22018"},
+  const char *refused[][2] = {{"12,5", "22018"},
+                              {"", "22018"},
+                              {"1e", "22018"},
                               {"1234567890123456789012345678901234567890", "22003"}};
   for (size_t i = 0; i < sizeof refused / sizeof refused[0]; i++) {
     SQLHSTMT stmt;
@@ -305,7 +317,8 @@ static void decimal_parameters(SQLHDBC dbc) {
   CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS d", SQL_NTS)));
   CHECK(SQLFetch(stmt) == SQL_SUCCESS);
   CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, back, sizeof back, &ind) == SQL_SUCCESS);
-  if (strcmp(back, "-19.99") != 0) fprintf(stderr, "numeric structure arrives as '%s'\n", back), failures++;
+  if (strcmp(back, "-19.99") != 0)
+    fprintf(stderr, "numeric structure arrives as '%s'\n", back), failures++;
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 
   /* SQL_C_DEFAULT for an INTEGER parameter is SQL_C_SLONG, not text. */
@@ -328,8 +341,9 @@ static void column_sizes(SQLHDBC dbc) {
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   CHECK(SQL_SUCCEEDED(SQLExecDirect(
       stmt,
-      (SQLCHAR *)"VALUES (-9223372036854775808, 1E300, 'a', {fn REPEAT('x', 5000)}, 123456789.5), "
-                 "(1, -1.2345678901234567E-300, '\xc3\xa9\xf0\x9f\x98\x80xyz', 'y', 1234567.891 * 1)",
+      (SQLCHAR
+           *)"VALUES (-9223372036854775808, 1E300, 'a', {fn REPEAT('x', 5000)}, 123456789.5), "
+             "(1, -1.2345678901234567E-300, '\xc3\xa9\xf0\x9f\x98\x80xyz', 'y', 1234567.891 * 1)",
       SQL_NTS)));
   /* Exact sizes, or (exact 0) lower bounds: an exact numeric may be
    * described with the precision it was declared with. */
@@ -340,11 +354,11 @@ static void column_sizes(SQLHDBC dbc) {
     SQLSMALLINT digits;
     int exact;
   } want[] = {
-      {1, 19, 21, 21, 0, 0},     /* a 19-digit exact numeric with its sign */
-      {2, 15, 24, 8, 0, 1},      /* a double: its text never passes 24 */
-      {3, 6, 9, 9, 0, 1},        /* e, an emoji (2 UTF-16 units) and xyz: 9 bytes of UTF-8 */
+      {1, 19, 21, 21, 0, 0}, /* a 19-digit exact numeric with its sign */
+      {2, 15, 24, 8, 0, 1},  /* a double: its text never passes 24 */
+      {3, 6, 9, 9, 0, 1},    /* e, an emoji (2 UTF-16 units) and xyz: 9 bytes of UTF-8 */
       {4, 5000, 5000, 5000, 0, 1},
-      {5, 12, 14, 14, 3, 0},     /* 9 whole digits and 3 fraction digits across the rows */
+      {5, 12, 14, 14, 3, 0}, /* 9 whole digits and 3 fraction digits across the rows */
   };
   for (size_t i = 0; i < sizeof want / sizeof want[0]; i++) {
     SQLULEN size = 0;
@@ -353,10 +367,9 @@ static void column_sizes(SQLHDBC dbc) {
     SQLDescribeCol(stmt, want[i].column, NULL, 0, NULL, NULL, &size, &digits, NULL);
     SQLColAttribute(stmt, want[i].column, SQL_DESC_DISPLAY_SIZE, NULL, 0, NULL, &display);
     SQLColAttribute(stmt, want[i].column, SQL_DESC_OCTET_LENGTH, NULL, 0, NULL, &octets);
-    int ok = want[i].exact ? size == want[i].size && display == want[i].display &&
-                                 octets == want[i].octets
-                           : size >= want[i].size && display >= (SQLLEN)size + 2 &&
-                                 octets >= want[i].octets;
+    int ok = want[i].exact
+                 ? size == want[i].size && display == want[i].display && octets == want[i].octets
+                 : size >= want[i].size && display >= (SQLLEN)size + 2 && octets >= want[i].octets;
     if (!ok || digits != want[i].digits)
       fprintf(stderr, "column %u: size %lu display %ld octets %ld digits %d\n", want[i].column,
               (unsigned long)size, (long)display, (long)octets, digits),
@@ -371,8 +384,8 @@ static void column_sizes(SQLHDBC dbc) {
       char text[6000];
       SQLRETURN rc = SQLGetData(stmt, c, SQL_C_CHAR, text, display + 1, &ind);
       if (rc != SQL_SUCCESS || ind > display)
-        fprintf(stderr, "row %d column %u: rc %d, %ld bytes for display size %ld\n", row + 1, c,
-                rc, (long)ind, (long)display),
+        fprintf(stderr, "row %d column %u: rc %d, %ld bytes for display size %ld\n", row + 1, c, rc,
+                (long)ind, (long)display),
             failures++;
     }
   }
@@ -384,7 +397,8 @@ static void column_sizes(SQLHDBC dbc) {
 static void long_text_after_probes(SQLHDBC dbc) {
   SQLHSTMT stmt = NULL;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT {fn REPEAT('abcdefg', 10000)} AS t", SQL_NTS)));
+  CHECK(SQL_SUCCEEDED(
+      SQLExecDirect(stmt, (SQLCHAR *)"SELECT {fn REPEAT('abcdefg', 10000)} AS t", SQL_NTS)));
   CHECK(SQLFetch(stmt) == SQL_SUCCESS);
   static char text[70001];
   char probe[1];
@@ -399,7 +413,8 @@ static void long_text_after_probes(SQLHDBC dbc) {
   /* A probe, then a buffer one byte short of the rest: the last byte still
    * comes, in a piece of its own. */
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT {fn REPEAT('abcdefg', 10000)} AS t", SQL_NTS)));
+  CHECK(SQL_SUCCEEDED(
+      SQLExecDirect(stmt, (SQLCHAR *)"SELECT {fn REPEAT('abcdefg', 10000)} AS t", SQL_NTS)));
   CHECK(SQLFetch(stmt) == SQL_SUCCESS);
   CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, probe, 0, &ind) == SQL_SUCCESS_WITH_INFO && ind == 70000);
   CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, text, 70000, &ind) == SQL_SUCCESS_WITH_INFO);
@@ -411,11 +426,13 @@ static void long_text_after_probes(SQLHDBC dbc) {
 
   /* The same as UTF-16: a probe of 2 or 3 bytes has no room for a unit. */
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT {fn REPEAT('abcdefg', 10000)} AS t", SQL_NTS)));
+  CHECK(SQL_SUCCEEDED(
+      SQLExecDirect(stmt, (SQLCHAR *)"SELECT {fn REPEAT('abcdefg', 10000)} AS t", SQL_NTS)));
   CHECK(SQLFetch(stmt) == SQL_SUCCESS);
   static SQLWCHAR wide[70001];
   SQLWCHAR wprobe[1];
-  CHECK(SQLGetData(stmt, 1, SQL_C_WCHAR, wprobe, 3, &ind) == SQL_SUCCESS_WITH_INFO && ind == 140000);
+  CHECK(SQLGetData(stmt, 1, SQL_C_WCHAR, wprobe, 3, &ind) == SQL_SUCCESS_WITH_INFO &&
+        ind == 140000);
   CHECK(SQLGetData(stmt, 1, SQL_C_WCHAR, wide, sizeof wide, &ind) == SQL_SUCCESS);
   CHECK(ind == 140000 && wide[69999] == 'g' && wide[70000] == 0);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -463,8 +480,8 @@ static void wide_texts(SQLHDBC dbc) {
     SQLRETURN rc = SQLGetData(stmt, 1, SQL_C_WCHAR, piece, sizeof piece, &ind);
     if (rc != pieces[i].rc || ind != pieces[i].ind || piece[0] != pieces[i].first ||
         piece[1] != pieces[i].second)
-      fprintf(stderr, "wide piece %zu: rc %d ind %ld units %04X %04X\n", i, rc, (long)ind,
-              piece[0], piece[1]),
+      fprintf(stderr, "wide piece %zu: rc %d ind %ld units %04X %04X\n", i, rc, (long)ind, piece[0],
+              piece[1]),
           failures++;
   }
   CHECK(SQLGetData(stmt, 1, SQL_C_WCHAR, piece, sizeof piece, &ind) == SQL_NO_DATA);
@@ -476,8 +493,8 @@ static void wide_texts(SQLHDBC dbc) {
   for (size_t i = 0; i < sizeof lone / sizeof lone[0]; i++) {
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
     SQLLEN nts = SQL_NTS;
-    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 3, 0,
-                     (SQLPOINTER)lone[i], 0, &nts);
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 3, 0, (SQLPOINTER)lone[i],
+                     0, &nts);
     char state[6] = "";
     CHECK(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS t", SQL_NTS) == SQL_ERROR);
     state_of(stmt, state);
@@ -488,8 +505,8 @@ static void wide_texts(SQLHDBC dbc) {
 
   /* Statement text through the wide entry point, with its length in
    * characters, and refused when it is not valid UTF-16. */
-  static const SQLWCHAR statement[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', '\'', 0x00E9, 0xD83D,
-                                       0xDE00, '\'', ' ', 'A', 'S', ' ', 't', 0};
+  static const SQLWCHAR statement[] = {'S',    'E',    'L',  'E', 'C', 'T', ' ', '\'', 0x00E9,
+                                       0xD83D, 0xDE00, '\'', ' ', 'A', 'S', ' ', 't',  0};
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   CHECK(SQL_SUCCEEDED(SQLExecDirectW(stmt, (SQLWCHAR *)statement, 17)));
   CHECK(SQLFetch(stmt) == SQL_SUCCESS);
@@ -508,7 +525,7 @@ static void wide_texts(SQLHDBC dbc) {
    * as U+FFFD at the wide interface, and its neighbours are kept. */
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   SQLLEN latin_ind = 3;
-  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 3, 0, (SQLPOINTER)"a\xe9z",
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 3, 0, (SQLPOINTER) "a\xe9z",
                    0, &latin_ind);
   CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS t", SQL_NTS)));
   CHECK(SQLFetch(stmt) == SQL_SUCCESS);

@@ -17,13 +17,12 @@ static int failures;
 static long pieces; /* SQLGetData calls made */
 static unsigned long seed = 20270101;
 
-#define CHECK(cond)                                                                    \
-  do {                                                                                 \
-    if (!(cond)) {                                                                     \
-      fprintf(stderr, "%s:%d (seed %lu): check failed: %s\n", __FILE__, __LINE__, seed, \
-              #cond);                                                                  \
-      failures++;                                                                      \
-    }                                                                                  \
+#define CHECK(cond)                                                                             \
+  do {                                                                                          \
+    if (!(cond)) {                                                                              \
+      fprintf(stderr, "%s:%d (seed %lu): check failed: %s\n", __FILE__, __LINE__, seed, #cond); \
+      failures++;                                                                               \
+    }                                                                                           \
   } while (0)
 
 /* A small generator of its own, so that a seed gives the same run anywhere. */
@@ -154,7 +153,7 @@ static void read_in_pieces(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_typ
         while (w[n] != 0) n++;
       CHECK(n * unit + sizeof(SQLWCHAR) <= (size_t)(size < 2 ? 2 : size));
       if (n > 0) {
-        CHECK(!(w[0] >= 0xDC00 && w[0] <= 0xDFFF));     /* no piece starts with a low half */
+        CHECK(!(w[0] >= 0xDC00 && w[0] <= 0xDFFF));         /* no piece starts with a low half */
         CHECK(!(w[n - 1] >= 0xD800 && w[n - 1] <= 0xDBFF)); /* nor ends with a high half */
       }
       if (rc == SQL_SUCCESS) CHECK((SQLLEN)(n * unit) == ind);
@@ -217,14 +216,14 @@ static void round_trip(SQLHDBC dbc, size_t long_bytes, size_t short_bytes) {
   for (int pass = 0; pass < 2; pass++) {
     SQLHSTMT stmt;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, big.bytes, 0,
-                     big.utf8, 0, &big_ind);
+    SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, big.bytes, 0, big.utf8,
+                     0, &big_ind);
     SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WLONGVARCHAR, big.units, 0,
                      big.utf16, 0, &wide_ind);
     SQLBindParameter(stmt, 3, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_LONGVARBINARY, binary_length, 0,
                      binary, 0, &binary_ind);
-    SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, small.bytes, 0,
-                     small.utf8, 0, &small_ind);
+    SQLBindParameter(stmt, 4, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, small.bytes, 0, small.utf8,
+                     0, &small_ind);
     CHECK(SQL_SUCCEEDED(
         SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS a, ? AS b, ? AS c, ? AS d", SQL_NTS)));
     CHECK(SQLFetch(stmt) == SQL_SUCCESS);
