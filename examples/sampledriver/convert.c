@@ -51,6 +51,11 @@ Value *qs_new_value(mem_handle *memory, int32_t type, int32_t text_room) {
   return v;
 }
 
+/* The bytes of a VT_CHAR value's text (none when it has no text). */
+static size_t text_bytes(const Value *v) {
+  return v->data.string_value != NULL && v->length > 0 ? (size_t)v->length : 0;
+}
+
 /* ---- UTF-8 and UTF-16 -------------------------------------------------- */
 
 /* Decodes the character at p (avail bytes). Returns the bytes it takes and
@@ -465,7 +470,8 @@ void qs_describe_value(const Value *v, qs_column *col) {
       col->display_size = (SQLLEN)col->column_size;
       break;
     case VT_CHAR: {
-      int32_t units = qs_utf8_to_utf16(get_string_from_value(v), v->length, NULL, INT32_MAX, NULL);
+      int32_t units =
+          qs_utf8_to_utf16(get_string_from_value(v), (int32_t)text_bytes(v), NULL, INT32_MAX, NULL);
       col->sql_type = SQL_VARCHAR;
       col->column_size = units > 0 ? (SQLULEN)units : 1;
       /* a UTF-8 application's characters are bytes: the display size is
@@ -798,7 +804,7 @@ static int whole_of_value(const Value *v, exact_whole *out) {
       return numeric_whole(&v->data.numeric_value, out);
     case VT_CHAR: {
       SQL_NUMERIC_STRUCT n;
-      int rc = text_to_numeric(get_string_from_value(v), (size_t)v->length, &n);
+      int rc = text_to_numeric(get_string_from_value(v), text_bytes(v), &n);
       if (rc == QS_TEXT_NOT_NUMBER) return QS_WHOLE_NOT_NUMBER;
       if (rc == QS_TEXT_TOO_BIG) return QS_WHOLE_TOO_BIG;
       rc = numeric_whole(&n, out);
@@ -948,7 +954,7 @@ static int numeric_of_value(const Value *v, SQL_NUMERIC_STRUCT *n) {
       double_text(v->data.double_value, text, sizeof text);
       return text_to_numeric(text, strlen(text), n);
     case VT_CHAR:
-      return text_to_numeric(get_string_from_value(v), (size_t)v->length, n);
+      return text_to_numeric(get_string_from_value(v), text_bytes(v), n);
     default:
       return QS_TEXT_NOT_NUMBER - 1;
   }
@@ -974,7 +980,7 @@ static SQLRETURN store_double(qs_stmt *s, const Value *v, SQLSMALLINT c_type, SQ
     numeric_to_double(&v->data.numeric_value, &d);
   } else if (v->value_type == VT_CHAR) {
     SQL_NUMERIC_STRUCT n;
-    if (text_to_numeric(get_string_from_value(v), (size_t)v->length, &n) == QS_TEXT_NOT_NUMBER)
+    if (text_to_numeric(get_string_from_value(v), text_bytes(v), &n) == QS_TEXT_NOT_NUMBER)
       return not_a_number(s);
     d = strtod(get_string_from_value(v), NULL);
   } else if (v->value_type == VT_INTEGER || v->value_type == VT_BIT || v->value_type == VT_BIGINT ||
@@ -1198,8 +1204,8 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
       if (v->value_type == VT_LONG_BINARY)
         return copy_long_hex(s, v, wide, target, buffer_length, indicator);
       if (v->value_type == VT_CHAR)
-        return copy_text(s, get_string_from_value(v), v->length, wide, target, buffer_length,
-                         indicator);
+        return copy_text(s, get_string_from_value(v), (int32_t)text_bytes(v), wide, target,
+                         buffer_length, indicator);
       size_t room = v->value_type == VT_BINARY ? 2 * (size_t)v->length + 3
                                                : QN_TEXT_SIZE_FIXED + QN_TEXT_SIZE_NUMERIC;
       char *text = qn_mem_alloc(s->exec_memory, room);
