@@ -179,6 +179,9 @@ static const conversion conversions[] = {
     {"1234567.891 * 1", SQL_C_NUMERIC, 19, SQL_SUCCESS, "", "1/3/1234567891"},
     {"2.5e0", SQL_C_NUMERIC, 19, SQL_SUCCESS, "", "1/1/25"},
     {"-9223372036854775808", SQL_C_NUMERIC, 19, SQL_SUCCESS, "", "0/0/9223372036854775808"},
+    /* SQL_C_DEFAULT of an exact numeric and of a text is SQL_C_CHAR */
+    {"1234567.891 * 1", SQL_C_DEFAULT, 32, SQL_SUCCESS, "", "1234567.891"},
+    {"'abc'", SQL_C_DEFAULT, 32, SQL_SUCCESS, "", "abc"},
     /* intervals: the sign survives a change of fields; the classes do not mix */
     {"INTERVAL -'5 10:20:30' DAY TO SECOND", SQL_C_INTERVAL_HOUR, 28, SQL_SUCCESS_WITH_INFO,
      "01S07", "-0 130:0:0.0"},
@@ -214,7 +217,8 @@ static void conversion_table(SQLHDBC dbc) {
     char state[6] = "";
     if (rc != SQL_SUCCESS) state_of(stmt, state);
     char got[128] = "";
-    if (SQL_SUCCEEDED(rc)) render(c->c_type, buffer, ind, got, sizeof got);
+    if (SQL_SUCCEEDED(rc))
+      render(c->c_type == SQL_C_DEFAULT ? SQL_C_CHAR : c->c_type, buffer, ind, got, sizeof got);
     if (rc != c->rc || strcmp(state, c->state) != 0 || (c->value && strcmp(got, c->value) != 0)) {
       fprintf(stderr,
               "%s as C type %d into %ld bytes: rc %d state '%s' value '%s'; expected rc %d state "
