@@ -130,6 +130,8 @@ typedef struct qs_column {
   SQLSMALLINT decimal_digits;
   SQLSMALLINT nullable;
   int auto_increment;
+  SQLLEN octet_length; /* bytes of the longest value as SQL_C_CHAR (text: UTF-8) or binary */
+  SQLLEN display_size; /* characters of the longest value as text at the narrow interface */
 } qs_column;
 
 /* A parsed statement: rows of expression nodes and the column names. */
@@ -160,6 +162,13 @@ typedef struct qs_stmt {
   int32_t current_row;    /* 0 before the first fetch; 1-based afterwards */
   int32_t getdata_column; /* the column SQLGetData is reading in pieces */
   int32_t getdata_offset; /* bytes of it already returned */
+  /* SQL_C_WCHAR read in pieces: the value's length in UTF-16 units, the
+   * units already returned, and bytes of a long text already taken from its
+   * spill file but not yet returned (at most one piece's worth). */
+  int32_t getdata_units_total;
+  int32_t getdata_units_done;
+  int32_t wide_pending_length;
+  char wide_pending[4096];
   int has_result;
   /* bindings */
   qs_binding *cols;
@@ -349,6 +358,29 @@ Value *qs_new_value(mem_handle *memory, int32_t type, int32_t text_room);
 void qs_value_text(const Value *v, char *buffer, size_t size);
 /* The SQL type, size and digits a value reports as a result column. */
 void qs_describe_value(const Value *v, qs_column *col);
+/* Widens a column described from one row's value so that it also describes
+ * another row's value v: sizes and digits become the larger of the two. */
+void qs_widen_description(const Value *v, qs_column *col);
+/* The one place where text crosses between UTF-8 (inside the driver) and
+ * UTF-16 (the wide interface).
+ * qs_utf8_to_utf16 converts whole characters of text (length bytes) while
+ * they fit room units of out (out null: counts them), never splitting a
+ * surrogate pair; a byte that does not start a valid UTF-8 sequence becomes
+ * U+FFFD. Returns the units written (or counted); consumed, when given,
+ * receives the bytes they came from. No terminator is written. */
+int32_t qs_utf8_to_utf16(const char *text, int32_t length, SQLWCHAR *out, int32_t room,
+                         int32_t *consumed);
+/* qs_utf16_to_utf8 converts units of UTF-16 into out, which has room for 3
+ * bytes per unit; surrogate pairs become one 4-byte sequence. Returns the
+ * bytes written (no terminator), or -1 - i when unit i is a surrogate
+ * without its partner (nothing then counts as converted). */
+int32_t qs_utf16_to_utf8(const SQLWCHAR *text, int32_t units, char *out);
+/* Statement text given to a wide entry point, as UTF-8 in the statement's
+ * memory (release it with qs_free_statement_text). Clears the statement's
+ * diagnostics; text that is not valid UTF-16 is refused with 22018. */
+SQLRETURN qs_statement_text_from_wide(SQLHSTMT handle, const SQLWCHAR *text, SQLINTEGER length,
+                                      char **out, SQLINTEGER *out_length);
+void qs_free_statement_text(SQLHSTMT handle, char *text);
 /* Copies column c of the current row into an application buffer. */
 SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER target,
                       SQLLEN buffer_length, SQLLEN *indicator, int piecewise);

@@ -176,9 +176,13 @@ static SQLRETURN describe(qs_stmt *s) {
       col->sql_type = SQL_VARCHAR;
       col->nullable = SQL_NULLABLE_UNKNOWN;
     }
+    /* sizes that hold every row's value, not only the first one's */
+    for (int32_t r = 0; r < s->result_rows; r++) qs_widen_description(s->values[r][c], col);
     if (col->sql_type == SQL_NUMERIC) {
+      /* Enough digits for every row, at most the 38 a numeric holds. */
       SQLULEN precision = whole + (SQLULEN)col->decimal_digits;
-      col->column_size = precision > 38 ? 38 : precision;
+      if (precision > col->column_size) col->column_size = precision;
+      if (col->column_size > 38) col->column_size = 38;
     }
     for (int32_t r = 0; r < s->result_rows; r++)
       if (s->values[r][c]->null_indicator != 0 || s->values[r][c]->value_type == VT_NULL)
@@ -448,26 +452,15 @@ SQLRETURN qs_column_attribute(qs_stmt *s, SQLUSMALLINT column, SQLUSMALLINT fiel
       break;
     case SQL_DESC_LENGTH:
     case SQL_DESC_PRECISION:
-    case SQL_COLUMN_LENGTH:
     case SQL_COLUMN_PRECISION:
-    case SQL_DESC_OCTET_LENGTH:
       n = (SQLLEN)col->column_size;
       break;
-    case SQL_DESC_DISPLAY_SIZE:
-      n = (SQLLEN)col->column_size;
-      if (col->sql_type == SQL_INTEGER)
-        n = 11;
-      else if (col->sql_type == SQL_BIGINT)
-        n = 20;
-      else if (col->sql_type == SQL_DOUBLE)
-        n = 24;
-      else if (col->sql_type == SQL_NUMERIC)
-        n = (SQLLEN)col->column_size + 2;
-      else if (col->sql_type == SQL_VARBINARY)
-        n = 2 * (SQLLEN)col->column_size;
-      else if (col->sql_type >= 101 && col->sql_type <= 113)
-        n = 40;
-      if (n > 1000) n = 1000;
+    case SQL_COLUMN_LENGTH: /* ODBC 2: the bytes a transfer takes */
+    case SQL_DESC_OCTET_LENGTH:
+      n = col->octet_length;
+      break;
+    case SQL_DESC_DISPLAY_SIZE: /* what a fetch as text can return (convert.c) */
+      n = col->display_size;
       break;
     case SQL_DESC_SCALE:
     case SQL_COLUMN_SCALE:
@@ -1091,6 +1084,8 @@ static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, in
     snprintf(col->name, sizeof col->name, "%s", name);
     col->sql_type = columns[c].sql_type;
     col->column_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 10;
+    col->octet_length = columns[c].sql_type == SQL_VARCHAR ? 128 : 4;
+    col->display_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 11;
     col->nullable = SQL_NULLABLE;
   }
   for (int32_t r = 0; r < rows; r++) {
@@ -1377,6 +1372,10 @@ SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
       if (row[c] == NULL) return post(s, "HY001", "Memory allocation error");
   }
   for (int32_t c = 0; c < s->query.column_count; c++)
-    if (s->columns[c].sql_type == SQL_VARCHAR) s->columns[c].column_size = 128;
+    if (s->columns[c].sql_type == SQL_VARCHAR) {
+      s->columns[c].column_size = 128;
+      s->columns[c].octet_length = 128;
+      s->columns[c].display_size = 128;
+    }
   return SQL_SUCCESS;
 }
