@@ -6,4 +6,10 @@ source "$here/odbc_env.sh"
 command -v php >/dev/null || { echo "php not found (Debian package php-cli)" >&2; exit 1; }
 php -m | grep -qx odbc || { echo "PHP odbc extension not found (Debian package php-odbc)" >&2; exit 1; }
 qn_odbc_env "$1"
+# PHP loads every extension with RTLD_DEEPBIND, which a preloaded sanitizer
+# runtime refuses: a checked driver is tested through the other clients.
+if qn_odbc_checked; then
+  echo "skipped: PHP cannot load a driver checked by a preloaded sanitizer runtime"
+  exit 77
+fi
 qn_odbc_run php "$here/php_sizes_test.php"
