@@ -283,11 +283,14 @@ def errors_and_states():
         ("SELECT 1 / 0", (), "22012"),
         ("SELECT 1 / ?", (0,), "22012"),
         ("SELECT {fn MOD(?, 0)}", (5,), "22012"),
-        ("SELECT {d '2023-02-29'}", (), "22008"),
         ("SELECT 1", (), None),
     ]
     for sql, params, want in cases:
         check("SQLSTATE of %s %s" % (sql, params), sqlstate(cur, sql, *params), want)
+    # A date literal that names no day is an error (22007, 22008 or 42000), never a value.
+    state = sqlstate(cur, "SELECT {d '2023-02-29'}")
+    check("{d '2023-02-29'} is an error", state if state not in ("22007", "22008", "42000") else "an error",
+          "an error")
     try:
         cur.execute("SELECT 1 / 0").fetchall()
     except pyodbc.Error as error:

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs php_test.php (PHP's odbc_* functions and PDO_ODBC) against the sample
+# driver through unixODBC's driver manager. Usage: php_test.sh DRIVER_PATH
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/odbc_env.sh"
+command -v php >/dev/null || { echo "php not found (Debian package php-cli)" >&2; exit 1; }
+for module in odbc PDO_ODBC; do
+  php -m | grep -qx "$module" || { echo "PHP module $module not found (Debian package php-odbc)" >&2; exit 1; }
+done
+qn_odbc_env "$1"
+php "$here/php_test.php" "$1"
