@@ -226,6 +226,8 @@ group('results of every type', sub {
     check('UTF-8 texts', ref $rows ? [map { $_->[0] } @$rows] : $rows,
           ["\xc3\xa9", "\xe6\x97\xa5\xe6\x9c\xac", "\xf0\x9f\x98\x80", "\xc3\x89T\xc3\x89"]);
     check('several rows', rows_or_state($dbh, "VALUES (1, 'one'), (2, NULL)"), [[1, 'one'], [2, undef]]);
+    # A VALUES column is as wide as its longest row: DBI binds a buffer of that size.
+    check('texts of different lengths', rows_or_state($dbh, "VALUES ('a'), ('abcdef')"), [['a'], ['abcdef']]);
     $dbh->disconnect;
 });
 

@@ -124,6 +124,11 @@ group('odbc results and fields', function () use ($long_text) {
     while ($r && ($row = odbc_fetch_array($r))) $rows[] = array_values($row);
     check('UTF-8 texts row by row', $rows,
           [['1', "\u{e9}"], ['2', "\u{65e5}\u{672c}"], ['3', "\u{1f600}"], ['4', "H\u{c9}LLO"]]);
+    // A VALUES column is as wide as its longest row: PHP binds a buffer of that size.
+    $r = odbc_exec($conn, "VALUES ('a'), ('abcdef')");
+    $rows = [];
+    while ($r && ($row = odbc_fetch_array($r))) $rows[] = array_values($row);
+    check('texts of different lengths', $rows, [['a'], ['abcdef']]);
     // A long result read by odbc_result with a long read length, and in pieces.
     $r = odbc_exec($conn, "SELECT {fn REPEAT('abc', 100000)} AS r, 7 AS after");
     odbc_longreadlen($r, 400000);

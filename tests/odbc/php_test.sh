@@ -5,8 +5,9 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/odbc_env.sh"
 command -v php >/dev/null || { echo "php not found (Debian package php-cli)" >&2; exit 1; }
+modules="$(php -m)"
 for module in odbc PDO_ODBC; do
-  php -m | grep -qx "$module" || { echo "PHP module $module not found (Debian package php-odbc)" >&2; exit 1; }
+  grep -qx "$module" <<<"$modules" || { echo "PHP module $module not found (Debian package php-odbc)" >&2; exit 1; }
 done
 qn_odbc_env "$1"
 php "$here/php_test.php" "$1"

@@ -245,11 +245,15 @@ def results_of_every_type():
     check("description of NULL is nullable", description["z"][6], True)
     # Texts read narrow (UTF-8 over SQL_C_CHAR) and wide (UTF-16 over SQL_C_WCHAR).
     texts = ["é", "日本", "😀", "héllo 日本 😀"]
-    sql = "VALUES " + ", ".join("('%s')" % t for t in texts)
     for ctype, encoding in [(pyodbc.SQL_CHAR, "utf-8"), (pyodbc.SQL_WCHAR, "utf-16le")]:
         cnxn.setdecoding(pyodbc.SQL_CHAR, encoding=encoding, ctype=ctype)
         cnxn.setdecoding(pyodbc.SQL_WCHAR, encoding="utf-16le", ctype=pyodbc.SQL_WCHAR)
-        check("texts read as %s" % encoding, answer(cnxn.cursor(), sql), [(t,) for t in texts])
+        for text in texts:
+            check("literal %r read as %s" % (text, encoding), answer(cnxn.cursor(), "SELECT '%s'" % text), [(text,)])
+    # A VALUES column is as wide as its longest row.
+    cur.execute("VALUES ('a'), ('abcdef')")
+    check("column size of VALUES ('a'), ('abcdef') covers every row", cur.description[0][3] >= 6, True)
+    check("rows of VALUES ('a'), ('abcdef')", [r[0] for r in cur.fetchall()], ["a", "abcdef"])
     # Parameters sent narrow in UTF-8 instead of wide.
     cnxn.setencoding(encoding="utf-8")
     cnxn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-8")
