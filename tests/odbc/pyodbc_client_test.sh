@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Runs pyodbc_client_test.py against the driver through unixODBC's
+# driver manager. Usage: pyodbc_client_test.sh DRIVER_PATH
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/odbc_env.sh"
+# The system interpreter, which the Debian package's pyodbc belongs to.
+py=/usr/bin/python3
+[[ -x "$py" ]] || py="$(command -v python3)"
+"$py" -c 'import pyodbc' 2>/dev/null || { echo "pyodbc not found (Debian package python3-pyodbc)" >&2; exit 1; }
+qn_odbc_env "$1"
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" qn_odbc_run "$py" "$here/pyodbc_client_test.py" "$1"
