@@ -12,6 +12,10 @@
 // so a block costs one allocation and one free, and the record, the header
 // and the start of the area share a cache line. The record's own address is
 // the start of the system allocation.
+namespace qn {
+struct ThreadCache;  // one thread's free caches (memory.cpp)
+}
+
 struct mem_record {
   mem_record *next;  // older record of the owner, or next in a cache
   mem_record *prev;  // newer record of the owner; null for the first
@@ -27,6 +31,11 @@ struct mem_handle {
   mem_handle *parent;
   mem_handle *next_sibling;
   mem_handle *first_child;  // newest child first
+  // The free caches this handle last met: those of the thread that made or
+  // last used it. Only a hint: each use checks that they belong to the
+  // calling thread, so a handle that changes threads stays correct. Never
+  // null (an unowned stand-in when no cache was at hand).
+  qn::ThreadCache *cache;
 };
 
 namespace qn {
@@ -49,6 +58,8 @@ inline mem_record *mem_record_of(const void *ptr) noexcept {
 int mem_cache_count(int type) noexcept;
 // Gives every block cached on the calling thread back to the system.
 void mem_cache_drain() noexcept;
+// Cache tables of exited threads, kept for the next thread that needs one.
+int mem_cache_spares() noexcept;
 
 }  // namespace qn
 
