@@ -39,6 +39,8 @@
 // The allocating and freeing entry points are written as a short fast path
 // (no call at all) and a separate slow path, so the common case saves no
 // registers and takes no branch it does not need.
+#include <pthread.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -152,6 +154,12 @@ thread_local CacheReaper t_reaper;
 // is deliberate) or when the thread is exiting.
 [[gnu::noinline]] ThreadCache *make_cache() noexcept {
   if (t_cache == kGone) return nullptr;
+  // A child forked while another thread held the lock (starting or exiting)
+  // would wait for it forever: the lock is taken across fork and let go on
+  // both sides. Every thread that takes the lock has been here first.
+  static const int fork_guard = pthread_atfork(
+      [] { g_spares_lock.lock(); }, [] { g_spares_lock.unlock(); }, [] { g_spares_lock.unlock(); });
+  (void)fork_guard;
   ThreadCache *c;
   {
     std::lock_guard<std::mutex> g(g_spares_lock);
