@@ -85,6 +85,11 @@ inline uintptr_t this_thread() noexcept {
 // the slow path runs. Its stacks are never touched.
 constinit ThreadCache g_unowned{};
 
+// The owner of every block that outlived its handle. Its table is the
+// stand-in, so the fast path of qn_mem_free needs no test for it: the
+// thread check fails and the slow path takes over. Nothing writes it.
+constinit mem_handle g_outlived{nullptr, nullptr, nullptr, nullptr, &g_unowned};
+
 // Tables of exited threads, emptied, for the next thread that needs one.
 constinit std::mutex g_spares_lock;
 ThreadCache *g_spares = nullptr;
@@ -263,7 +268,7 @@ inline void put_back(ThreadCache *c, mem_record *r) noexcept {
 [[gnu::noinline]] void release_slow(mem_record *r) noexcept {
   mem_handle *h = r->owner;
   ThreadCache *c = nullptr;
-  if (h) {
+  if (h != &g_outlived) {
     unlink_from(h, r);
     // Rebound before the hook runs: the hook may release the handle.
     if (cacheable(r->type)) c = cache_for(h);
@@ -292,7 +297,7 @@ void release_records(mem_handle *h, ThreadCache *c) noexcept {
       // Survives, owned by no handle and linked to nothing, so its last
       // qn_mem_free touches nothing of this handle.
       r->ref_count--;
-      r->owner = nullptr;
+      r->owner = &g_outlived;
       r->next = r->prev = nullptr;
       continue;
     }
@@ -384,6 +389,8 @@ void mem_cache_drain() noexcept {
   if (usable(c)) drain(c);
 }
 
+const mem_handle *mem_outlived() noexcept { return &g_outlived; }
+
 int mem_cache_spares() noexcept {
   std::lock_guard<std::mutex> g(g_spares_lock);
   return g_spare_count;
@@ -440,7 +447,8 @@ QN_API void qn_mem_free(mem_handle *, void *ptr) {
     return;
   }
   mem_handle *h = r->owner;
-  if (h && !r->release_hook && cacheable(r->type)) [[likely]] {
+  if (cacheable(r->type)) [[likely]] {
+    // A node block has no hook. An outlived one fails the thread check.
     ThreadCache *c = h->cache;
     if (owned_here(c)) [[likely]] {
       CacheSlot &s = c->slot[r->type];
@@ -452,9 +460,9 @@ QN_API void qn_mem_free(mem_handle *, void *ptr) {
         return;
       }
     }
-  }
-  if (!h && !r->release_hook && !cacheable(r->type)) {
-    qn::sys_free(r);  // an outlived, uncached block: nothing to look up
+  } else if (!r->release_hook) {
+    if (h != &g_outlived) unlink_from(h, r);
+    qn::sys_free(r);
     return;
   }
   release_slow(r);
