@@ -282,14 +282,30 @@ inline void put_back(ThreadCache *c, mem_record *r) noexcept {
   put_back(c, r);
 }
 
+// The calling thread's table for a release of the tree under top, looked up
+// when the first node block needs it (a release of ordinary blocks alone
+// never makes a table), through top's binding when that is this thread's.
+struct LazyCache {
+  mem_handle *top;
+  ThreadCache *c = nullptr;
+  bool known = false;
+  ThreadCache *get() noexcept {
+    if (!known) {
+      c = owned_here(top->cache) ? top->cache : cache();
+      known = true;
+    }
+    return c;
+  }
+};
+
 // Releases h's own blocks, newest first, in one walk, parking node blocks
-// in c (null: none are cached). The current first record is taken each
+// in the calling thread's table. The current first record is taken each
 // time round: a release hook may itself free other blocks of this handle,
 // so a "next" saved before the hook ran could be stale. While no hook runs
 // nothing can look at the list, so the new first record's back link is
 // cleared only before a hook runs (a hook that frees that record must find
 // it first); the handle is gone afterwards anyway.
-void release_records(mem_handle *h, ThreadCache *c) noexcept {
+void release_records(mem_handle *h, LazyCache &cache) noexcept {
   while (mem_record *r = h->records) {
     mem_record *next = r->next;
     h->records = next;
@@ -310,7 +326,7 @@ void release_records(mem_handle *h, ThreadCache *c) noexcept {
       qn::sys_free(r);
       continue;
     }
-    put_back(c, r);
+    put_back(cache.get(), r);
   }
 }
 
@@ -336,9 +352,9 @@ void detach(mem_handle *h) noexcept {
 // on from its parent. Each handle is thus released after all its children,
 // newest child first, each with its whole subtree, exactly as a recursive
 // walk would. The whole tree is released on the calling thread, so its
-// node blocks all go to that thread's table, looked up once.
+// node blocks all go to that thread's table, looked up at most once.
 void release_tree(mem_handle *top) noexcept {
-  ThreadCache *c = owned_here(top->cache) ? top->cache : cache();
+  LazyCache c{top};
   mem_handle *h = top;
   for (;;) {
     while (h->first_child) h = h->first_child;
