@@ -20,8 +20,9 @@
 // A node allocation reaches the table through its handle, a release through
 // the block's owner, and both check the owner word against the thread
 // pointer: a register read and a compare instead of a thread-local lookup,
-// which from a shared object is a call (into the dynamic linker's resolver
-// for a library loaded with dlopen). When the check fails, because the
+// which in a shared object that stays loadable with dlopen is an indirect
+// call through a TLS descriptor (and a slower one when the library did come
+// in through dlopen, as a driver's does). When the check fails, because the
 // handle moved to another thread or its thread exited, the slow path finds
 // the calling thread's table through the thread-local pointer and rebinds
 // the handle.
