@@ -300,6 +300,7 @@ TEST(MemoryConcurrency, ThreadsWithTheirOwnHandles) {
 // One handle passed back and forth between two threads: on its turn each
 // thread frees the blocks the other allocated from the handle, which must
 // land in its own cache, and allocates new ones, which must come from it.
+// ctest-label: concurrency
 TEST(MemoryConcurrency, HandleUsedFromTwoThreadsInTurn) {
   constexpr int kTurns = 200, kBlocks = 3, kType = 700;
   mem_handle *h = qn_mem_alloc_handle(nullptr);
@@ -341,6 +342,7 @@ TEST(MemoryConcurrency, HandleUsedFromTwoThreadsInTurn) {
 // A handle whose thread has exited keeps working on another thread, even
 // when a new thread has taken over the exited thread's table meanwhile: it
 // never touches that thread's cached blocks.
+// ctest-label: concurrency
 TEST(MemoryConcurrency, HandleOutlivesItsThread) {
   constexpr int kType = 701;
   mem_handle *h = nullptr;
