@@ -28,6 +28,8 @@
 #define QNSAMPLE_SAMPLE_H
 
 #include <pthread.h>
+#include <stddef.h>
+#include <stdint.h>
 #include <qnsupp.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -313,6 +315,42 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
 /* Makes a value node of a bound parameter's data, or null (posted). */
 Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory);
 
+/* unicode.c: UTF-16 (SQLWCHAR, one 16-bit unit each, the form of the wide
+ * entry points) and UTF-8 (the driver's text inside).
+ *
+ * Both conversions read a counted input (no terminator needed, a 0 unit or
+ * byte inside is converted like any other character), write into out at
+ * most size units of their output form, and report in *length (when not
+ * null) the length the whole input converts to, in output units (bytes of
+ * UTF-8, SQLWCHARs of UTF-16), without a terminator. When size > 0, out
+ * always ends with a terminator: the conversion writes the whole characters
+ * that fit in size - 1 units (never half a surrogate pair, never part of a
+ * UTF-8 sequence) and then the terminator. With size 0 (out may then be
+ * null) nothing is written and only the length is measured. The result is
+ * QS_UTF_OK when everything was written, with QS_UTF_TRUNCATED set when the
+ * text was cut. */
+#define QS_UTF_OK 0
+#define QS_UTF_TRUNCATED 1  /* the output was cut at a whole character */
+#define QS_UTF_REPLACED 2   /* malformed UTF-8 was written as U+FFFD */
+#define QS_UTF_UNPAIRED (-1) /* an unpaired surrogate: nothing converted */
+/* UTF-16 to UTF-8; surrogate pairs become one four-byte character. An
+ * unpaired surrogate (a high unit not followed by a low one, or a low unit
+ * alone) is refused: the result is QS_UTF_UNPAIRED, out holds an empty text
+ * (when size > 0) and *length the offset, in units, of the surrogate. */
+int qs_utf16_to_utf8(const SQLWCHAR *in, size_t units, char *out, size_t size, size_t *length);
+/* UTF-8 to UTF-16; characters past U+FFFF become surrogate pairs. Each
+ * malformed byte (a stray continuation byte, an incomplete sequence, an
+ * overlong form, an encoded surrogate, a value past U+10FFFF) is written as
+ * U+FFFD and counted as one unit, and QS_UTF_REPLACED is set in the result
+ * (qs_utf8_check finds such bytes first, for a caller that would refuse). */
+int qs_utf8_to_utf16(const char *in, size_t bytes, SQLWCHAR *out, size_t size, size_t *length);
+/* The offset of the first unpaired surrogate of in (units), or -1. */
+ptrdiff_t qs_utf16_check(const SQLWCHAR *in, size_t units);
+/* The byte offset of the first malformed sequence of in, or -1. */
+ptrdiff_t qs_utf8_check(const char *in, size_t bytes);
+/* The units of a terminated UTF-16 text before its 0 unit. */
+size_t qs_utf16_length(const SQLWCHAR *text);
+
 /* The implementations behind the exported entry points (entry.c). */
 SQLRETURN qs_SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output);
 SQLRETURN qs_SQLFreeHandle(SQLSMALLINT type, SQLHANDLE handle);
@@ -407,6 +445,12 @@ SQLRETURN qs_SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQ
  * start a line of its own. Null when dbc does not trace (or memory is out);
  * the caller frees it with free. */
 char *qs_trace_escape(const qs_dbc *dbc, const void *text, SQLINTEGER length);
+/* The count a trace entry shows beside an escaped text (entry.c): SQL_NTS
+ * where the application passed it (or the count would not fit the entry's
+ * 16 bits), else the escaped text's own length. */
+int qs_trace_length(const char *shown, SQLINTEGER length);
+/* The diagnostics of handle of type type, or null for an invalid handle. */
+ErrorHeader *qs_error_of(SQLSMALLINT type, SQLHANDLE handle);
 /* The connection whose trace a call on handle of type type writes to, or null. */
 qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle);
 

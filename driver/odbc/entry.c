@@ -20,10 +20,7 @@
 
 #define qs_trace(dbc, ...) qs_trace_at(dbc, __LINE__, __VA_ARGS__)
 
-/* The count a trace entry shows beside an escaped text: SQL_NTS where the
- * application passed it (or the count would not fit the entry's 16 bits),
- * else the escaped text's own length. */
-static int qs_trace_length(const char *shown, SQLINTEGER length) {
+int qs_trace_length(const char *shown, SQLINTEGER length) {
   if (shown == NULL || length == SQL_NTS) return SQL_NTS;
   size_t n = strlen(shown);
   return n > INT16_MAX ? SQL_NTS : (int)n;

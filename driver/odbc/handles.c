@@ -619,6 +619,8 @@ static ErrorHeader *header_of(SQLSMALLINT type, SQLHANDLE handle) {
   }
 }
 
+ErrorHeader *qs_error_of(SQLSMALLINT type, SQLHANDLE handle) { return header_of(type, handle); }
+
 SQLRETURN qs_SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
                            SQLCHAR *sqlstate, SQLINTEGER *native, SQLCHAR *message,
                            SQLSMALLINT buffer_length, SQLSMALLINT *text_length) {
