@@ -8,6 +8,12 @@ here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/odbc_env.sh"
 command -v iusql >/dev/null || { echo "iusql not found (Debian package unixodbc)" >&2; exit 1; }
 qn_odbc_env "$1"
+# iusql copies its own input line onto itself with strncpy and keeps its
+# line buffer to the end, which the address sanitizer stops at when the
+# checked driver is preloaded: its string and leak checks are left out for
+# iusql (the C test, tests/odbc/wide.c, checks the driver's wide calls with
+# both on).
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}replace_str=0:detect_leaks=0"
 out="$QN_ODBC_DIR/iusql.txt"
 fail() { echo "iusql: $1" >&2; cat "$out" >&2; exit 1; }
 # iusql widens each byte of its input to one unit by itself (and narrows
