@@ -126,7 +126,10 @@ static SQLRETURN names_in(const wide_call *call, wide_text *t, size_t n, ...) {
     if (rc == SQL_SUCCESS) rc = text_in(call, in, length, SMALL_TEXT, &t[i]);
   }
   va_end(ap);
-  if (rc != SQL_SUCCESS) text_free(t, n);
+  if (rc != SQL_SUCCESS) {
+    text_free(t, n);
+    for (size_t i = 0; i < n; i++) t[i].text = NULL;
+  }
   return rc;
 }
 

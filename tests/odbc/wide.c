@@ -292,6 +292,15 @@ static void unpaired(void) {
   /* Catalog names, cursor names and connection strings too. */
   CHECK(SQLTablesW(stmt, NULL, 0, NULL, 0, (SQLWCHAR *)low_alone, SQL_NTS, NULL, 0) == SQL_ERROR);
   CHECK(has_state(SQL_HANDLE_STMT, stmt, W("HY000")));
+  CHECK(SQLColumnsW(stmt, W("c"), SQL_NTS, W("s"), SQL_NTS, W("t"), SQL_NTS,
+                    (SQLWCHAR *)high_alone, SQL_NTS) == SQL_ERROR);
+  CHECK(has_state(SQL_HANDLE_STMT, stmt, W("HY000")));
+  SQLHDBC c = NULL;
+  SQLAllocHandle(SQL_HANDLE_DBC, env, &c);
+  CHECK(SQLConnectW(c, W("qnodbc"), SQL_NTS, (SQLWCHAR *)high_last, SQL_NTS, NULL, 0) ==
+        SQL_ERROR);
+  CHECK(has_state(SQL_HANDLE_DBC, c, W("HY000")));
+  SQLFreeHandle(SQL_HANDLE_DBC, c);
   CHECK(SQLSetCursorNameW(stmt, (SQLWCHAR *)high_last, SQL_NTS) == SQL_ERROR);
   CHECK(has_state(SQL_HANDLE_STMT, stmt, W("HY000")));
   SQLWCHAR out[64];
