@@ -266,8 +266,9 @@ qs_lock *qs_try_enter(SQLSMALLINT type, SQLHANDLE handle);
 /* Releases what qs_enter returned; null does nothing. */
 void qs_leave(qs_lock *lock);
 SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, ...);
-/* Writes one trace entry when the connection traces (entry.c gives its line). */
-void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...);
+/* Writes one trace entry when the connection traces (the entry point gives
+ * its file and line). */
+void qs_trace_at(qs_dbc *dbc, const char *file, int line, const char *format, ...);
 
 /* parser.c: parses text into s->query, allocating the tree from
  * s->parse_memory (which the caller provides), and checks it: every

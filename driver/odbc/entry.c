@@ -18,7 +18,7 @@
 
 #include "driver.h"
 
-#define qs_trace(dbc, ...) qs_trace_at(dbc, __LINE__, __VA_ARGS__)
+#define qs_trace(dbc, ...) qs_trace_at(dbc, "entry.c", __LINE__, __VA_ARGS__)
 
 int qs_trace_length(const char *shown, SQLINTEGER length) {
   if (shown == NULL || length == SQL_NTS) return SQL_NTS;

@@ -32,7 +32,7 @@
 
 #include "driver.h"
 
-#define qs_trace(dbc, ...) qs_trace_at(dbc, __LINE__, __VA_ARGS__)
+#define qs_trace(dbc, ...) qs_trace_at(dbc, "wide.c", __LINE__, __VA_ARGS__)
 #define COUNT(a) (sizeof(a) / sizeof((a)[0]))
 
 /* The longest answer an SQLSMALLINT length describes. */
