@@ -303,6 +303,22 @@ static void unpaired(void) {
   SQLFreeHandle(SQL_HANDLE_DBC, c);
   CHECK(SQLSetCursorNameW(stmt, (SQLWCHAR *)high_last, SQL_NTS) == SQL_ERROR);
   CHECK(has_state(SQL_HANDLE_STMT, stmt, W("HY000")));
+  /* String-valued fields and attributes are converted (numeric ones are
+   * not: the same units as a number pass). The byte count of a value
+   * covers the text; the driver takes an IPD record's name and ignores it,
+   * and sets no current catalog. */
+  SQLHDESC ipd = NULL;
+  CHECK(SQLGetStmtAttrW(stmt, SQL_ATTR_IMP_PARAM_DESC, &ipd, 0, NULL) == SQL_SUCCESS);
+  CHECK(SQLSetDescFieldW(ipd, 1, SQL_DESC_NAME, W("名前😀"), 8) == SQL_SUCCESS);
+  CHECK(SQLSetDescFieldW(ipd, 1, SQL_DESC_NAME, (SQLPOINTER)low_alone, SQL_NTS) == SQL_ERROR);
+  CHECK(has_state(SQL_HANDLE_DESC, ipd, W("HY000")));
+  CHECK(SQLSetDescFieldW(ipd, 1, SQL_DESC_NAME, W("😀"), 2) == SQL_ERROR); /* half a pair */
+  CHECK(has_state(SQL_HANDLE_DESC, ipd, W("HY000")));
+  CHECK(SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, W("日本"), SQL_NTS) == SQL_ERROR);
+  CHECK(has_state(SQL_HANDLE_DBC, dbc, W("HYC00")));
+  CHECK(SQLSetConnectAttrW(dbc, SQL_ATTR_CURRENT_CATALOG, (SQLPOINTER)high_last, SQL_NTS) ==
+        SQL_ERROR);
+  CHECK(has_state(SQL_HANDLE_DBC, dbc, W("HY000")));
   SQLWCHAR out[64];
   CHECK(SQLNativeSqlW(dbc, (SQLWCHAR *)high_alone, SQL_NTS, out, 64, NULL) == SQL_ERROR);
   CHECK(has_state(SQL_HANDLE_DBC, dbc, W("HY000")));
