@@ -28,11 +28,11 @@
 #define QNSAMPLE_SAMPLE_H
 
 #include <pthread.h>
-#include <stddef.h>
-#include <stdint.h>
 #include <qnsupp.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <stddef.h>
+#include <stdint.h>
 
 #define QS_DRIVER_NAME "libqnodbc.so"
 #define QS_DRIVER_VERSION "01.00.0000"
@@ -331,8 +331,8 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory);
  * QS_UTF_OK when everything was written, with QS_UTF_TRUNCATED set when the
  * text was cut. */
 #define QS_UTF_OK 0
-#define QS_UTF_TRUNCATED 1  /* the output was cut at a whole character */
-#define QS_UTF_REPLACED 2   /* malformed UTF-8 was written as U+FFFD */
+#define QS_UTF_TRUNCATED 1   /* the output was cut at a whole character */
+#define QS_UTF_REPLACED 2    /* malformed UTF-8 was written as U+FFFD */
 #define QS_UTF_UNPAIRED (-1) /* an unpaired surrogate: nothing converted */
 /* UTF-16 to UTF-8; surrogate pairs become one four-byte character. An
  * unpaired surrogate (a high unit not followed by a low one, or a low unit

@@ -56,8 +56,7 @@ static wide_call wide_begin(SQLSMALLINT type, SQLHANDLE handle) {
 
 /* Refuses the call before it runs: clears the handle's diagnostics as the
  * implementation would, posts one record and returns SQL_ERROR. */
-static SQLRETURN refuse(const wide_call *call, const char *state, const char *message,
-                        size_t at) {
+static SQLRETURN refuse(const wide_call *call, const char *state, const char *message, size_t at) {
   SetupErrorHeader(call->error, 0);
   return at > 0 ? qs_post(call->error, state, "%s at character %zu", message, at)
                 : qs_post(call->error, state, "%s", message);
@@ -180,27 +179,56 @@ static int listed(const SQLINTEGER *list, size_t n, SQLINTEGER value) {
 }
 
 static int info_is_text(SQLUSMALLINT type) {
-  static const SQLINTEGER texts[] = {
-      SQL_ACCESSIBLE_PROCEDURES, SQL_ACCESSIBLE_TABLES, SQL_CATALOG_NAME,
-      SQL_CATALOG_NAME_SEPARATOR, SQL_CATALOG_TERM, SQL_COLLATION_SEQ, SQL_COLUMN_ALIAS,
-      SQL_DATA_SOURCE_NAME, SQL_DATA_SOURCE_READ_ONLY, SQL_DATABASE_NAME, SQL_DBMS_NAME,
-      SQL_DBMS_VER, SQL_DESCRIBE_PARAMETER, SQL_DM_VER, SQL_DRIVER_NAME, SQL_DRIVER_ODBC_VER,
-      SQL_DRIVER_VER, SQL_EXPRESSIONS_IN_ORDERBY, SQL_IDENTIFIER_QUOTE_CHAR, SQL_INTEGRITY,
-      SQL_KEYWORDS, SQL_LIKE_ESCAPE_CLAUSE, SQL_MAX_ROW_SIZE_INCLUDES_LONG, SQL_MULT_RESULT_SETS,
-      SQL_MULTIPLE_ACTIVE_TXN, SQL_NEED_LONG_DATA_LEN, SQL_ODBC_VER, SQL_ORDER_BY_COLUMNS_IN_SELECT,
-      SQL_OUTER_JOINS, SQL_PROCEDURE_TERM, SQL_PROCEDURES, SQL_ROW_UPDATES, SQL_SCHEMA_TERM,
-      SQL_SEARCH_PATTERN_ESCAPE, SQL_SERVER_NAME, SQL_SPECIAL_CHARACTERS, SQL_TABLE_TERM,
-      SQL_USER_NAME, SQL_XOPEN_CLI_YEAR};
+  static const SQLINTEGER texts[] = {SQL_ACCESSIBLE_PROCEDURES,
+                                     SQL_ACCESSIBLE_TABLES,
+                                     SQL_CATALOG_NAME,
+                                     SQL_CATALOG_NAME_SEPARATOR,
+                                     SQL_CATALOG_TERM,
+                                     SQL_COLLATION_SEQ,
+                                     SQL_COLUMN_ALIAS,
+                                     SQL_DATA_SOURCE_NAME,
+                                     SQL_DATA_SOURCE_READ_ONLY,
+                                     SQL_DATABASE_NAME,
+                                     SQL_DBMS_NAME,
+                                     SQL_DBMS_VER,
+                                     SQL_DESCRIBE_PARAMETER,
+                                     SQL_DM_VER,
+                                     SQL_DRIVER_NAME,
+                                     SQL_DRIVER_ODBC_VER,
+                                     SQL_DRIVER_VER,
+                                     SQL_EXPRESSIONS_IN_ORDERBY,
+                                     SQL_IDENTIFIER_QUOTE_CHAR,
+                                     SQL_INTEGRITY,
+                                     SQL_KEYWORDS,
+                                     SQL_LIKE_ESCAPE_CLAUSE,
+                                     SQL_MAX_ROW_SIZE_INCLUDES_LONG,
+                                     SQL_MULT_RESULT_SETS,
+                                     SQL_MULTIPLE_ACTIVE_TXN,
+                                     SQL_NEED_LONG_DATA_LEN,
+                                     SQL_ODBC_VER,
+                                     SQL_ORDER_BY_COLUMNS_IN_SELECT,
+                                     SQL_OUTER_JOINS,
+                                     SQL_PROCEDURE_TERM,
+                                     SQL_PROCEDURES,
+                                     SQL_ROW_UPDATES,
+                                     SQL_SCHEMA_TERM,
+                                     SQL_SEARCH_PATTERN_ESCAPE,
+                                     SQL_SERVER_NAME,
+                                     SQL_SPECIAL_CHARACTERS,
+                                     SQL_TABLE_TERM,
+                                     SQL_USER_NAME,
+                                     SQL_XOPEN_CLI_YEAR};
   return listed(texts, COUNT(texts), type);
 }
 
 /* Text fields of SQLColAttribute and of descriptor records. */
 static int field_is_text(SQLINTEGER field) {
-  static const SQLINTEGER texts[] = {
-      SQL_DESC_BASE_COLUMN_NAME, SQL_DESC_BASE_TABLE_NAME, SQL_DESC_CATALOG_NAME,
-      SQL_DESC_LABEL,           SQL_DESC_LITERAL_PREFIX,  SQL_DESC_LITERAL_SUFFIX,
-      SQL_DESC_LOCAL_TYPE_NAME, SQL_DESC_NAME,            SQL_DESC_SCHEMA_NAME,
-      SQL_DESC_TABLE_NAME,      SQL_DESC_TYPE_NAME,       SQL_COLUMN_NAME};
+  static const SQLINTEGER texts[] = {SQL_DESC_BASE_COLUMN_NAME, SQL_DESC_BASE_TABLE_NAME,
+                                     SQL_DESC_CATALOG_NAME,     SQL_DESC_LABEL,
+                                     SQL_DESC_LITERAL_PREFIX,   SQL_DESC_LITERAL_SUFFIX,
+                                     SQL_DESC_LOCAL_TYPE_NAME,  SQL_DESC_NAME,
+                                     SQL_DESC_SCHEMA_NAME,      SQL_DESC_TABLE_NAME,
+                                     SQL_DESC_TYPE_NAME,        SQL_COLUMN_NAME};
   return listed(texts, COUNT(texts), field);
 }
 
@@ -232,8 +260,8 @@ SQLRETURN SQL_API SQLConnectW(SQLHDBC handle, SQLWCHAR *dsn, SQLSMALLINT dsn_len
                               SQLSMALLINT uid_length, SQLWCHAR *pwd, SQLSMALLINT pwd_length) {
   wide_call call = wide_begin(SQL_HANDLE_DBC, handle);
   wide_text t[3];
-  SQLRETURN rc = names_in(&call, t, 3, dsn, (int)dsn_length, uid, (int)uid_length, pwd,
-                          (int)pwd_length);
+  SQLRETURN rc =
+      names_in(&call, t, 3, dsn, (int)dsn_length, uid, (int)uid_length, pwd, (int)pwd_length);
   if (rc == SQL_SUCCESS)
     rc = qs_SQLConnect(handle, t[0].text, (SQLSMALLINT)t[0].length, t[1].text,
                        (SQLSMALLINT)t[1].length, t[2].text, (SQLSMALLINT)t[2].length);
@@ -262,8 +290,8 @@ SQLRETURN SQL_API SQLDriverConnectW(SQLHDBC handle, SQLHWND window, SQLWCHAR *in
                              out_size < 0 ? out_size : (SQLSMALLINT)SMALL_TEXT, &bytes, completion);
     if (answer) rc = small_chars_out(&call, rc, answer, bytes, out, out_size, out_length, 1);
   }
-  qs_trace(call.dbc, "SQLDriverConnectW(%p, %p, %p, %I, %p, %I, %p, %I) returns %e",
-           (void *)handle, (void *)window, (void *)in, (int)in_length, (void *)out, (int)out_size,
+  qs_trace(call.dbc, "SQLDriverConnectW(%p, %p, %p, %I, %p, %I, %p, %I) returns %e", (void *)handle,
+           (void *)window, (void *)in, (int)in_length, (void *)out, (int)out_size,
            (void *)out_length, (int)completion, (int)rc);
   free(answer);
   text_free(&t, 1);
@@ -352,8 +380,8 @@ SQLRETURN SQL_API SQLGetConnectAttrW(SQLHDBC handle, SQLINTEGER attribute, SQLPO
   return rc;
 }
 
-SQLRETURN SQL_API SQLGetInfoW(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value,
-                              SQLSMALLINT size, SQLSMALLINT *length) {
+SQLRETURN SQL_API SQLGetInfoW(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size,
+                              SQLSMALLINT *length) {
   wide_call call = wide_begin(SQL_HANDLE_DBC, handle);
   SQLRETURN rc = SQL_SUCCESS;
   if (info_is_text(type) && call.error != NULL && size >= 0) {
@@ -396,8 +424,8 @@ SQLRETURN SQL_API SQLNativeSqlW(SQLHDBC handle, SQLWCHAR *in, SQLINTEGER in_leng
     else
       rc = qs_SQLNativeSql(handle, c.in.text, c.in.length, NULL, out_size, out_length);
   }
-  qs_trace(call.dbc, "SQLNativeSqlW(%p, %p, %I, %p, %I, %p) returns %e", (void *)handle,
-           (void *)in, (int)in_length, (void *)out, (int)out_size, (void *)out_length, (int)rc);
+  qs_trace(call.dbc, "SQLNativeSqlW(%p, %p, %I, %p, %I, %p) returns %e", (void *)handle, (void *)in,
+           (int)in_length, (void *)out, (int)out_size, (void *)out_length, (int)rc);
   text_free(&c.in, 1);
   qs_leave(call.lock);
   return rc;
@@ -440,8 +468,8 @@ SQLRETURN SQL_API SQLGetDiagFieldW(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLI
       (answer = calloc(SMALL_TEXT + 1, 1)) != NULL) {
     SQLSMALLINT bytes = 0, units = 0;
     rc = qs_SQLGetDiagField(type, handle, record, identifier, answer, SMALL_TEXT, &bytes);
-    rc = small_chars_out(&call, rc, answer, bytes, value, (SQLSMALLINT)(buffer_length / 2),
-                         &units, 0);
+    rc = small_chars_out(&call, rc, answer, bytes, value, (SQLSMALLINT)(buffer_length / 2), &units,
+                         0);
     if (SQL_SUCCEEDED(rc) && string_length) *string_length = small_bytes((size_t)units);
   } else if (diag_is_text(identifier) && call.error != NULL && buffer_length >= 0) {
     rc = SQL_ERROR; /* memory is out; nothing can be posted about the call */
@@ -509,8 +537,8 @@ SQLRETURN SQL_API SQLDescribeColW(SQLHSTMT handle, SQLUSMALLINT column, SQLWCHAR
 }
 
 SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMALLINT field,
-                                   SQLPOINTER text, SQLSMALLINT text_size,
-                                   SQLSMALLINT *text_length, SQLLEN *number) {
+                                   SQLPOINTER text, SQLSMALLINT text_size, SQLSMALLINT *text_length,
+                                   SQLLEN *number) {
   wide_call call = wide_begin(SQL_HANDLE_STMT, handle);
   SQLRETURN rc = SQL_SUCCESS;
   if (field_is_text(field) && call.error != NULL && text_size >= 0) {
@@ -518,8 +546,7 @@ SQLRETURN SQL_API SQLColAttributeW(SQLHSTMT handle, SQLUSMALLINT column, SQLUSMA
     if (answer) {
       SQLSMALLINT bytes = 0, units = 0;
       rc = qs_SQLColAttribute(handle, column, field, answer, SMALL_TEXT, &bytes, number);
-      rc = small_chars_out(&call, rc, answer, bytes, text, (SQLSMALLINT)(text_size / 2), &units,
-                           1);
+      rc = small_chars_out(&call, rc, answer, bytes, text, (SQLSMALLINT)(text_size / 2), &units, 1);
       if (SQL_SUCCEEDED(rc) && text_length) *text_length = small_bytes((size_t)units);
       free(answer);
     }
@@ -556,8 +583,8 @@ SQLRETURN SQL_API SQLGetCursorNameW(SQLHSTMT handle, SQLWCHAR *name, SQLSMALLINT
                              &bytes);
     if (answer) rc = small_chars_out(&call, rc, answer, bytes, name, size, length, 1);
   }
-  qs_trace(call.dbc, "SQLGetCursorNameW(%p, %p, %I, %p) returns %e", (void *)handle,
-           (void *)name, (int)size, (void *)length, (int)rc);
+  qs_trace(call.dbc, "SQLGetCursorNameW(%p, %p, %I, %p) returns %e", (void *)handle, (void *)name,
+           (int)size, (void *)length, (int)rc);
   free(answer);
   qs_leave(call.lock);
   return rc;
@@ -567,8 +594,8 @@ SQLRETURN SQL_API SQLSetStmtAttrW(SQLHSTMT handle, SQLINTEGER attribute, SQLPOIN
                                   SQLINTEGER length) {
   wide_call call = wide_begin(SQL_HANDLE_STMT, handle);
   SQLRETURN rc = qs_SQLSetStmtAttr(handle, attribute, value, length);
-  qs_trace(call.dbc, "SQLSetStmtAttrW(%p, %I, %p, %I) returns %e", (void *)handle,
-           (int)attribute, (void *)value, (int)length, (int)rc);
+  qs_trace(call.dbc, "SQLSetStmtAttrW(%p, %I, %p, %I) returns %e", (void *)handle, (int)attribute,
+           (void *)value, (int)length, (int)rc);
   qs_leave(call.lock);
   return rc;
 }
@@ -609,17 +636,17 @@ SQLRETURN SQL_API SQLColumnsW(SQLHSTMT handle, SQLWCHAR *c, SQLSMALLINT cl, SQLW
   wide_text t[4];
   SQLRETURN rc = names_in(&call, t, 4, c, (int)cl, sc, (int)sl, tb, (int)tl, co, (int)col);
   if (rc == SQL_SUCCESS) rc = qs_SQLColumns(handle, N(0), N(1), N(2), N(3));
-  qs_trace(call.dbc, "SQLColumnsW(%p, %p, %I, %p, %I, %p, %I, %p, %I) returns %e",
-           (void *)handle, (void *)c, (int)cl, (void *)sc, (int)sl, (void *)tb, (int)tl,
-           (void *)co, (int)col, (int)rc);
+  qs_trace(call.dbc, "SQLColumnsW(%p, %p, %I, %p, %I, %p, %I, %p, %I) returns %e", (void *)handle,
+           (void *)c, (int)cl, (void *)sc, (int)sl, (void *)tb, (int)tl, (void *)co, (int)col,
+           (int)rc);
   text_free(t, 4);
   qs_leave(call.lock);
   return rc;
 }
 
 SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT handle, SQLWCHAR *c, SQLSMALLINT cl, SQLWCHAR *sc,
-                                 SQLSMALLINT sl, SQLWCHAR *tb, SQLSMALLINT tl,
-                                 SQLUSMALLINT unique, SQLUSMALLINT reserved) {
+                                 SQLSMALLINT sl, SQLWCHAR *tb, SQLSMALLINT tl, SQLUSMALLINT unique,
+                                 SQLUSMALLINT reserved) {
   wide_call call = wide_begin(SQL_HANDLE_STMT, handle);
   wide_text t[3];
   SQLRETURN rc = names_in(&call, t, 3, c, (int)cl, sc, (int)sl, tb, (int)tl);
@@ -632,9 +659,9 @@ SQLRETURN SQL_API SQLStatisticsW(SQLHSTMT handle, SQLWCHAR *c, SQLSMALLINT cl, S
   return rc;
 }
 
-SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT handle, SQLUSMALLINT id, SQLWCHAR *c,
-                                     SQLSMALLINT cl, SQLWCHAR *sc, SQLSMALLINT sl, SQLWCHAR *tb,
-                                     SQLSMALLINT tl, SQLUSMALLINT scope, SQLUSMALLINT nullable) {
+SQLRETURN SQL_API SQLSpecialColumnsW(SQLHSTMT handle, SQLUSMALLINT id, SQLWCHAR *c, SQLSMALLINT cl,
+                                     SQLWCHAR *sc, SQLSMALLINT sl, SQLWCHAR *tb, SQLSMALLINT tl,
+                                     SQLUSMALLINT scope, SQLUSMALLINT nullable) {
   wide_call call = wide_begin(SQL_HANDLE_STMT, handle);
   wide_text t[3];
   SQLRETURN rc = names_in(&call, t, 3, c, (int)cl, sc, (int)sl, tb, (int)tl);
@@ -699,8 +726,8 @@ SQLRETURN SQL_API SQLProcedureColumnsW(SQLHSTMT handle, SQLWCHAR *c, SQLSMALLINT
   SQLRETURN rc = names_in(&call, t, 4, c, (int)cl, sc, (int)sl, p, (int)pl, co, (int)col);
   if (rc == SQL_SUCCESS) rc = qs_SQLProcedureColumns(handle, N(0), N(1), N(2), N(3));
   qs_trace(call.dbc, "SQLProcedureColumnsW(%p, %p, %I, %p, %I, %p, %I, %p, %I) returns %e",
-           (void *)handle, (void *)c, (int)cl, (void *)sc, (int)sl, (void *)p, (int)pl,
-           (void *)co, (int)col, (int)rc);
+           (void *)handle, (void *)c, (int)cl, (void *)sc, (int)sl, (void *)p, (int)pl, (void *)co,
+           (int)col, (int)rc);
   text_free(t, 4);
   qs_leave(call.lock);
   return rc;
@@ -753,8 +780,7 @@ static SQLRETURN get_desc_field(void *context, SQLPOINTER text, SQLINTEGER size,
 }
 
 SQLRETURN SQL_API SQLGetDescFieldW(SQLHDESC handle, SQLSMALLINT record, SQLSMALLINT field,
-                                   SQLPOINTER value, SQLINTEGER buffer_length,
-                                   SQLINTEGER *length) {
+                                   SQLPOINTER value, SQLINTEGER buffer_length, SQLINTEGER *length) {
   wide_call call = wide_begin(SQL_HANDLE_DESC, handle);
   SQLRETURN rc;
   if (field_is_text(field) && call.error != NULL && buffer_length >= 0) {
@@ -781,8 +807,8 @@ SQLRETURN SQL_API SQLSetDescFieldW(SQLHDESC handle, SQLSMALLINT record, SQLSMALL
   } else {
     rc = qs_SQLSetDescField(handle, record, field, value, buffer_length);
   }
-  qs_trace(call.dbc, "SQLSetDescFieldW(%p, %I, %I, %p, %I) returns %e", (void *)handle,
-           (int)record, (int)field, (void *)value, (int)buffer_length, (int)rc);
+  qs_trace(call.dbc, "SQLSetDescFieldW(%p, %I, %I, %p, %I) returns %e", (void *)handle, (int)record,
+           (int)field, (void *)value, (int)buffer_length, (int)rc);
   qs_leave(call.lock);
   return rc;
 }

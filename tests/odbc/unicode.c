@@ -23,11 +23,11 @@ static int failures;
 static void to_utf8(void) {
   static const struct {
     const char16_t *in;
-    size_t units;     /* of in */
-    size_t size;      /* bytes of room, terminator included */
+    size_t units; /* of in */
+    size_t size;  /* bytes of room, terminator included */
     int result;
-    const char *out;  /* what the buffer holds */
-    size_t length;    /* the whole text's bytes, or the unpaired unit's offset */
+    const char *out; /* what the buffer holds */
+    size_t length;   /* the whole text's bytes, or the unpaired unit's offset */
   } cases[] = {
       {u"", 0, 4, QS_UTF_OK, "", 0},
       {u"abc", 3, 4, QS_UTF_OK, "abc", 3},
@@ -56,8 +56,8 @@ static void to_utf8(void) {
     char out[16];
     memset(out, 'Z', sizeof out);
     size_t length = 12345;
-    int r = qs_utf16_to_utf8(cases[i].in, cases[i].units, cases[i].size ? out : NULL,
-                             cases[i].size, &length);
+    int r = qs_utf16_to_utf8(cases[i].in, cases[i].units, cases[i].size ? out : NULL, cases[i].size,
+                             &length);
     if (r != cases[i].result || length != cases[i].length)
       fprintf(stderr, "to_utf8 case %zu: result %d, length %zu\n", i, r, length);
     CHECK(r == cases[i].result && length == cases[i].length);
@@ -91,7 +91,7 @@ static void to_utf16(void) {
       {u8"a😀b", 6, 0, QS_UTF_TRUNCATED, NULL, 4},
       /* Malformed bytes, each one U+FFFD. */
       {"a\x80z", 3, 8, QS_UTF_REPLACED, u"a\uFFFDz", 3},
-      {"\xC0\x80", 2, 8, QS_UTF_REPLACED, u"\uFFFD\uFFFD", 2},         /* overlong */
+      {"\xC0\x80", 2, 8, QS_UTF_REPLACED, u"\uFFFD\uFFFD", 2},           /* overlong */
       {"\xE0\x80\x80", 3, 8, QS_UTF_REPLACED, u"\uFFFD\uFFFD\uFFFD", 3}, /* overlong */
       {"\xED\xA0\x80", 3, 8, QS_UTF_REPLACED, u"\uFFFD\uFFFD\uFFFD", 3}, /* a surrogate */
       {"\xF4\x90\x80\x80", 4, 8, QS_UTF_REPLACED, u"\uFFFD\uFFFD\uFFFD\uFFFD", 4},
@@ -105,8 +105,8 @@ static void to_utf16(void) {
     SQLWCHAR out[16];
     for (size_t k = 0; k < 16; k++) out[k] = FILL;
     size_t length = 12345;
-    int r = qs_utf8_to_utf16(cases[i].in, cases[i].bytes, cases[i].size ? out : NULL,
-                             cases[i].size, &length);
+    int r = qs_utf8_to_utf16(cases[i].in, cases[i].bytes, cases[i].size ? out : NULL, cases[i].size,
+                             &length);
     if (r != cases[i].result || length != cases[i].length)
       fprintf(stderr, "to_utf16 case %zu: result %d, length %zu\n", i, r, length);
     CHECK(r == cases[i].result && length == cases[i].length);
@@ -125,8 +125,8 @@ static void checks(void) {
     size_t bytes;
     ptrdiff_t at;
   } utf8[] = {
-      {u8"é日😀", 9, -1}, {"ab\x80", 3, 2}, {"\xC1\xBF", 2, 0}, {u8"日\xED\xBF\xBF", 6, 3},
-      {"a\xF0\x9F\x98", 4, 1}, {"", 0, -1},
+      {u8"é日😀", 9, -1},          {"ab\x80", 3, 2},        {"\xC1\xBF", 2, 0},
+      {u8"日\xED\xBF\xBF", 6, 3}, {"a\xF0\x9F\x98", 4, 1}, {"", 0, -1},
   };
   for (size_t i = 0; i < sizeof utf8 / sizeof utf8[0]; i++)
     CHECK(qs_utf8_check(utf8[i].in, utf8[i].bytes) == utf8[i].at);
@@ -161,7 +161,10 @@ static void round_trip(void) {
     size_t bytes = 0, back_units = 0;
     SQLWCHAR back[3];
     if (qs_utf16_to_utf8(in, units, mid, sizeof mid, &bytes) != QS_UTF_OK ||
-        bytes != (c < 0x80 ? 1u : c < 0x800 ? 2u : c < 0x10000 ? 3u : 4u) ||
+        bytes != (c < 0x80      ? 1u
+                  : c < 0x800   ? 2u
+                  : c < 0x10000 ? 3u
+                                : 4u) ||
         qs_utf8_check(mid, bytes) != -1 ||
         qs_utf8_to_utf16(mid, bytes, back, 3, &back_units) != QS_UTF_OK || back_units != units ||
         memcmp(back, in, units * sizeof(SQLWCHAR)) != 0)

@@ -205,15 +205,14 @@ static void native_sql(void) {
  * the cut. SQLDescribeColW counts characters. */
 static void truncation(void) {
   static const struct {
-    SQLSMALLINT room;     /* units, terminator included */
+    SQLSMALLINT room; /* units, terminator included */
     SQLRETURN rc;
     const SQLWCHAR *name; /* what the buffer holds */
   } cases[] = {
       {6, SQL_SUCCESS, W("x名😀y")},          /* 5 units and the terminator */
       {5, SQL_SUCCESS_WITH_INFO, W("x名😀")}, /* one short: y goes */
-      {4, SQL_SUCCESS_WITH_INFO, W("x名")},   /* the pair would be split: both go */
-      {3, SQL_SUCCESS_WITH_INFO, W("x名")},
-      {2, SQL_SUCCESS_WITH_INFO, W("x")},
+      {4, SQL_SUCCESS_WITH_INFO, W("x名")},  /* the pair would be split: both go */
+      {3, SQL_SUCCESS_WITH_INFO, W("x名")},  {2, SQL_SUCCESS_WITH_INFO, W("x")},
       {1, SQL_SUCCESS_WITH_INFO, W("")},
   };
   SQLHSTMT stmt = new_statement();
@@ -267,8 +266,8 @@ static void truncation(void) {
 static void unpaired(void) {
   static const SQLWCHAR high_alone[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', '\'', 0xD83D, '\'', 0};
   static const SQLWCHAR low_alone[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', '\'', 0xDE00, '\'', 0};
-  static const SQLWCHAR reversed[] = {'S',    'E',    'L', 'E', 'C', 'T', ' ',
-                                      '\'', 0xDE00, 0xD83D, '\'', 0};
+  static const SQLWCHAR reversed[] = {'S', 'E',  'L',    'E',    'C',  'T',
+                                      ' ', '\'', 0xDE00, 0xD83D, '\'', 0};
   static const SQLWCHAR high_last[] = {'S', 'E', 'L', 'E', 'C', 'T', ' ', '1', 0xD83D, 0};
   const SQLWCHAR *bad[] = {high_alone, low_alone, reversed, high_last};
   for (size_t i = 0; i < sizeof bad / sizeof bad[0]; i++) {
@@ -292,13 +291,12 @@ static void unpaired(void) {
   /* Catalog names, cursor names and connection strings too. */
   CHECK(SQLTablesW(stmt, NULL, 0, NULL, 0, (SQLWCHAR *)low_alone, SQL_NTS, NULL, 0) == SQL_ERROR);
   CHECK(has_state(SQL_HANDLE_STMT, stmt, W("HY000")));
-  CHECK(SQLColumnsW(stmt, W("c"), SQL_NTS, W("s"), SQL_NTS, W("t"), SQL_NTS,
-                    (SQLWCHAR *)high_alone, SQL_NTS) == SQL_ERROR);
+  CHECK(SQLColumnsW(stmt, W("c"), SQL_NTS, W("s"), SQL_NTS, W("t"), SQL_NTS, (SQLWCHAR *)high_alone,
+                    SQL_NTS) == SQL_ERROR);
   CHECK(has_state(SQL_HANDLE_STMT, stmt, W("HY000")));
   SQLHDBC c = NULL;
   SQLAllocHandle(SQL_HANDLE_DBC, env, &c);
-  CHECK(SQLConnectW(c, W("qnodbc"), SQL_NTS, (SQLWCHAR *)high_last, SQL_NTS, NULL, 0) ==
-        SQL_ERROR);
+  CHECK(SQLConnectW(c, W("qnodbc"), SQL_NTS, (SQLWCHAR *)high_last, SQL_NTS, NULL, 0) == SQL_ERROR);
   CHECK(has_state(SQL_HANDLE_DBC, c, W("HY000")));
   SQLFreeHandle(SQL_HANDLE_DBC, c);
   CHECK(SQLSetCursorNameW(stmt, (SQLWCHAR *)high_last, SQL_NTS) == SQL_ERROR);
@@ -350,8 +348,7 @@ static void diagnostics(void) {
   CHECK(length == full && wlen(cut) == pair);
   /* The diagnostic calls post nothing about themselves. */
   SQLWCHAR none[6];
-  CHECK(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 2, none, &native, cut, 512, &length) ==
-        SQL_NO_DATA);
+  CHECK(SQLGetDiagRecW(SQL_HANDLE_STMT, stmt, 2, none, &native, cut, 512, &length) == SQL_NO_DATA);
   SQLWCHAR field[512];
   SQLSMALLINT bytes = 0;
   CHECK(SQLGetDiagFieldW(SQL_HANDLE_STMT, stmt, 1, SQL_DIAG_MESSAGE_TEXT, field, sizeof field,
@@ -374,10 +371,8 @@ static void info(void) {
     SQLUSMALLINT type;
     const SQLWCHAR *text;
   } cases[] = {
-      {SQL_DRIVER_NAME, W("libqnodbc.so")},
-      {SQL_DBMS_NAME, W("QnODBC")},
-      {SQL_DRIVER_VER, W("01.00.0000")},
-      {SQL_TABLE_TERM, W("table")},
+      {SQL_DRIVER_NAME, W("libqnodbc.so")}, {SQL_DBMS_NAME, W("QnODBC")},
+      {SQL_DRIVER_VER, W("01.00.0000")},    {SQL_TABLE_TERM, W("table")},
       {SQL_IDENTIFIER_QUOTE_CHAR, W("\"")},
   };
   for (size_t i = 0; i < sizeof cases / sizeof cases[0]; i++) {
