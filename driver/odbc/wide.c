@@ -150,8 +150,8 @@ static int text_out(const char *text, size_t bytes, SQLWCHAR *out, SQLLEN room, 
   return out != NULL && (r & QS_UTF_TRUNCATED);
 }
 
-/* The byte count of an answer of units characters, as an SQLSMALLINT or
- * SQLINTEGER length word takes it. */
+/* The byte count of an answer of units characters, as an SQLSMALLINT
+ * length word holds it. */
 static SQLSMALLINT small_bytes(size_t units) {
   return (SQLSMALLINT)(units * 2 > SMALL_TEXT ? SMALL_TEXT : units * 2);
 }
