@@ -31,6 +31,8 @@
 #include <qnsupp.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "backend/backend.h"
 
@@ -315,8 +317,9 @@ qs_lock *qs_try_enter(SQLSMALLINT type, SQLHANDLE handle);
 /* Releases what qs_enter returned; null does nothing. */
 void qs_leave(qs_lock *lock);
 SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, ...);
-/* Writes one trace entry when the connection traces (entry.c gives its line). */
-void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...);
+/* Writes one trace entry when the connection traces (the entry point gives
+ * its file and line). */
+void qs_trace_at(qs_dbc *dbc, const char *file, int line, const char *format, ...);
 
 /* parser.c: parses text into s->query, allocating the tree from
  * s->parse_memory (which the caller provides), and checks it: every
@@ -361,31 +364,61 @@ void qs_describe_value(const Value *v, qs_column *col);
 /* Widens a column described from one row's value so that it also describes
  * another row's value v: sizes and digits become the larger of the two. */
 void qs_widen_description(const Value *v, qs_column *col);
-/* The one place where text crosses between UTF-8 (inside the driver) and
- * UTF-16 (the wide interface).
- * qs_utf8_to_utf16 converts whole characters of text (length bytes) while
- * they fit room units of out (out null: counts them), never splitting a
- * surrogate pair; a byte that does not start a valid UTF-8 sequence becomes
- * U+FFFD. Returns the units written (or counted); consumed, when given,
+/* Pieces of a longer UTF-8 text as UTF-16 (unicode.c, beside the whole-text
+ * conversions below): SQLGetData of SQL_C_WCHAR reads a text in pieces.
+ * qs_utf8_decode decodes the character at p (avail bytes): returns the bytes
+ * it takes and its code point in *cp; an invalid byte takes 1 and reads as
+ * U+FFFD; a valid sequence cut short by the end of the bytes gives 0 (more
+ * bytes needed) unless at_end is set, when its first byte counts as
+ * invalid. qs_utf8_units converts whole characters of text (length bytes)
+ * while they fit room units of out (out null: counts them), never splitting
+ * a surrogate pair; with at_end 0 a sequence cut at the end is left
+ * unconsumed. Returns the units written (or counted); consumed, when given,
  * receives the bytes they came from. No terminator is written. */
-int32_t qs_utf8_to_utf16(const char *text, int32_t length, SQLWCHAR *out, int32_t room,
-                         int32_t *consumed);
-/* qs_utf16_to_utf8 converts units of UTF-16 into out, which has room for 3
- * bytes per unit; surrogate pairs become one 4-byte sequence. Returns the
- * bytes written (no terminator), or -1 - i when unit i is a surrogate
- * without its partner (nothing then counts as converted). */
-int32_t qs_utf16_to_utf8(const SQLWCHAR *text, int32_t units, char *out);
-/* Statement text given to a wide entry point, as UTF-8 in the statement's
- * memory (release it with qs_free_statement_text). Clears the statement's
- * diagnostics; text that is not valid UTF-16 is refused with 22018. */
-SQLRETURN qs_statement_text_from_wide(SQLHSTMT handle, const SQLWCHAR *text, SQLINTEGER length,
-                                      char **out, SQLINTEGER *out_length);
-void qs_free_statement_text(SQLHSTMT handle, char *text);
+int32_t qs_utf8_decode(const unsigned char *p, int32_t avail, int at_end, uint32_t *cp);
+int32_t qs_utf8_units(const char *text, int32_t length, int at_end, SQLWCHAR *out, int32_t room,
+                      int32_t *consumed);
 /* Copies column c of the current row into an application buffer. */
 SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER target,
                       SQLLEN buffer_length, SQLLEN *indicator, int piecewise);
 /* Makes a value node of a bound parameter's data, or null (posted). */
 Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory);
+
+/* unicode.c: UTF-16 (SQLWCHAR, one 16-bit unit each, the form of the wide
+ * entry points) and UTF-8 (the driver's text inside).
+ *
+ * Both conversions read a counted input (no terminator needed, a 0 unit or
+ * byte inside is converted like any other character), write into out at
+ * most size units of their output form, and report in *length (when not
+ * null) the length the whole input converts to, in output units (bytes of
+ * UTF-8, SQLWCHARs of UTF-16), without a terminator. When size > 0, out
+ * always ends with a terminator: the conversion writes the whole characters
+ * that fit in size - 1 units (never half a surrogate pair, never part of a
+ * UTF-8 sequence) and then the terminator. With size 0 (out may then be
+ * null) nothing is written and only the length is measured. The result is
+ * QS_UTF_OK when everything was written, with QS_UTF_TRUNCATED set when the
+ * text was cut. */
+#define QS_UTF_OK 0
+#define QS_UTF_TRUNCATED 1   /* the output was cut at a whole character */
+#define QS_UTF_REPLACED 2    /* malformed UTF-8 was written as U+FFFD */
+#define QS_UTF_UNPAIRED (-1) /* an unpaired surrogate: nothing converted */
+/* UTF-16 to UTF-8; surrogate pairs become one four-byte character. An
+ * unpaired surrogate (a high unit not followed by a low one, or a low unit
+ * alone) is refused: the result is QS_UTF_UNPAIRED, out holds an empty text
+ * (when size > 0) and *length the offset, in units, of the surrogate. */
+int qs_utf16_to_utf8(const SQLWCHAR *in, size_t units, char *out, size_t size, size_t *length);
+/* UTF-8 to UTF-16; characters past U+FFFF become surrogate pairs. Each
+ * malformed byte (a stray continuation byte, an incomplete sequence, an
+ * overlong form, an encoded surrogate, a value past U+10FFFF) is written as
+ * U+FFFD and counted as one unit, and QS_UTF_REPLACED is set in the result
+ * (qs_utf8_check finds such bytes first, for a caller that would refuse). */
+int qs_utf8_to_utf16(const char *in, size_t bytes, SQLWCHAR *out, size_t size, size_t *length);
+/* The offset of the first unpaired surrogate of in (units), or -1. */
+ptrdiff_t qs_utf16_check(const SQLWCHAR *in, size_t units);
+/* The byte offset of the first malformed sequence of in, or -1. */
+ptrdiff_t qs_utf8_check(const char *in, size_t bytes);
+/* The units of a terminated UTF-16 text before its 0 unit. */
+size_t qs_utf16_length(const SQLWCHAR *text);
 
 /* The implementations behind the exported entry points (entry.c). */
 SQLRETURN qs_SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output);
@@ -481,6 +514,12 @@ SQLRETURN qs_SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQ
  * start a line of its own. Null when dbc does not trace (or memory is out);
  * the caller frees it with free. */
 char *qs_trace_escape(const qs_dbc *dbc, const void *text, SQLINTEGER length);
+/* The count a trace entry shows beside an escaped text (entry.c): SQL_NTS
+ * where the application passed it (or the count would not fit the entry's
+ * 16 bits), else the escaped text's own length. */
+int qs_trace_length(const char *shown, SQLINTEGER length);
+/* The diagnostics of handle of type type, or null for an invalid handle. */
+ErrorHeader *qs_error_of(SQLSMALLINT type, SQLHANDLE handle);
 /* The connection whose trace a call on handle of type type writes to, or null. */
 qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle);
 

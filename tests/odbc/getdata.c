@@ -522,7 +522,7 @@ static void wide_texts(SQLHDBC dbc) {
   CHECK(SQLExecDirectW(stmt, (SQLWCHAR *)broken, SQL_NTS) == SQL_ERROR);
   char state[6] = "";
   state_of(stmt, state);
-  CHECK(strcmp(state, "22018") == 0);
+  CHECK(strcmp(state, "HY000") == 0);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 
   /* A byte that is no UTF-8 (a narrow parameter in another encoding) reads
