@@ -1,7 +1,9 @@
 /*
- * qnsupp/printer.h - writing a parse tree back as SQL-92 text.
+ * qnsupp/printer.h - writing a parse tree back as SQL-92 text, or as an
+ * engine's own dialect of it.
  * Sources: src/print/printer.cpp (emitter, dispatch), printer_statement.cpp,
- * printer_query.cpp, printer_expression.cpp, printer_leaf.cpp.
+ * printer_query.cpp, printer_expression.cpp, printer_leaf.cpp,
+ * printer_dialect.cpp (dialects).
  *
  * A driver that passes a statement on to another engine prints the tree its
  * parser built (the node catalogue of qnsupp/nodes.h, kinds 100 to 162) with
