@@ -49,7 +49,8 @@
  *    byte of the mode (QN_PRINT_SQL92, _PASS, _OUTER_MARK) keeps its
  *    meaning. A null user_data prints as the low byte says, the callback
  *    receiving null.
- *  - The node hook is called before each node is printed, with the node,
+ *  - The node hook is called before each node is printed (not for a node
+ *    past the nesting limit, nor once the walk has stopped), with the node,
  *    the dialect, the callback and a mode to hand back. It returns
  *    QN_PRINT_NOT_HANDLED to let the standard printer print that node; 0
  *    when it printed the node itself (or chose to print nothing), the walk
@@ -98,9 +99,12 @@
  *    two of them itself (the text sql92_print_parse_tree would give); a
  *    NODE_LIST printed whole writes ", " between its elements, as in any
  *    mode.
- *  - Stack: a walk that hooks only consult needs what the plain printer
- *    needs. A hook that prints children itself adds, per level it handles,
- *    its own frame and an entry point's (about 200 bytes optimised).
+ *  - Stack: a walk whose hooks only look (or print leaves) needs what the
+ *    plain printer needs. A hook that prints children itself adds its own
+ *    frame and an entry point's at each level it handles: about 180 bytes a
+ *    level in all with a small hook on an optimised build, three times the
+ *    plain printer's, so a tree of the full depth printed that way at every
+ *    level needs less than 2 * QN_PRINT_STACK_NEED.
  *  - Threads: the printer never writes to the dialect; several threads may
  *    print with one dialect at once if its hooks allow it.
  *

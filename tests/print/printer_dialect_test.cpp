@@ -235,9 +235,8 @@ TEST(PrinterDialect, WithoutTheBitTheDialectIsPlainUserData) {
   Dialect d;
   d.node = [](const void *, const qn_print_dialect *, PrintCallback, int) { return 99; };
   d.function_name = qnfn_name;
-  // user_data is handed to the callback as it is: here the Dialect, whose
-  // first member is the Pieces' pointer, not the Pieces; a recording
-  // callback that takes the dialect shows the hooks were not used.
+  // Without the bit user_data is the callback's own: the callback gets the
+  // structure itself, and no hook is called.
   struct Sink {
     static int record(const char *text, void *user) {
       auto *self = static_cast<Dialect *>(user);
@@ -249,17 +248,19 @@ TEST(PrinterDialect, WithoutTheBitTheDialectIsPlainUserData) {
   EXPECT_EQ(d.out.list, qntest::print_pieces(tree, QN_PRINT_PASS));
   // A dialect mode with null user data prints as its low byte, the callback
   // receiving null.
-  int calls = 0;
-  static int *counter;
-  counter = &calls;
-  auto null_only = [](const char *, void *user) {
+  static Pieces *sink;
+  Pieces got;
+  sink = &got;
+  auto null_only = [](const char *text, void *user) {
     EXPECT_EQ(user, nullptr);
-    (*counter)++;
-    return 0;
+    return Pieces::record(text, sink);
   };
   EXPECT_EQ(sql92_print_expression_ex(tree, null_only, nullptr, QN_PRINT_DIALECT | QN_PRINT_PASS),
             0);
-  EXPECT_EQ(static_cast<size_t>(calls), qntest::print_pieces(tree, QN_PRINT_PASS).size());
+  EXPECT_EQ(got.list, qntest::print_pieces(tree, QN_PRINT_PASS));
+  got.list.clear();
+  EXPECT_EQ(sql92_print_expression_ex(tree, null_only, nullptr, QN_PRINT_DIALECT), 0);
+  EXPECT_EQ(got.list, qntest::print_pieces(tree, QN_PRINT_SQL92));
 }
 
 TEST(PrinterDialect, FunctionNamesFromTheHook) {
@@ -649,7 +650,7 @@ TEST(PrinterDialect, NestingLimitHoldsThroughHooks) {
   const void *deep = nested_sums(t, QN_PRINT_MAX_DEPTH + 50);
   Dialect printing;
   printing.node = sum_hook;
-  text = print_on_stack(deep, &printing, 4 * QN_PRINT_STACK_NEED, &rc);
+  text = print_on_stack(deep, &printing, 2 * QN_PRINT_STACK_NEED, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(count(text, "<nesting too deep>"), 2u);
   EXPECT_EQ(text, qntest::print_text(deep, QN_PRINT_PASS));
@@ -657,7 +658,7 @@ TEST(PrinterDialect, NestingLimitHoldsThroughHooks) {
   // A hook that reprints its own node is bounded by the limit too.
   Dialect again;
   again.node = again_hook;
-  text = print_on_stack(t.integer(1), &again, 4 * QN_PRINT_STACK_NEED, &rc);
+  text = print_on_stack(t.integer(1), &again, 2 * QN_PRINT_STACK_NEED, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(text, "<nesting too deep>");
 }
