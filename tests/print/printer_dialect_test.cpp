@@ -583,10 +583,10 @@ void *print_deep(void *arg) {
   return nullptr;
 }
 std::string print_on_stack(const void *tree, qn_print_dialect *dialect, size_t stack, int *rc) {
-#if defined(__SANITIZE_ADDRESS__)
-  stack *= 8;  // sanitizer frames carry red zones
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  stack *= 8;  // sanitizer builds are unoptimised and their frames larger
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
   stack *= 8;
 #endif
 #endif
@@ -631,10 +631,24 @@ int again_hook(const void *node, const qn_print_dialect *d, PrintCallback out, i
   return sql92_print_expression_ex(node, out, const_cast<qn_print_dialect *>(d), mode);
 }
 
-TEST(PrinterDialect, NestingLimitHoldsThroughHooks) {
+// ThreadSanitizer keeps a shadow of the call stack that a walk of several
+// frames a level at the full depth outgrows (the tool itself fails); the
+// default and AddressSanitizer runs check those walks.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kShadowStackLimited = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kShadowStackLimited = true;
+#else
+constexpr bool kShadowStackLimited = false;
+#endif
+#else
+constexpr bool kShadowStackLimited = false;
+#endif
+
+TEST(PrinterDialectDepth, HooksThatOnlyLookNeedThePlainStack) {
   Tree t;
   int rc = -1;
-  // Hooks that only look need no more stack than the plain printer.
   Dialect looking;
   looking.node = [](const void *, const qn_print_dialect *, PrintCallback, int) {
     return QN_PRINT_NOT_HANDLED;
@@ -644,21 +658,28 @@ TEST(PrinterDialect, NestingLimitHoldsThroughHooks) {
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(text, qntest::print_text(full, QN_PRINT_PASS));
   EXPECT_EQ(text.find("<nesting too deep>"), std::string::npos);
+}
 
-  // A hook that prints every level itself cuts the tree where the plain
-  // printer does.
+TEST(PrinterDialectDepth, HookPrintingEveryLevelIsCutWhereThePlainPrinterIs) {
+  if (kShadowStackLimited) GTEST_SKIP() << "the sanitizer's shadow stack is too small";
+  Tree t;
+  int rc = -1;
   const void *deep = nested_sums(t, QN_PRINT_MAX_DEPTH + 50);
   Dialect printing;
   printing.node = sum_hook;
-  text = print_on_stack(deep, &printing, 2 * QN_PRINT_STACK_NEED, &rc);
+  std::string text = print_on_stack(deep, &printing, 2 * QN_PRINT_STACK_NEED, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(count(text, "<nesting too deep>"), 2u);
   EXPECT_EQ(text, qntest::print_text(deep, QN_PRINT_PASS));
+}
 
-  // A hook that reprints its own node is bounded by the limit too.
+TEST(PrinterDialectDepth, HookReprintingItsOwnNodeIsBoundedByTheLimit) {
+  if (kShadowStackLimited) GTEST_SKIP() << "the sanitizer's shadow stack is too small";
+  Tree t;
+  int rc = -1;
   Dialect again;
   again.node = again_hook;
-  text = print_on_stack(t.integer(1), &again, 2 * QN_PRINT_STACK_NEED, &rc);
+  std::string text = print_on_stack(t.integer(1), &again, 2 * QN_PRINT_STACK_NEED, &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_EQ(text, "<nesting too deep>");
 }
