@@ -143,19 +143,14 @@ QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv);
  * \brief Evaluates a op b where at least one side is an interval, into result.
  *
  * - A NULL operand: result's null_indicator becomes -1, nothing else is
- * \verbatim
  *   written.
- * \endverbatim
- * - op other than 1 or 2: result is not touched. - Interval op interval, both of one class (value
- * types 13 or both 14,
- * \verbatim
+ * - op other than 1 or 2: result is not touched.
+ * - Interval op interval, both of one class (value types 13 or both 14,
  *   with codes of that class): result gets that value type, the interval
  *   type promote_type(a's, b's), the amount base(a) op base(b) (with the
  *   nanoseconds for day-time) written by normalise_interval, the larger
  *   leading precision and, for day-time, the larger seconds precision.
- * \endverbatim
  * - Date, time or timestamp (value types 7, 8, 9) op interval: b's months
- * \verbatim
  *   (year-month) or seconds and nanoseconds (day-time) are added, or
  *   subtracted, as timestamp_add adds them but with b's whole amount, on
  *   64 bits (INTERVAL '24856' DAY, more seconds than 32 bits hold, moves a
@@ -167,26 +162,22 @@ QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv);
  *   on ctx's statement and leaves through its recovery point, result
  *   untouched; without one, result's null_indicator becomes -1 and nothing
  *   else is written.
- * \endverbatim
  * - Any other a (a plain number n, read with get_int_from_value) op
- * \verbatim
  *   interval b: the amount base(b) + n x multiplier(b) (add) or base(b) -
  *   n x multiplier(b) (subtract), with b's nanoseconds, in b's value type
  *   and interval type with b's precisions. A multi-field b (multiplier 0)
  *   keeps its own amount.
- * \endverbatim
  * - Every other combination (intervals of different classes, an interval
- * \verbatim
  *   code outside 1..13 or of the wrong class for its value type, b not an
  *   interval) gives a NULL result (null_indicator -1).
- * \endverbatim
+ *
  * Every non-NULL result has null_indicator 0.
  *
- * \param[in] op 1 add, 2 subtract.
- * \param[in] ctx null allowed; used only for the error exit of a datetime field overflow (below).
  * \param[in] a,b a null pointer, a null value (null_indicator not 0) and the NULL literal
- * (VT_NULL) are NULL operands.
+ *            (VT_NULL) are NULL operands.
  * \param[out] result required; may be a or b.
+ * \param[in] ctx null allowed; used only for the error exit of a datetime field overflow (below).
+ * \param[in] op 1 add, 2 subtract.
  */
 QN_API void interval_operation(const Value *a, const Value *b, Value *result, ExecContext *ctx,
                                int op);
