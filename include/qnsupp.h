@@ -1,7 +1,7 @@
 /**
  * \defgroup libqnsupp qnsupp.h - umbrella header of libqnsupp: includes every family header.
  *
- * Sources: those of each family header (README.md, the family table).
+ * \details Sources: those of each family header (README.md, the family table).
  *
  * Each family header opens with what the family is for, who owns what its
  * functions return, and the rules shared by its calls; common.h states the

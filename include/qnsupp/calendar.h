@@ -1,9 +1,7 @@
 /**
- * \defgroup qnsupp_calendar qnsupp/calendar.h - Julian day numbers, days of the week, the current
+ * \defgroup qnsupp_calendar qnsupp/calendar.h - Julian day numbers, days of the week, the current local date, and field-by-field comparison of ODBC dates, times and timestamps.
  *
- * local date, and field-by-field comparison of ODBC dates, times and
- * timestamps.
- * Sources: src/arith/calendar.cpp.
+ * \details Sources: src/arith/calendar.cpp.
  *
  * Date arithmetic in the library turns a date into a day count, adds or
  * subtracts days and turns the count back into a date. A Julian day number
@@ -16,6 +14,7 @@
  * out-of-range fields give whatever the formulas give.
  *
  * Calendar flag (an argument of both conversions):
+ * \verbatim
  *   0         proleptic Gregorian calendar;
  *   positive  Julian calendar;
  *   negative  automatic: the Julian calendar up to 2 September 1752, the
@@ -24,6 +23,7 @@
  *             below 17520903, a day number when it is below 2361222. Dates
  *             inside the gap (3 to 13 September 1752) are thus read as
  *             Gregorian and name days before the switch.
+ * \endverbatim
  * Every caller inside the library passes the automatic flag (-1).
  *
  * All divisions of the conversions truncate toward zero. Day numbers and

@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_common qnsupp/common.h - definitions shared by every family of libqnsupp.
  *
- * Sources: none (definitions only).
+ * \details Sources: none (definitions only).
  *
  * Every public header includes this one. It brings in the ODBC types,
  * structures and constants (the unixODBC headers sql.h, sqlext.h and

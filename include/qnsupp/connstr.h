@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_connstr qnsupp/connstr.h - ODBC connection strings as ordered keyword/value pairs.
  *
- * Sources: src/config/connstr.cpp.
+ * \details Sources: src/config/connstr.cpp.
  *
  * A connection string is parsed into a con_str (a list of con_pair records
  * in order of first appearance), looked up and edited there, and written out

@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_cursor qnsupp/cursor.h - cursor names of statements, kept per connection.
  *
- * Sources: src/config/cursor.cpp.
+ * \details Sources: src/config/cursor.cpp.
  *
  * ODBC lets an application name a statement's cursor (SQLSetCursorName),
  * read it back (SQLGetCursorName, which must invent one when none was set)

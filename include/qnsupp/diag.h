@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_diag qnsupp/diag.h - ODBC diagnostic areas: error headers and their records.
  *
- * Sources: src/diag/diag.cpp.
+ * \details Sources: src/diag/diag.cpp.
  *
  * Every driver handle (environment, connection, statement) owns an error
  * header, the ODBC diagnostic area of that handle. The driver clears it with

@@ -1,9 +1,7 @@
 /**
- * \defgroup qnsupp_eval qnsupp/eval.h - operator evaluation on value nodes: exact numeric and
+ * \defgroup qnsupp_eval qnsupp/eval.h - operator evaluation on value nodes: exact numeric and 64-bit integer operands. (Interval and datetime operands are evaluated by interval_operation, qnsupp/interval.h.)
  *
- * 64-bit integer operands. (Interval and datetime operands are evaluated by
- * interval_operation, qnsupp/interval.h.)
- * Sources: src/arith/numeric_ops.cpp, src/arith/bigint_ops.cpp.
+ * \details Sources: src/arith/numeric_ops.cpp, src/arith/bigint_ops.cpp.
  *
  * A driver's expression evaluator calls these for a binary operator once it
  * has both operand values. Operator codes are the QN_OP_* codes of

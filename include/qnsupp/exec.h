@@ -1,9 +1,7 @@
 /**
- * \defgroup qnsupp_exec qnsupp/exec.h - execution control: the evaluator's execution context, the
+ * \defgroup qnsupp_exec qnsupp/exec.h - execution control: the evaluator's execution context, the members of the driver's statement and connection objects that the library uses, the thread and lock hooks, and the timeout and cancel check.
  *
- * members of the driver's statement and connection objects that the library
- * uses, the thread and lock hooks, and the timeout and cancel check.
- * Sources: src/exec/exec_threads.cpp, exec_timeout.cpp, exec_error.cpp.
+ * \details Sources: src/exec/exec_threads.cpp, exec_timeout.cpp, exec_error.cpp.
  *
  * Driver objects: the driver owns its statements and connections. The
  * library reaches them through driver_statement and driver_connection,

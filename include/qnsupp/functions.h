@@ -1,8 +1,7 @@
 /**
- * \defgroup qnsupp_functions qnsupp/functions.h - the ODBC scalar functions: the two function
+ * \defgroup qnsupp_functions qnsupp/functions.h - the ODBC scalar functions: the two function catalogues, their lookups, dispatch, and the handler of every function.
  *
- * catalogues, their lookups, dispatch, and the handler of every function.
- * Sources: src/functions/functions.cpp (catalogues, dispatch), functions_string.cpp,
+ * \details Sources: src/functions/functions.cpp (catalogues, dispatch), functions_string.cpp,
  * functions_phonetic.cpp, functions_numeric.cpp, functions_datetime.cpp,
  * functions_system.cpp.
  *
@@ -53,6 +52,7 @@
  *    ctx->return_code becomes SQL_ERROR and control returns to the recovery
  *    point with -1. Results allocated before the exit stay in ctx->memory;
  *    a handler's scratch copies are released before it leaves. The records:
+ *    \verbatim
  *      HY000 "Extract from LONG VARCHAR error"  a long argument could not be
  *                                                read (or copied)
  *      HY001 "Memory allocation error"           a result text could not be
@@ -65,6 +65,7 @@
  *      07006 "Restricted data type attribute violation"
  *                                                an argument outside its
  *                                                class (execute_function)
+ *    \endverbatim
  *    and the EXTRACT records of the date and time section.
  *
  * Threads: no locks. The catalogues are read only; calls on different
@@ -199,12 +200,12 @@ enum {
 #define QN_FN_SQL92_ENUMERATOR_(name, id) QN_FN_SQL92_##name = (id),
 
 /**
- * QN_FN_ABS (0) .. QN_FN_YEAR (68): the ids of `functions`.
+ * \brief QN_FN_ABS (0) .. QN_FN_YEAR (68): the ids of `functions`.
  */
 enum qn_function_id { QN_FUNCTION_ROWS(QN_FN_ENUMERATOR_) };
 
 /**
- * QN_FN_SQL92_BIT_LENGTH (-6) .. QN_FN_SQL92_UPPER (-8): the ids of
+ * \brief QN_FN_SQL92_BIT_LENGTH (-6) .. QN_FN_SQL92_UPPER (-8): the ids of
  * `scalar_functions`, and QN_FN_SQL92_TRIM (-5), the SQL-92 TRIM form that
  * the printer writes but neither catalogue holds (no lookup finds it).
  */
@@ -340,10 +341,11 @@ QN_API void sql92_get_function_arg_range(int32_t id, int32_t *least, int32_t *gr
 QN_API Value *execute_function(const FunctionInfo *info, ExecContext *ctx, int32_t count,
                                Value **args, int32_t ifnull_only, void *eval_data);
 
-/* ------------------------------------------------------------------------
- * String functions.
+/**
+ * \defgroup qnsupp_functions_string String functions.
+ * \ingroup qnsupp_functions
  *
- * Blank means the space byte (0x20) only. "Trimmed" below means the
+ * \details Blank means the space byte (0x20) only. "Trimmed" below means the
  * text's trailing blanks are left out of what the function works on; the
  * argument itself is never changed (its text and length field stay as they
  * were). A count or position read as a 32-bit integer is compared as
@@ -354,7 +356,8 @@ QN_API Value *execute_function(const FunctionInfo *info, ExecContext *ctx, int32
  * zimp" in CHAR and CONCAT). The NULL literal (VT_NULL) counts as a NULL
  * argument. A call that gives fewer arguments than a handler reads returns
  * null with nothing allocated or posted.
- * ------------------------------------------------------------------------ */
+ * @{
+ */
 
 /**
  * \brief ASCII(text): the first byte as a signed 8-bit number (0x80-0xFF give -128..-1); 0 for
@@ -680,10 +683,13 @@ QN_API Value *func_replace(ExecContext *ctx, int32_t count, Value **args, int32_
 QN_API Value *func_space(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                          void *eval_data, const FunctionInfo *info);
 
-/* ------------------------------------------------------------------------
- * Numeric functions.
+/** @} */
+
+/**
+ * \defgroup qnsupp_functions_numeric Numeric functions.
+ * \ingroup qnsupp_functions
  *
- * Arguments are read as doubles (get_double_from_value) or, where a
+ * \details Arguments are read as doubles (get_double_from_value) or, where a
  * function says integer, as 32-bit integers (get_int_from_value), whatever
  * their value type; only ABS, and ROUND and TRUNCATE for their first
  * argument, look at the type itself. Results are VT_DOUBLE
@@ -699,7 +705,8 @@ QN_API Value *func_space(ExecContext *ctx, int32_t count, Value **args, int32_t 
  * range or of NaN, ABS of the most negative 32-bit or 64-bit integer).
  * Domain errors take the exit HY000 "DOMAIN error"; every domain test fails
  * for NaN.
- * ------------------------------------------------------------------------ */
+ * @{
+ */
 
 /**
  * \brief ABS(x): the absolute value in x's own value type, read from its payload: VT_INTEGER and
@@ -1110,10 +1117,13 @@ QN_API Value *func_tan(ExecContext *ctx, int32_t count, Value **args, int32_t if
 QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                             void *eval_data, const FunctionInfo *info);
 
-/* ------------------------------------------------------------------------
- * Date and time functions.
+/** @} */
+
+/**
+ * \defgroup qnsupp_functions_datetime Date and time functions.
+ * \ingroup qnsupp_functions
  *
- * Dates, times and timestamps are VT_DATE, VT_TIME and VT_TIMESTAMP values
+ * \details Dates, times and timestamps are VT_DATE, VT_TIME and VT_TIMESTAMP values
  * holding SQL_DATE_STRUCT, SQL_TIME_STRUCT and SQL_TIMESTAMP_STRUCT; a date
  * and a timestamp begin with the same year, month and day, so the functions
  * of a date read both alike (and read any other type's payload the same
@@ -1151,7 +1161,8 @@ QN_API Value *func_truncate(ExecContext *ctx, int32_t count, Value **args, int32
  *
  * Threads: localtime_r keeps the breakdown private to the call; the local
  * time zone is the process's.
- * ------------------------------------------------------------------------ */
+ * @{
+ */
 
 /**
  * \brief CURDATE, CURRENT_DATE(): the statement's clock as a local date, VT_DATE.
@@ -1517,14 +1528,18 @@ QN_API Value *func_timestampadd(ExecContext *ctx, int32_t count, Value **args, i
 QN_API Value *func_timestampdiff(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                                  void *eval_data, const FunctionInfo *info);
 
-/* ------------------------------------------------------------------------
- * System and conversion functions.
+/** @} */
+
+/**
+ * \defgroup qnsupp_functions_system System and conversion functions.
+ * \ingroup qnsupp_functions
  *
- * DATABASE and USER read ctx->statement->connection (a missing statement
+ * \details DATABASE and USER read ctx->statement->connection (a missing statement
  * or connection reads as one without a database or UID). Their results are
  * VT_CHAR texts copied into ctx->memory; a NULL result still carries a
  * one-byte empty text with length 0.
- * ------------------------------------------------------------------------ */
+ * @{
+ */
 
 /**
  * \brief DATABASE(): a copy of the connection's database_name with its byte count in length; NULL
@@ -1607,10 +1622,13 @@ QN_API Value *func_ifnull(ExecContext *ctx, int32_t count, Value **args, int32_t
 QN_API Value *func_convert(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                            void *eval_data, const FunctionInfo *info);
 
-/* ------------------------------------------------------------------------
- * Phonetic matching.
+/** @} */
+
+/**
+ * \defgroup qnsupp_functions_phonetic Phonetic matching.
+ * \ingroup qnsupp_functions
  *
- * A text's code is four characters: its first byte upper-cased, then three
+ * \details A text's code is four characters: its first byte upper-cased, then three
  * digits from the letter table "01230120022455012623010202" (A to Z) for
  * the letters that follow; bytes that are not letters and digits 0 are
  * skipped, a digit equal to the character last written is skipped (the
@@ -1619,7 +1637,8 @@ QN_API Value *func_convert(ExecContext *ctx, int32_t count, Value **args, int32_
  * included) has no code. Neither handler trims its arguments. As with the
  * string functions, the NULL literal counts as NULL and a call with too few
  * arguments returns null with nothing posted.
- * ------------------------------------------------------------------------ */
+ * @{
+ */
 
 /**
  * \brief SOUNDEX(text): the text's four-character code, VT_CHAR of length 4; NULL when the text
@@ -1659,6 +1678,8 @@ QN_API Value *func_soundex(ExecContext *ctx, int32_t count, Value **args, int32_
  */
 QN_API Value *func_difference(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                               void *eval_data, const FunctionInfo *info);
+
+/** @} */
 
 QN_END_DECLS
 

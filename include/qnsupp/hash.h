@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_hash qnsupp/hash.h - chained hash tables keyed by zero-terminated texts.
  *
- * Sources: src/foundation/hash.cpp.
+ * \details Sources: src/foundation/hash.cpp.
  *
  * For drivers that find things by name (catalog entries, prepared objects).
  * A table stores the caller's key pointer and one data word per item and

@@ -1,17 +1,14 @@
 /**
- * \defgroup qnsupp_interval qnsupp/interval.h - SQL interval arithmetic and datetime plus or minus
+ * \defgroup qnsupp_interval qnsupp/interval.h - SQL interval arithmetic and datetime plus or minus interval: interval structures reduced to one count and back, the type of a combined interval, the evaluator entry point for interval operators on value nodes, interval comparison, and the datetime additions behind TIMESTAMPADD and the date and time functions.
  *
- * interval: interval structures reduced to one count and back, the type of
- * a combined interval, the evaluator entry point for interval operators on
- * value nodes, interval comparison, and the datetime additions behind
- * TIMESTAMPADD and the date and time functions.
- * Sources: src/arith/interval.cpp, src/arith/interval_ops.cpp.
+ * \details Sources: src/arith/interval.cpp, src/arith/interval_ops.cpp.
  *
  * Interval structure: SQL_INTERVAL_STRUCT (sqltypes.h). interval_type is the
  * ODBC interval code 1..13; interval_sign is 1 for a negative interval and 0
  * for a positive one; the fields hold magnitudes. The fraction is in
  * nanoseconds (0..999,999,999) for intervals and timestamps alike.
  *
+ * \verbatim
  *   code type              fields                    base unit  multiplier
  *    1   YEAR              year                      month      12
  *    2   MONTH             month                     month      1
@@ -26,6 +23,7 @@
  *   11   HOUR TO MINUTE    hour, minute              second     0
  *   12   HOUR TO SECOND    hour .. second, fraction  second     0
  *   13   MINUTE TO SECOND  minute, second, fraction  second     0
+ * \endverbatim
  *
  * Codes 1, 2 and 7 form the year-month class (value type VT_INTERVAL_YM,
  * 13), the others the day-time class (VT_INTERVAL_DS, 14). Any other code

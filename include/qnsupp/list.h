@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_list qnsupp/list.h - doubly linked lists of untyped data words.
  *
- * Sources: src/foundation/list.cpp.
+ * \details Sources: src/foundation/list.cpp.
  *
  * The library's one general container: parse trees keep their columns,
  * tables, arguments and statements in it, a parsed connection string keeps

@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_literal qnsupp/literal.h - value nodes from the literals of a SQL statement.
  *
- * Sources: src/parse/literal.cpp, src/parse/literal_interval.cpp.
+ * \details Sources: src/parse/literal.cpp, src/parse/literal_interval.cpp.
  *
  * A driver's lexer isolates each literal (numbers, quoted strings, bit and
  * hexadecimal strings, date, time and timestamp literals, interval literals,

@@ -1,8 +1,7 @@
 /**
- * \defgroup qnsupp_longdata qnsupp/longdata.h - long buffers: long character and binary values
+ * \defgroup qnsupp_longdata qnsupp/longdata.h - long buffers: long character and binary values (value types VT_LONG_CHAR and VT_LONG_BINARY) kept in spill files.
  *
- * (value types VT_LONG_CHAR and VT_LONG_BINARY) kept in spill files.
- * Sources: src/longdata/longdata.cpp.
+ * \details Sources: src/longdata/longdata.cpp.
  *
  * A long buffer keeps its value in a temporary spill file of its own from
  * the moment it is made: pieces are appended at the end of the file, then

@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_nodes qnsupp/nodes.h - parse-tree nodes and the value node.
  *
- * Sources: src/values/nodes.cpp.
+ * \details Sources: src/values/nodes.cpp.
  *
  * Everything the library and its drivers build as a tree is a node: a block
  * from a memory handle whose first word, kind, says what it is. Nodes are

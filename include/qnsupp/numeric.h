@@ -1,9 +1,7 @@
 /**
- * \defgroup qnsupp_numeric qnsupp/numeric.h - exact numerics: the ODBC numeric structure, its
+ * \defgroup qnsupp_numeric qnsupp/numeric.h - exact numerics: the ODBC numeric structure, its conversions to and from integers, doubles and decimal text, and exact arithmetic on it.
  *
- * conversions to and from integers, doubles and decimal text, and exact
- * arithmetic on it.
- * Sources: src/arith/numeric.cpp, src/arith/numeric_arith.cpp.
+ * \details Sources: src/arith/numeric.cpp, src/arith/numeric_arith.cpp.
  *
  * A SQL_NUMERIC_STRUCT (sqltypes.h) holds an unsigned 128-bit magnitude
  * (val, least significant byte first), a sign (1 positive, 0 negative; any

@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_registry qnsupp/registry.h - the profile store: settings in an odbc.ini file.
  *
- * Sources: src/config/registry.cpp (handles, reads), registry_write.cpp,
+ * \details Sources: src/config/registry.cpp (handles, reads), registry_write.cpp,
  * registry_cache.cpp.
  *
  * The profile file is a text file in the INI style with three kinds of

@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_strfunc qnsupp/strfunc.h - ODBC-style buffer copies and small text helpers.
  *
- * Sources: src/foundation/strfunc.cpp.
+ * \details Sources: src/foundation/strfunc.cpp.
  *
  * ODBC hands text back to applications through caller buffers. The copies
  * here are the one place where that convention is carried out:

@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_trace qnsupp/trace.h - the trace log: one line of text per driver event.
  *
- * Sources: src/diag/trace.cpp.
+ * \details Sources: src/diag/trace.cpp.
  *
  * An entry is a prefix "[pid]file@line" (line at least four digits,
  * zero-filled), blanks up to column 30, ":", the body produced from a

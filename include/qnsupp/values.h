@@ -1,15 +1,13 @@
 /**
- * \defgroup qnsupp_values qnsupp/values.h - the typed SQL value held in a value node (Value,
+ * \defgroup qnsupp_values qnsupp/values.h - the typed SQL value held in a value node (Value, qnsupp/nodes.h): conversions to and from ODBC types and the dm record, readers and writers, duplication, sharing and release, comparison, and rendering as SQL literal text.
  *
- * qnsupp/nodes.h): conversions to and from ODBC types and the dm record,
- * readers and writers, duplication, sharing and release, comparison, and
- * rendering as SQL literal text.
- * Sources: src/values/values.cpp, src/values/values_compare.cpp,
+ * \details Sources: src/values/values.cpp, src/values/values_compare.cpp,
  * src/values/values_text.cpp.
  *
  * The dm record is the flat form in which drivers keep a value in a row
  * buffer. It is read and written byte by byte (no alignment is assumed;
  * integers are in the host's byte order):
+ * \verbatim
  *   offset 0   int32 length: SQL_NULL_DATA (-1) for a null value, else the
  *              number of data bytes that follow (any negative length reads
  *              as null);
@@ -22,6 +20,7 @@
  *              VT_NUMERIC 19; both interval types 28 (the structure with
  *              its padding). Types without a dm form (VT_NULL, the keyword
  *              placeholders 15 to 18, the long types) have none: length 0.
+ * \endverbatim
  *
  * Rules shared by every call of this family, stated once here:
  *  - The readers never fail: a null value (null_indicator not 0), a null

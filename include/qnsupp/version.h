@@ -1,7 +1,7 @@
 /**
  * \defgroup qnsupp_version qnsupp/version.h - the version of libqnsupp a driver was compiled against.
  *
- * Sources: src/foundation/version.cpp. The version is kept here only: CMake
+ * \details Sources: src/foundation/version.cpp. The version is kept here only: CMake
  * reads it for the project version and the SONAME.
  *
  * The macros give the version of these headers; qn_version gives the version
