@@ -85,7 +85,7 @@ typedef struct con_str {
  *
  * The pairs of a previous content stay in their memory handle.
  *
- * \param[in] cs null allowed (nothing happens).
+ * \param[out] cs null allowed (nothing happens).
  */
 QN_API void init_con_str(con_str *cs);
 
@@ -100,13 +100,13 @@ QN_API void init_con_str(con_str *cs);
  * found through an index of the keywords seen, which lives only during the call and comes from
  * the system allocator).
  *
+ * \param[out] cs the con_str to fill, first made empty; required (null gives
+ *   QN_CONNSTR_BAD_ARGUMENT).
  * \param[in] memory required.
  * \param[in] text null reads as "".
  * \param[in] length the number of bytes of text, or SQL_NTS (-3) when text is zero-terminated;
  * with a count the text ends at length bytes or at the first zero byte before that, and no byte
  * beyond is read.
- * \param[out] cs the con_str to fill, first made empty; required (null gives
- *   QN_CONNSTR_BAD_ARGUMENT).
  * \param[in] flags QN_CONSTR_NO_DEFAULT_DSN (bit 0) or 0.
  *
  * \return QN_OK; QN_CONNSTR_BAD_ARGUMENT for a null cs or a negative length other than SQL_NTS
@@ -124,10 +124,10 @@ QN_API int parse_connection_string(con_str *cs, mem_handle *memory, const char *
  * Cost: the list is searched for the keyword, so building a list of n pairs with append_pair
  * takes time quadratic in n; parse_connection_string does not.
  *
- * \param[in] keyword null reads as "".
- * \param[in] memory required.
  * \param[in,out] cs the pair list; null gives QN_CONNSTR_BAD_ARGUMENT.
+ * \param[in] keyword null reads as "".
  * \param[in] value copied; null gives QN_CONNSTR_NO_VALUE.
+ * \param[in] memory required.
  *
  * \return QN_OK when added or replaced, QN_CONNSTR_NO_VALUE when value is null (nothing done),
  * QN_CONNSTR_BAD_ARGUMENT for a null cs, QN_CONNSTR_NO_MEMORY when memory is exhausted (nothing
@@ -156,9 +156,9 @@ QN_API const char *get_attribute_value(const con_str *cs, const char *keyword);
  * pairs only: the text stops before the first pair that would make it longer than length
  * characters.
  *
+ * \param[in] cs null allowed.
  * \param[out] buffer it must hold length characters plus the terminator (length + 1 bytes).
  * \param[in] length a negative value reads as 0.
- * \param[in] cs null allowed.
  *
  * \return buffer (the empty text for an empty or null cs), or null when buffer is null.
  */
@@ -187,9 +187,9 @@ QN_API char *generate_connection_string_ex(const con_str *cs, char *buffer);
  * not, the list ends there (the entries written stay valid). An empty or null cs writes two
  * terminators.
  *
- * \param[in] length bytes in buffer.
  * \param[in] cs null allowed.
  * \param[out] buffer null allowed; length bytes.
+ * \param[in] length bytes in buffer.
  *
  * \return buffer, or null (nothing written) when buffer is null or length is below 2.
  */
@@ -203,9 +203,9 @@ QN_API char *generate_connection_string_config(const con_str *cs, char *buffer, 
  * last). When the merge's index cannot be allocated it falls back to searching target for every
  * pair, with the same result.
  *
+ * \param[in,out] target the list that receives source's pairs.
  * \param[in] source null allowed (nothing happens); source may be target.
  * \param[in] memory target's.
- * \param[in,out] target the list that receives source's pairs.
  *
  * Allocation failure: a pair whose value could not be copied keeps its old value, a name that
  * could not be added is left out.

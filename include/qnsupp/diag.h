@@ -227,7 +227,7 @@ QN_API void ClearErrorHeader(ErrorHeader *header);
  *
  * The pointer is invalid afterwards.
  *
- * \param[in] header null allowed.
+ * \param[in,out] header null allowed.
  */
 QN_API void FreeErrorHeader(ErrorHeader *header);
 
@@ -258,15 +258,15 @@ QN_API void SetErrorCount(ErrorHeader *header, int32_t count);
  * either failure is posted whole in the header's ready record instead, while that record is not
  * already posted (opening comment).
  *
+ * \param[in,out] header the header the record goes to; null allowed (nothing happens).
  * \param[in] class_origin QN_CLASS_ODBC3 (1) or any other value for "ISO 9075".
+ * \param[in] column_number SQL_DIAG_COLUMN_NUMBER of the record.
  * \param[in] origin null gives QN_DIAG_DEFAULT_ORIGIN; copied literally.
+ * \param[in] native_error SQL_DIAG_NATIVE of the record.
+ * \param[in] row_number SQL_DIAG_ROW_NUMBER of the record.
  * \param[in] subclass_origin,sqlstate copied (null reads as ""); on a header whose odbc_version
  * is not 3 the sqlstate is first translated through map_table.
  * \param[in] format printf-style, with its arguments; null reads as "".
- * \param[in,out] header the header the record goes to; null allowed (nothing happens).
- * \param[in] column_number SQL_DIAG_COLUMN_NUMBER of the record.
- * \param[in] native_error SQL_DIAG_NATIVE of the record.
- * \param[in] row_number SQL_DIAG_ROW_NUMBER of the record.
  */
 QN_API void PostError(ErrorHeader *header, int32_t class_origin, int32_t column_number,
                       const char *origin, int32_t native_error, int32_t row_number,
@@ -297,13 +297,13 @@ QN_API void PostDalError(void *object, const char *origin, int32_t native_error,
 /**
  * \brief Answers SQLGetDiagRec from record record_number (1 is the oldest).
  *
+ * \param[in] header the header read; null gives SQL_ERROR.
+ * \param[in] record_number the record, 1 .. record_count.
  * \param[out] sqlstate null allowed, room for 6 bytes: the state and a null.
  * \param[out] native_error null allowed.
  * \param[out] message null allowed, buffer_length bytes.
- * \param[out] text_length null allowed, the full message length (low 16 bits).
- * \param[in] header the header read; null gives SQL_ERROR.
- * \param[in] record_number the record, 1 .. record_count.
  * \param[in] buffer_length the size of message in bytes, terminator included.
+ * \param[out] text_length null allowed, the full message length (low 16 bits).
  * \retval SQL_NO_DATA when record_number > record_count,
  * \retval SQL_ERROR when it is below 1 (or header is null), else
  * \retval SQL_SUCCESS when the message fitted and
@@ -326,10 +326,10 @@ QN_API SQLRETURN GetDiagRec(ErrorHeader *header, int32_t record_number, SQLCHAR 
  * \param[in] handle_type SQL_HANDLE_ENV/DBC/STMT/DESC; the statement-only fields
  * (SQL_DIAG_ROW_COUNT, SQL_DIAG_DYNAMIC_FUNCTION, SQL_DIAG_DYNAMIC_FUNCTION_CODE,
  * SQL_DIAG_CURSOR_ROW_COUNT) need SQL_HANDLE_STMT.
- * \param[in] record_number 0 for header fields; record fields need 1 .. record_count.
- * \param[out] value null allowed (nothing is written).
  * \param[in] header the header read; null gives SQL_ERROR.
+ * \param[in] record_number 0 for header fields; record fields need 1 .. record_count.
  * \param[in] identifier the SQL_DIAG_* field to answer.
+ * \param[out] value null allowed (nothing is written).
  * \param[in] buffer_length the size of value in bytes for a text answer, terminator included.
  * \param[out] string_length null allowed; receives the full length of a text answer.
  *

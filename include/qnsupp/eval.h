@@ -65,7 +65,7 @@ typedef struct ExecContext ExecContext;
  *
  * \param[in] left,right required; when neither is VT_NUMERIC the result is left untouched.
  * \param[out] result required.
- * \param[in] context the evaluation's context, null allowed (see above).
+ * \param[in,out] context the evaluation's context, null allowed (see above).
  * \param[in] op QN_OP_* code.
  */
 QN_API void numeric_operation(const Value *left, const Value *right, Value *result,
@@ -82,7 +82,7 @@ QN_API void numeric_operation(const Value *left, const Value *right, Value *resu
  *
  * \param[in] left,right required.
  * \param[out] result required.
- * \param[in] context null allowed (see above).
+ * \param[in,out] context null allowed (see above).
  * \param[in] op QN_OP_* code.
  */
 QN_API void bigint_operation(const Value *left, const Value *right, Value *result,

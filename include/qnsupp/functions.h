@@ -328,7 +328,8 @@ QN_API void sql92_get_function_arg_range(int32_t id, int32_t *least, int32_t *gr
  *    nothing was posted.
  *
  * \param[in] info required: a catalogue descriptor or the caller's copy of one.
- * \param[in] ctx,count,args as the handler takes them (opening comment).
+ * \param[in,out] ctx as the handler takes it (opening comment).
+ * \param[in] count,args as the handler takes them (opening comment).
  * \param[in] ifnull_only non-zero runs only IFNULL: for any other handler nothing runs and the
  * result is null (the caller evaluates the arguments and calls again with 0).
  * \param[in] eval_data handed on to the handler.

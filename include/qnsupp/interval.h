@@ -103,9 +103,9 @@ QN_API int32_t get_base_value(const SQL_INTERVAL_STRUCT *iv, int32_t *fraction);
  * nanoseconds as fraction. Fields the type does not use are not written; for a code outside 1..13
  * only the sign is written. No other field of the node changes.
  *
- * \param[in,out] result required.
  * \param[in] total the whole amount: months, or seconds.
  * \param[in] fraction nanoseconds added to total (any sign).
+ * \param[in,out] result required.
  */
 QN_API void normalise_interval(int32_t total, int32_t fraction, Value *result);
 
@@ -174,7 +174,7 @@ QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv);
  * \param[in] a,b a null pointer, a null value (null_indicator not 0) and the NULL literal
  *            (VT_NULL) are NULL operands.
  * \param[out] result required; may be a or b.
- * \param[in] ctx null allowed; used only for the error exit of a datetime field overflow (below).
+ * \param[in,out] ctx null allowed; used only for the error exit of a datetime field overflow (below).
  * \param[in] op 1 add, 2 subtract.
  */
 QN_API void interval_operation(const Value *a, const Value *b, Value *result, ExecContext *ctx,
@@ -212,9 +212,9 @@ QN_API int compare_interval(const Value *a, const Value *b);
  * year, month and day; a time its hour, minute and second (the day carry is lost); otherwise all
  * seven fields.
  *
+ * \param[out] result required; may be src.
  * \param[in] src required: a date (7) reads as that day at 00:00:00, a time (8) as that time with
  * year 0, any other type as a timestamp.
- * \param[out] result required; may be src.
  * \param[in] months months to add (any sign).
  * \param[in] seconds seconds to add (any sign).
  * \param[in] fraction nanoseconds to add (any sign).
@@ -244,11 +244,11 @@ QN_API void timestamp_add_noconvert(Value *result, const Value *src, int32_t mon
  * them in its timestamp time-of-day fields, with fraction 0 and the date kept. No other field of
  * result changes.
  *
+ * \param[in,out] result required; may be src.
  * \param[in] src required: the time of a time (8), 00:00:00 for a date (7), the time of day of
  * any other type as a timestamp.
  * \param[in] seconds signed.
  * \param[in] fraction nanoseconds; only its whole seconds (truncated toward zero) count.
- * \param[in,out] result required; may be src.
  */
 QN_API void time_add(Value *result, const Value *src, int32_t seconds, int32_t fraction);
 
@@ -264,9 +264,9 @@ QN_API void time_add(Value *result, const Value *src, int32_t seconds, int32_t f
  * otherwise the result's timestamp fields receive the date with time of day 00:00:00 and fraction
  * 0. No other field of result changes.
  *
+ * \param[in,out] result required; may be src.
  * \param[in] src required: a date (7) or the date of a timestamp (other types); a time (8) reads
  * as year 0.
- * \param[in,out] result required; may be src.
  * \param[in] months months to add (any sign).
  * \param[in] days days to add (any sign).
  */

@@ -63,9 +63,9 @@ typedef int (*ListEnumerateFn)(void *data, void *user, int last);
  *
  * Callers store the result back: list = ListAppend(x, list, memory).
  *
+ * \param[in] data the caller's data word, stored as given and never interpreted.
  * \param[in,out] list null allowed: then a new header is allocated from memory.
  * \param[in] memory required; the element (and a new header) come from it.
- * \param[in] data the caller's data word, stored as given and never interpreted.
  *
  * \return the list (the argument, or the new header).
  *

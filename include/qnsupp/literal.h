@@ -121,8 +121,8 @@ QN_API Value *MakeLiteral(int literal_class, const char *text, mem_handle *memor
  *
  * Any other class gives a value with value_type 0.
  *
- * \param[in] text not read.
  * \param[in] literal_class QN_LIT_CURRENT_TIMESTAMP (10) or QN_LIT_CURRENT_TIME (11).
+ * \param[in] text not read.
  * \param[in] precision the fractional seconds precision.
  * \param[in] memory the memory handle the value comes from.
  *

@@ -221,9 +221,9 @@ QN_API int32_t long_buffer_length(const long_buffer *buffer);
  *
  * Release with file_close.
  *
+ * \param[in] profile null allowed.
  * \param[out] path null allowed, at least QN_LONG_PATH_SIZE bytes: receives the name the file was
  * created under.
- * \param[in] profile null allowed.
  *
  * \return a stream open for reading and writing, or null when the path does not fit, the
  * directory is missing or not writable, or memory is exhausted.

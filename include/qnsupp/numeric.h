@@ -175,8 +175,8 @@ QN_API int numeric_to_double(const SQL_NUMERIC_STRUCT *num, double *out);
  *
  * \param[in] num required.
  * \param[out] buffer null allowed.
- * \param[out] full_length null allowed, receives the full text length without the terminator.
  * \param[in] buffer_length its size in bytes including the terminator.
+ * \param[out] full_length null allowed, receives the full text length without the terminator.
  *
  * \return 0 when the text fitted, 1 when it was cut to buffer_length - 1 bytes (see
  * copy_str_bufferl, qnsupp/strfunc.h).
@@ -288,7 +288,7 @@ QN_API int mult_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b);
  *
  * \param[in,out] a required.
  * \param[in] b required (may be a).
- * \param[in] context the evaluation's execution context, null allowed.
+ * \param[in,out] context the evaluation's execution context, null allowed.
  *
  * \return 0; -2 with a unchanged when the rounded quotient exceeds 2^128 - 1.
  */

@@ -180,11 +180,11 @@ QN_API const char *registry_error(profile_handle *handle);
  * the value if the key is found (cut to size - 1 characters, white space removed from the end of
  * what was copied).
  *
+ * \param[in,out] handle the profile handle; its error_text is set on failure; null gives -1.
  * \param[in] kind 0, 1 or 2 (see above).
  * \param[in] section,key required texts.
  * \param[in] def the default (null reads as "").
  * \param[out] buffer,size the result area, size in bytes including the terminator.
- * \param[in] handle the profile handle; null gives -1.
  * \return 0, also when the section or key is missing; -1 when the file cannot be opened or read
  * ("Failed to open %s for input, %s" or "Failed to read %s, %s" with the path and the system's
  * error text), for a null handle, section or key ("No section or key given"), or after a refused
@@ -211,13 +211,13 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
  * previous content (the backup may be missing or, when even the clean-up failed, hold the new
  * content). After a success the backup holds the previous content.
  *
+ * \param[in,out] handle the profile handle; its error_text is set on failure.
+ * \param[in] kind 0, 1 or 2, as for get_profile_string.
+ * \param[in] section the section's name.
  * \param[in] key required, must not start with '#', '[', '{' or '(', end in white space, or hold
  *            '=' or a line break.
  * \param[in] value null reads as "", must not hold a line break; "key = value" must fit in 255
  *            characters, so that a later read finds it whole.
- * \param[in,out] handle the profile handle; its error_text is set on failure.
- * \param[in] kind 0, 1 or 2, as for get_profile_string.
- * \param[in] section the section's name.
  * \return QN_OK, or QN_PROFILE_FAILED with error_text set: "Failed to rename %s to %s, %s" (path,
  * backup name, system error) when the profile file does not exist, "Failed to open %s for input,
  * %s" when it cannot be read, "Failed to open %s for output, %s" when a new file cannot be
@@ -234,7 +234,8 @@ QN_API int set_profile_string(profile_handle *handle, int kind, const char *sect
  * installed), or from section "default" of kind 0 when no data source is named; the default text
  * is empty.
  *
- * \param[in] handle the profile handle naming the data source.
+ * \param[in,out] handle the profile handle naming the data source; its error_text is set on
+ *   failure.
  * \param[in] key the key to read.
  * \param[out] buffer the result area.
  * \param[in] size size of buffer in bytes including the terminator.

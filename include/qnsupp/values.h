@@ -415,8 +415,8 @@ QN_API const char *value_as_text(const Value *value, char *buffer);
  * binary_prefix, the bytes in hexadecimal, binary_suffix; otherwise '' (no prefix or suffix).
  * Every other type as value_as_text (into the buffer). Prefixes and suffixes: null reads as the empty text.
  *
- * \param[out] buffer the size value_as_text needs plus the lengths of the prefix and suffix used.
  * \param[in] value null allowed (writes "NULL").
+ * \param[out] buffer the size value_as_text needs plus the lengths of the prefix and suffix used.
  * \param[in] date_prefix,date_suffix the text before and after a date; null reads as "".
  *  * \param[in] time_prefix,time_suffix the text before and after a time; null reads as "".
  *  * \param[in] timestamp_prefix,timestamp_suffix the text before and after a timestamp; null
