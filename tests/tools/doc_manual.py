@@ -7,7 +7,8 @@ src/libqnsupp.map:
   - doxygen printed no warning (an undocumented parameter or result of a
     documented function, a \\param naming no parameter, a malformed
     command) and exited 0;
-  - every exported symbol has its page man3/<symbol>.3 and a comment, and
+  - every exported symbol has its page man3/<symbol>.3 (a link page names
+    a page that exists) and a comment, and
     every exported function a brief summary;
   - every exported function documents each of its parameters with a
     \\param that gives its direction ([in], [out] or [in,out]), and, unless
@@ -139,6 +140,11 @@ def check(root, doxygen, out):
             continue
         if not page:
             faults.append('%s: no man page man3/%s.3' % (name, name))
+        else:
+            with open(os.path.join(man_dir, name + '.3'), encoding='utf-8') as f:
+                first = f.readline().split()
+            if first[:1] == ['.so'] and not os.path.isfile(os.path.join(man_dir, '..', first[1])):
+                faults.append('%s: man3/%s.3 sources %s, which is not there' % (name, name, first[1]))
         if not documented:
             faults.append('%s: not documented' % name)
             continue
