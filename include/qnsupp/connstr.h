@@ -109,9 +109,11 @@ QN_API void init_con_str(con_str *cs);
  * beyond is read.
  * \param[in] flags QN_CONSTR_NO_DEFAULT_DSN (bit 0) or 0.
  *
- * \return QN_OK; QN_CONNSTR_BAD_ARGUMENT for a null cs or a negative length other than SQL_NTS
- * (cs is left empty); QN_CONNSTR_NO_MEMORY when memory is exhausted (cs is left empty and the
- * pairs made so far are released).
+ * \retval QN_OK cs holds the pairs;
+ * \retval QN_CONNSTR_BAD_ARGUMENT for a null cs or a negative length other than SQL_NTS (cs is
+ *         left empty);
+ * \retval QN_CONNSTR_NO_MEMORY when memory is exhausted (cs is left empty and the pairs made so
+ *         far are released).
  */
 QN_API int parse_connection_string(con_str *cs, mem_handle *memory, const char *text,
                                    int32_t length, int flags);
@@ -129,9 +131,10 @@ QN_API int parse_connection_string(con_str *cs, mem_handle *memory, const char *
  * \param[in] value copied; null gives QN_CONNSTR_NO_VALUE.
  * \param[in] memory required.
  *
- * \return QN_OK when added or replaced, QN_CONNSTR_NO_VALUE when value is null (nothing done),
- * QN_CONNSTR_BAD_ARGUMENT for a null cs, QN_CONNSTR_NO_MEMORY when memory is exhausted (nothing
- * changed).
+ * \retval QN_OK when added or replaced,
+ * \retval QN_CONNSTR_NO_VALUE when value is null (nothing done),
+ * \retval QN_CONNSTR_BAD_ARGUMENT for a null cs,
+ * \retval QN_CONNSTR_NO_MEMORY when memory is exhausted (nothing changed).
  */
 QN_API int append_pair(con_str *cs, const char *keyword, const char *value, mem_handle *memory);
 

@@ -54,8 +54,11 @@ QN_BEGIN_DECLS
  * \param[in,out] statement required, with its connection.
  * \param[in] name required.
  *
- * \return QN_CURSOR_OK; QN_CURSOR_TOO_LONG when name has QN_CURSOR_NAME_SIZE characters or more,
- * QN_CURSOR_NO_MEMORY when the list cannot grow, and QN_CURSOR_BAD_ARGUMENT for null arguments:
+ * \retval QN_CURSOR_OK the statement carries the name;
+ * \retval QN_CURSOR_TOO_LONG when name has QN_CURSOR_NAME_SIZE characters or more,
+ * \retval QN_CURSOR_NO_MEMORY when the list cannot grow, and
+ * \retval QN_CURSOR_BAD_ARGUMENT for null arguments:
+ *
  * in all three the statement keeps its old name and the list is unchanged.
  */
 QN_API int insert_cursor_name(driver_statement *statement, const char *name);

@@ -140,15 +140,14 @@ QN_API long_buffer *clone_long_buffer(long_buffer *buffer, mem_handle *memory);
  * \param[in] length bytes, or SQL_NTS for a zero-terminated text (refused for a SQL_LONGVARBINARY
  * buffer).
  *
- * \return QN_OK when every byte has been written to the spill file (no byte waits in a stream
- * buffer for a later flush).
+ * \retval QN_OK when every byte has been written to the spill file (no byte waits in a stream
+ *         buffer for a later flush).
+ * \retval QN_LONG_SHORT_WRITE with the buffer unchanged for SQL_NTS on a binary buffer, for any
+ *         other negative length, for a null data with a length above 0, for a piece that would
+ *         take the total past INT32_MAX bytes, and when the value does not end where the spill
+ *         file ends (an earlier append lost bytes, or another holder of the file appended since).
  *
- * \return QN_LONG_SHORT_WRITE with the buffer unchanged for SQL_NTS on a binary buffer, for any
- * other negative length, for a null data with a length above 0, for a piece that would take the
- * total past INT32_MAX bytes, and when the value does not end where the spill file ends (an
- * earlier append lost bytes, or another holder of the file appended since).
- *
- * \return QN_LONG_SHORT_WRITE when the file took fewer bytes than given, as on a full file
+ * Returns QN_LONG_SHORT_WRITE also when the file took fewer bytes than given, as on a full file
  * system: length has grown by the whole piece then, every later append is refused and every
  * extraction from the start of the value reports QN_LONG_READ_ERROR.
  */
@@ -178,11 +177,11 @@ QN_API void rewind_long_buffer(long_buffer *buffer);
  * \param[in] binary non-zero: out holds out_length bytes of data and no terminator; 0: out holds
  * at most out_length - 1 bytes and a terminator.
  *
- * \return QN_OK when the rest of the value fitted (position reaches length; a value already read
- * to its end gives QN_OK, length 0 and, for text, an empty text), QN_TRUNCATED when more follows
- * (position grows by the bytes copied), QN_LONG_READ_ERROR when the file gave fewer bytes, and at
- * position 0 when the file holds fewer than length bytes because an append failed (position is
- * not advanced).
+ * \retval QN_OK when the rest of the value fitted (position reaches length; a value already
+ *         read to its end gives QN_OK, length 0 and, for text, an empty text),
+ * \retval QN_TRUNCATED when more follows (position grows by the bytes copied),
+ * \retval QN_LONG_READ_ERROR when the file gave fewer bytes, and at position 0 when the file
+ *         holds fewer than length bytes because an append failed (position is not advanced).
  */
 QN_API int extract_from_long_buffer(long_buffer *buffer, char *out, int32_t out_length,
                                     int32_t *total_length, int binary);

@@ -178,8 +178,9 @@ QN_API int numeric_to_double(const SQL_NUMERIC_STRUCT *num, double *out);
  * \param[in] buffer_length its size in bytes including the terminator.
  * \param[out] full_length null allowed, receives the full text length without the terminator.
  *
- * \return 0 when the text fitted, 1 when it was cut to buffer_length - 1 bytes (see
- * copy_str_bufferl, qnsupp/strfunc.h).
+ * \retval 0 when the text fitted,
+ * \retval 1 when it was cut to buffer_length - 1 bytes (see copy_str_bufferl,
+ *         qnsupp/strfunc.h).
  */
 QN_API int numeric_to_string(const SQL_NUMERIC_STRUCT *num, char *buffer, int32_t buffer_length,
                              int32_t *full_length);
@@ -195,9 +196,13 @@ QN_API int numeric_to_string(const SQL_NUMERIC_STRUCT *num, char *buffer, int32_
  * \param[in] precision stored as given.
  * \param[in] scale the scale of a text without fraction digits.
  *
- * \return 0; -1 for malformed text, a result scale above 127, or a precision or scale out of
- * range; -2 when the magnitude exceeds 2^128 - 1 (the text has more than 39 significant digits,
- * or 39 above 340282366920938463463374607431768211455). num is changed only on 0.
+ * \retval 0 (QN_OK) num holds the number;
+ * \retval -1 (QN_NUMERIC_MALFORMED) for malformed text, a result scale above 127, or a precision
+ *         or scale out of range;
+ * \retval -2 (QN_NUMERIC_OVERFLOW) when the magnitude exceeds 2^128 - 1 (the text has more than 39
+ *         significant digits, or 39 above 340282366920938463463374607431768211455).
+ *
+ * num is changed only on 0.
  */
 QN_API int string_to_numeric(const char *text, SQL_NUMERIC_STRUCT *num, int precision, int scale);
 
@@ -270,8 +275,10 @@ QN_API int subtract_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b);
  * \param[in,out] a required.
  * \param[in] b required (may be a).
  *
- * \return 0; -2 when the product exceeds 2^128 - 1 (a holds its low 128 bits with the sign, scale
- * and precision above); -2 with a unchanged when the sum of the scales lies outside -128..127.
+ * \retval 0 (QN_OK) a holds the product;
+ * \retval -2 (QN_NUMERIC_OVERFLOW) when the product exceeds 2^128 - 1 (a holds its low 128 bits
+ *         with the sign, scale and precision above); -2 with a unchanged when the sum of the
+ *         scales lies outside -128..127.
  */
 QN_API int mult_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b);
 
@@ -290,7 +297,8 @@ QN_API int mult_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b);
  * \param[in] b required (may be a).
  * \param[in,out] context the evaluation's execution context, null allowed.
  *
- * \return 0; -2 with a unchanged when the rounded quotient exceeds 2^128 - 1.
+ * \retval 0 (QN_OK) a holds the quotient;
+ * \retval -2 (QN_NUMERIC_OVERFLOW) with a unchanged when the rounded quotient exceeds 2^128 - 1.
  */
 QN_API int div_numeric(SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT *b, ExecContext *context);
 

@@ -185,10 +185,11 @@ QN_API const char *registry_error(profile_handle *handle);
  * \param[in] section,key required texts.
  * \param[in] def the default (null reads as "").
  * \param[out] buffer,size the result area, size in bytes including the terminator.
- * \return 0, also when the section or key is missing; -1 when the file cannot be opened or read
- * ("Failed to open %s for input, %s" or "Failed to read %s, %s" with the path and the system's
- * error text), for a null handle, section or key ("No section or key given"), or after a refused
- * path (see set_config); the buffer then holds the default.
+ * \retval 0 also when the section or key is missing;
+ * \retval -1 when the file cannot be opened or read ("Failed to open %s for input, %s" or "Failed
+ *         to read %s, %s" with the path and the system's error text), for a null handle, section
+ *         or key ("No section or key given"), or after a refused path (see set_config); the
+ *         buffer then holds the default.
  */
 QN_API int get_profile_string(profile_handle *handle, int kind, const char *section,
                               const char *key, const char *def, char *buffer, int size);
