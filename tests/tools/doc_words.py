@@ -15,8 +15,9 @@ a word it replaced:
 "Returns" and "Return" are one word for this count, as are "Requires",
 "Requirements" and "Requirement".
 
-Exits 1 and names each header or function with the words it lost, with how
-many of each.
+The code outside the comments must be the same token for token: only comments
+may change. Exits 1 and names each header or function with the words it lost,
+with how many of each, and each header whose code changed.
 
     doc_words.py OLD_REV [--new NEW_REV] [--root DIR]
     doc_words.py --self-test
@@ -78,6 +79,10 @@ def file_words(source):
     return total
 
 
+def code_of(source):
+    return ' '.join(COMMENT.sub(' ', source).split())
+
+
 def lost(old, new):
     return {w: n - new.get(w, 0) for w, n in old.items() if new.get(w, 0) < n}
 
@@ -89,6 +94,8 @@ def compare(old_files, new_files):
         if path not in new_files:
             continue
         old, new = old_files[path], new_files[path]
+        if code_of(old) != code_of(new):
+            faults.append('%s: code outside the comments changed' % path)
         missing = lost(file_words(old), file_words(new))
         if missing:
             faults.append('%s: words lost: %s' % (path, describe(missing)))
@@ -150,6 +157,10 @@ def self_test():
     if compare(old, no_direction) != ['a.h: words lost: in', 'a.h: f: words lost: in']:
         print('self-test: a lost direction not reported: %s' % compare(old, no_direction))
         ok = False
+    code = {'a.h': kept['a.h'].replace('int x', 'long x')}
+    if compare(old, code) != ['a.h: code outside the comments changed']:
+        print('self-test: a changed declaration not reported: %s' % compare(old, code))
+        ok = False
     print('self-test %s' % ('passed' if ok else 'FAILED'))
     return 0 if ok else 1
 
@@ -172,7 +183,7 @@ def main():
     for f in faults:
         print(f)
     n_fn = sum(len(function_comments(t)) for t in old.values())
-    print('%d headers, %d function comments compared: %d with words lost' %
+    print('%d headers, %d function comments compared: %d faults' %
           (len([p for p in old if p in new]), n_fn, len(faults)))
     return 1 if faults else 0
 
