@@ -725,7 +725,8 @@ QN_API Value *func_space(ExecContext *ctx, int32_t count, Value **args, int32_t 
  * \param[in] ifnull_only,eval_data,info handed on by execute_function; not read here.
  *
  * \return the result, a new value node from ctx->memory; null when it cannot be allocated
- *         when too few arguments are given, or for a non-NULL x of any other type (the family's shared rules).
+ *         when too few arguments are given, or for a non-NULL x of any other type (the family's
+ * shared rules).
  */
 QN_API Value *func_abs(ExecContext *ctx, int32_t count, Value **args, int32_t ifnull_only,
                        void *eval_data, const FunctionInfo *info);

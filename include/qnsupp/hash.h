@@ -103,7 +103,8 @@ QN_API hash_item *qn_find_hash_item(const char *key, hash_table *table);
  * \param[in] key the item's key, stored as given (not copied); it must live as long as the item.
  * \param[in,out] table the table the item goes into; null gives null.
  *
- * \return the item (the existing one or the new one); null, changing nothing, when table is null (no table is made behind the caller's back)
+ * \return the item (the existing one or the new one); null, changing nothing, when table is null
+ * (no table is made behind the caller's back)
  * or the item cannot be allocated.
  */
 QN_API hash_item *qn_add_hash_item(const char *key, hash_table *table);

@@ -174,7 +174,8 @@ QN_API int32_t get_multiplier(const SQL_INTERVAL_STRUCT *iv);
  * \param[in] a,b a null pointer, a null value (null_indicator not 0) and the NULL literal
  *            (VT_NULL) are NULL operands.
  * \param[out] result required; may be a or b.
- * \param[in,out] ctx null allowed; used only for the error exit of a datetime field overflow (below).
+ * \param[in,out] ctx null allowed; used only for the error exit of a datetime field overflow
+ * (below).
  * \param[in] op 1 add, 2 subtract.
  */
 QN_API void interval_operation(const Value *a, const Value *b, Value *result, ExecContext *ctx,

@@ -268,7 +268,8 @@ QN_API int file_seek(FILE *stream, long offset);
  *
  * \param[in,out] stream the stream to duplicate; its pending writes are flushed.
  *
- * \return the second stream (release it with file_close); null when the descriptor cannot be duplicated or memory is exhausted.
+ * \return the second stream (release it with file_close); null when the descriptor cannot be
+ * duplicated or memory is exhausted.
  */
 QN_API FILE *file_dup(FILE *stream);
 

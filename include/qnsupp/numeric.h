@@ -250,7 +250,8 @@ QN_API int numeric_compare(const SQL_NUMERIC_STRUCT *a, const SQL_NUMERIC_STRUCT
  * \param[in] b required (may be a).
  *
  * \retval 0 (QN_OK) a holds the exact sum;
- * \retval -2 (QN_NUMERIC_OVERFLOW) when the exact magnitude exceeds 2^128 - 1: a then holds its low 128 bits with
+ * \retval -2 (QN_NUMERIC_OVERFLOW) when the exact magnitude exceeds 2^128 - 1: a then holds its
+ * low 128 bits with
  * the sign, scale and precision above, except when the operand of smaller scale cannot be brought
  * to the larger scale within 128 bits, where a is left unchanged.
  */

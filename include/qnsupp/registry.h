@@ -205,7 +205,8 @@ QN_API int get_profile_string(profile_handle *handle, int kind, const char *sect
  * is rewritten unchanged and the result is still 0. Kind works as for reads; the hook is never
  * used.
  *
- * Such input (a key or value that breaks the rules of the parameters below) is refused (-1, "Key or value cannot be stored in the profile file") and the file is
+ * Such input (a key or value that breaks the rules of the parameters below) is refused (-1, "Key
+ * or value cannot be stored in the profile file") and the file is
  * not touched.
  *
  * The write waits while another writer holds the lock. After a failure the profile file holds its

@@ -102,7 +102,8 @@ QN_BEGIN_DECLS
  *
  * \param[in] sql_type an ODBC SQL type code.
  *
- * \return the value type code above; QN_NO_VALUE_TYPE for any other code (the wide character types among them).
+ * \return the value type code above; QN_NO_VALUE_TYPE for any other code (the wide character
+ * types among them).
  */
 QN_API int32_t sql_to_value_type(int32_t sql_type);
 
@@ -176,7 +177,7 @@ QN_API int32_t get_length_from_dm(const void *dm, const Value *value);
  *
  * \param[in] value null allowed.
  *
- * \return , by value_type: VT_INTEGER, VT_BIT the integer; VT_DOUBLE the double truncated toward
+ * \return by value_type: VT_INTEGER, VT_BIT the integer; VT_DOUBLE the double truncated toward
  * zero; VT_CHAR the leading integer of the text as atoi reads it (leading white space, an
  * optional sign, digits); VT_NUMERIC numeric_to_int (qnsupp/numeric.h); VT_BIGINT its low 32
  * bits; 0 for a null value and for any other type.
@@ -188,7 +189,7 @@ QN_API int32_t get_int_from_value(const Value *value);
  *
  * \param[in] value null allowed.
  *
- * \return , by value_type: VT_INTEGER, VT_BIT the integer exactly; VT_DOUBLE the double; VT_CHAR
+ * \return by value_type: VT_INTEGER, VT_BIT the integer exactly; VT_DOUBLE the double; VT_CHAR
  * the text as atof reads it; VT_NUMERIC numeric_to_double; VT_BIGINT the nearest double; 0.0 for
  * a null value and for any other type.
  */
@@ -199,7 +200,7 @@ QN_API double get_double_from_value(const Value *value);
  *
  * \param[in] value null allowed.
  *
- * \return , by value_type: VT_INTEGER, VT_BIT the integer sign-extended; VT_DOUBLE the double
+ * \return by value_type: VT_INTEGER, VT_BIT the integer sign-extended; VT_DOUBLE the double
  * truncated toward zero; VT_CHAR the leading integer of the text as atoll reads it; VT_NUMERIC
  * numeric_to_bigint; VT_BIGINT the integer; 0 for a null value and for any other type.
  */
@@ -413,7 +414,8 @@ QN_API const char *value_as_text(const Value *value, char *buffer);
  * NULL; hour, minute and second 0 gives the date alone, and year, month and day 0 the time alone,
  * between the timestamp prefix and suffix. VT_BINARY with a data_size of 1 or more:
  * binary_prefix, the bytes in hexadecimal, binary_suffix; otherwise '' (no prefix or suffix).
- * Every other type as value_as_text (into the buffer). Prefixes and suffixes: null reads as the empty text.
+ * Every other type as value_as_text (into the buffer). Prefixes and suffixes: null reads as the
+ * empty text.
  *
  * \param[in] value null allowed (writes "NULL").
  * \param[out] buffer the size value_as_text needs plus the lengths of the prefix and suffix used.
