@@ -1,0 +1,164 @@
+/*
+ * Where statements go: the one interface between the driver's ODBC layer and
+ * an engine.
+ *
+ * The ODBC layer parses a statement, prints the text the engine is to run
+ * (or passes the application's text on, with the ODBC escapes translated),
+ * turns the application's parameter buffers into value nodes and turns the
+ * engine's values back into application buffers. A back end only opens
+ * connections, prepares texts, runs them with value-node parameters and hands
+ * out each row as value nodes; it knows nothing of ODBC handles, bindings or
+ * C types. Adding an engine is writing one of these tables (see
+ * docs/driver.md, "Adding a back end").
+ *
+ * Rules shared by every operation:
+ *  - Errors are posted on the ErrorHeader the call is given (PostError, with
+ *    the engine's own message kept and its error mapped to a SQLSTATE) and
+ *    the operation returns SQL_ERROR; SQL_SUCCESS_WITH_INFO when it posted
+ *    only warnings.
+ *  - Value nodes handed to the back end (parameters) are read only during
+ *    the call. Value nodes a back end hands out (rows) are allocated from
+ *    the memory handle the call names; the ODBC layer releases that handle.
+ *  - Texts are UTF-8.
+ *  - One connection, and its statements, are used by one thread at a time
+ *    (the ODBC layer holds the connection's lock); interrupt is the only
+ *    operation another thread may call while one runs.
+ */
+#ifndef QNODBC_BACKEND_H
+#define QNODBC_BACKEND_H
+
+#include <qnsupp.h>
+#include <sql.h>
+#include <sqlext.h>
+
+typedef struct qn_bconn qn_bconn; /* a back end's connection */
+typedef struct qn_bstmt qn_bstmt; /* a back end's prepared statement or result */
+struct qs_query;                  /* the driver's parsed statement */
+
+/* What the application learns of a result column. */
+typedef struct qn_column_info {
+  char name[129];          /* the column's name or alias ("" when it has none) */
+  char type_name[64];      /* the engine's name of the type (SQL_DESC_TYPE_NAME) */
+  char table_name[129];    /* the base table, "" when not a table's column */
+  SQLSMALLINT sql_type;    /* the ODBC SQL type (SQL_INTEGER, SQL_TYPE_DATE, ...) */
+  SQLULEN column_size;     /* ODBC's column size: characters, digits or bytes */
+  SQLSMALLINT decimal_digits;
+  SQLSMALLINT nullable;    /* SQL_NO_NULLS, SQL_NULLABLE or SQL_NULLABLE_UNKNOWN */
+  int auto_increment;      /* non-zero for a column the engine numbers itself */
+} qn_column_info;
+
+/* The settings a back end reads when it connects. */
+typedef struct qn_settings {
+  void *context;
+  /* The value of a setting named keyword (any case): the connection
+   * string's, else the data source's; null when neither has one. The text
+   * is written into buffer (size bytes) and returned. */
+  const char *(*get)(void *context, const char *keyword, char *buffer, size_t size);
+  int read_only;         /* SQL_ATTR_ACCESS_MODE is SQL_MODE_READ_ONLY */
+  int32_t login_timeout; /* seconds, 0 for none */
+  profile_handle *profile; /* where long buffers read their spill directory */
+} qn_settings;
+
+/* The catalog functions a back end answers, each as a result set of the
+ * ODBC shape (the columns and their order as the ODBC reference gives them
+ * for ODBC 3, rows in the order it names). */
+typedef enum qn_catalog {
+  QN_CATALOG_TABLES,
+  QN_CATALOG_COLUMNS,
+  QN_CATALOG_PRIMARY_KEYS,
+  QN_CATALOG_FOREIGN_KEYS,
+  QN_CATALOG_STATISTICS,
+  QN_CATALOG_SPECIAL_COLUMNS,
+  QN_CATALOG_TYPE_INFO,
+  QN_CATALOG_PROCEDURES,
+  QN_CATALOG_PROCEDURE_COLUMNS,
+  QN_CATALOG_TABLE_PRIVILEGES,
+  QN_CATALOG_COLUMN_PRIVILEGES
+} qn_catalog;
+
+/* The arguments of a catalog function, as the application gave them, as
+ * zero-terminated texts; null for a null argument. Patterns use ODBC's
+ * rules (% and _ with the search-pattern escape "\") unless metadata_id is
+ * set, when every text is an identifier compared as is. */
+typedef struct qn_catalog_args {
+  const char *catalog, *schema, *table, *column; /* table: the procedure name for procedures */
+  const char *table_type;                        /* SQLTables' type list */
+  const char *foreign_catalog, *foreign_schema, *foreign_table; /* SQLForeignKeys' FK side */
+  int unique_only;       /* SQLStatistics: SQL_INDEX_UNIQUE */
+  int identifier_type;   /* SQLSpecialColumns: SQL_BEST_ROWID or SQL_ROWVER */
+  int scope, nullable;   /* SQLSpecialColumns */
+  SQLSMALLINT data_type; /* SQLGetTypeInfo: SQL_ALL_TYPES or one type */
+  int metadata_id;       /* SQL_ATTR_METADATA_ID */
+} qn_catalog_args;
+
+typedef struct qn_backend {
+  const char *name; /* the Backend= keyword that selects it */
+
+  /* Opens a connection with the settings; *out receives it. */
+  SQLRETURN (*connect)(const qn_settings *settings, ErrorHeader *error, qn_bconn **out);
+  /* Closes the connection and everything it made; a transaction still open
+   * is rolled back. */
+  void (*disconnect)(qn_bconn *conn);
+
+  /* Autocommit on (the default after connect) or off; off starts a
+   * transaction at the next statement. Turning it on commits. */
+  SQLRETURN (*set_autocommit)(qn_bconn *conn, int on, ErrorHeader *error);
+  /* Commits (commit non-zero) or rolls back the open transaction, if any. */
+  SQLRETURN (*end_transaction)(qn_bconn *conn, int commit, ErrorHeader *error);
+  /* The SQL_TXN_* isolation level the connection runs at, and the mask of
+   * those it offers (SQL_TXN_ISOLATION_OPTION). */
+  SQLUINTEGER (*isolation)(qn_bconn *conn, SQLUINTEGER *offered);
+
+  /* Prepares text (length bytes) for running; *out receives the statement.
+   * Its parameter count and result columns are known from here on. */
+  SQLRETURN (*prepare)(qn_bconn *conn, const char *text, size_t length, ErrorHeader *error,
+                       qn_bstmt **out);
+  int32_t (*param_count)(qn_bstmt *stmt);
+  int32_t (*column_count)(qn_bstmt *stmt);
+  /* Describes result column column (0-based) into *out. */
+  void (*describe)(qn_bstmt *stmt, int32_t column, qn_column_info *out);
+
+  /* Runs the statement with params[0..count-1] (a VT_NULL value or one with
+   * a null indicator is NULL); a statement run before is reset first.
+   * statement: the driver's statement object, whose deadline and cancel
+   * flag the back end honours while it runs (check_timeout) and where
+   * scalar functions find their clock; rows are then read with fetch. */
+  SQLRETURN (*execute)(qn_bstmt *stmt, Value *const *params, int32_t count,
+                       driver_statement *statement, ErrorHeader *error);
+  /* Reads the next row: row[c] for each column receives a value node
+   * allocated from memory (long texts and binaries as VT_LONG_CHAR and
+   * VT_LONG_BINARY values whose long buffers also come from memory).
+   * Returns SQL_SUCCESS, SQL_NO_DATA after the last row, or SQL_ERROR. */
+  SQLRETURN (*fetch)(qn_bstmt *stmt, mem_handle *memory, Value **row,
+                     driver_statement *statement, ErrorHeader *error);
+  /* Rows changed by the last run of an INSERT, UPDATE or DELETE; -1 for
+   * other statements. */
+  SQLLEN (*row_count)(qn_bstmt *stmt);
+  /* Ends reading the current rows (the statement stays prepared). */
+  void (*close)(qn_bstmt *stmt);
+  /* Releases the statement. */
+  void (*finalize)(qn_bstmt *stmt);
+
+  /* Interrupts whatever the connection runs; callable from any thread. */
+  void (*interrupt)(qn_bconn *conn);
+
+  /* Opens a catalog result: a statement already run, read with fetch and
+   * described with column_count and describe. */
+  SQLRETURN (*catalog)(qn_bconn *conn, qn_catalog which, const qn_catalog_args *args,
+                       driver_statement *statement, ErrorHeader *error, qn_bstmt **out);
+
+  /* For a back end that runs the driver's parse trees itself rather than
+   * text (the evaluator): prepares the parsed statement. Null for back ends
+   * that run text. */
+  SQLRETURN (*prepare_tree)(qn_bconn *conn, const struct qs_query *query, ErrorHeader *error,
+                            qn_bstmt **out);
+} qn_backend;
+
+/* The back ends built into the driver; null when none has that name. */
+const qn_backend *qn_find_backend(const char *name);
+
+/* The SQLite back end, Backend=sqlite (driver/backend/sqlite*.c,
+ * docs/driver-sqlite.md). */
+extern const qn_backend qn_sqlite_backend;
+
+#endif
