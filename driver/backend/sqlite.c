@@ -349,7 +349,9 @@ static void sqlite_describe(qn_bstmt *st, int32_t column, qn_column_info *out) {
     int notnull = 0, pk = 0, autoinc = 0;
     if (sqlite3_table_column_metadata(st->conn->db, dbname, table, origin, NULL, NULL, &notnull,
                                       &pk, &autoinc) == SQLITE_OK) {
-      out->nullable = notnull ? SQL_NO_NULLS : SQL_NULLABLE;
+      /* INTEGER PRIMARY KEY is the rowid, never NULL. */
+      int rowid = pk && decltype != NULL && sqlite3_stricmp(decltype, "INTEGER") == 0;
+      out->nullable = notnull || rowid ? SQL_NO_NULLS : SQL_NULLABLE;
       out->auto_increment = autoinc;
     }
   }
