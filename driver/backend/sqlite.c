@@ -112,6 +112,9 @@ static SQLRETURN sqlite_connect(const qn_settings *settings, ErrorHeader *error,
   const char *database = setting(settings, "Database", path, sizeof path);
   if (database == NULL || database[0] == '\0')
     return qn_sqlite_post(error, "08001", 0, "no Database setting names the database file");
+  if (strlen(database) + 1 >= sizeof path)
+    return qn_sqlite_post(error, "08001", 0, "the Database path is longer than %d bytes",
+                          (int)sizeof path - 2);
   int busy = QN_SQLITE_DEFAULT_BUSY_MS;
   const char *busy_text = setting(settings, "BusyTimeout", number, sizeof number);
   if (busy_text != NULL && busy_text[0] != '\0') {
@@ -138,8 +141,12 @@ static SQLRETURN sqlite_connect(const qn_settings *settings, ErrorHeader *error,
   int ro = settings->read_only != 0;
   int flags = (ro ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
               SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_URI;
+  if (c->fn_header == NULL) {
+    qn_mem_release_handle(memory);
+    return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
+  }
   int rc = sqlite3_open_v2(database, &c->db, flags, NULL);
-  if (rc != SQLITE_OK || c->fn_header == NULL) {
+  if (rc != SQLITE_OK) {
     SQLRETURN r = c->db ? qn_sqlite_post(error, "08001", sqlite3_extended_errcode(c->db), "%s: %s",
                                          sqlite3_errmsg(c->db), database)
                         : qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
@@ -150,11 +157,12 @@ static SQLRETURN sqlite_connect(const qn_settings *settings, ErrorHeader *error,
   sqlite3_extended_result_codes(c->db, 1);
   sqlite3_busy_timeout(c->db, busy);
   sqlite3_progress_handler(c->db, QN_SQLITE_PROGRESS_STEPS, progress, c);
-  if (qn_sqlite_register_functions(c) != SQLITE_OK) {
-    SQLRETURN r = qn_sqlite_post_db(c, error, SQLITE_NOMEM, 0);
+  rc = qn_sqlite_register_functions(c);
+  if (rc != SQLITE_OK) {
     sqlite3_close_v2(c->db);
     qn_mem_release_handle(memory);
-    return r;
+    return qn_sqlite_post(error, rc == SQLITE_NOMEM ? "HY001" : "HY000", rc,
+                          "the scalar functions could not be registered: %s", sqlite3_errstr(rc));
   }
   *out = c;
   return SQL_SUCCESS;
@@ -333,12 +341,10 @@ static void sqlite_describe(qn_bstmt *st, int32_t column, qn_column_info *out) {
   }
   copy_text(out->name, sizeof out->name, sqlite3_column_name(st->stmt, column));
   const char *decltype = sqlite3_column_decltype(st->stmt, column);
-  qn_decl decl;
-  qn_sqlite_parse_decl(decltype, &decl);
-  if (decl.type == NULL) {
+  if (decltype == NULL || decltype[0] == '\0') {
     describe_by_storage(st, column, out);
   } else {
-    qn_sqlite_describe_decl(&decl, decltype, out);
+    qn_sqlite_describe_type(decltype, out);
   }
 #ifdef QN_SQLITE_COLUMN_METADATA
   const char *table = sqlite3_column_table_name(st->stmt, column);

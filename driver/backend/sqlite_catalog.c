@@ -257,35 +257,9 @@ static int list_tables(qn_bconn *c, build *b, const qn_catalog_args *args, const
   return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
 }
 
-/* The ODBC description of a declared type, including the ones the mapping
- * does not name (SQLite's affinity rules decide them). */
 static void type_of(const char *decltype, qn_column_info *out) {
   memset(out, 0, sizeof *out);
-  qn_decl decl;
-  qn_sqlite_parse_decl(decltype, &decl);
-  if (decl.type != NULL) {
-    qn_sqlite_describe_decl(&decl, decltype, out);
-    return;
-  }
-  char upper[64];
-  size_t i = 0;
-  for (; decltype && decltype[i] && i + 1 < sizeof upper; i++)
-    upper[i] = (char)toupper((unsigned char)decltype[i]);
-  upper[i] = '\0';
-  snprintf(out->type_name, sizeof out->type_name, "%s", decltype ? decltype : "");
-  if (strstr(upper, "INT")) {
-    out->sql_type = SQL_INTEGER;
-    out->column_size = 10;
-  } else if (strstr(upper, "BLOB")) {
-    out->sql_type = SQL_LONGVARBINARY;
-    out->column_size = 2147483647;
-  } else if (strstr(upper, "REAL") || strstr(upper, "FLOA") || strstr(upper, "DOUB")) {
-    out->sql_type = SQL_DOUBLE;
-    out->column_size = 15;
-  } else {
-    out->sql_type = SQL_VARCHAR;
-    out->column_size = 255;
-  }
+  qn_sqlite_describe_type(decltype, out);
 }
 
 static int64_t buffer_length(const qn_column_info *t) {

@@ -57,6 +57,10 @@ typedef struct qn_decl {
 } qn_decl;
 
 void qn_sqlite_parse_decl(const char *decltype, qn_decl *out);
+/* Fills SQL type, column size, digits and type name of out for a declared
+ * type: by the mapping, or by SQLite's affinity rules for a name the
+ * mapping does not hold. */
+void qn_sqlite_describe_type(const char *decltype, qn_column_info *out);
 /* Fills column size, digits, type name and SQL type of out from decl. */
 void qn_sqlite_describe_decl(const qn_decl *decl, const char *decltype, qn_column_info *out);
 

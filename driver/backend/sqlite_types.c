@@ -102,7 +102,6 @@ void qn_sqlite_parse_decl(const char *decltype, qn_decl *out) {
       out->type = find_type("VARCHAR");
     while (isspace((unsigned char)*p)) p++;
   }
-  if (out->type == NULL) return;
   if (*p == '(') {
     char *end;
     long a = strtol(p + 1, &end, 10);
@@ -134,6 +133,39 @@ void qn_sqlite_describe_decl(const qn_decl *decl, const char *decltype, qn_colum
   snprintf(out->type_name, sizeof out->type_name, "%s", decltype);
   char *text = strstr(out->type_name, " TEXT");
   if (text != NULL && t->value_type == VT_NUMERIC) memmove(text, text + 5, strlen(text + 5) + 1);
+}
+
+void qn_sqlite_describe_type(const char *decltype, qn_column_info *out) {
+  qn_decl decl;
+  qn_sqlite_parse_decl(decltype, &decl);
+  if (decl.type != NULL) {
+    qn_sqlite_describe_decl(&decl, decltype, out);
+    return;
+  }
+  /* A name the mapping does not hold: SQLite's affinity rules decide. */
+  char upper[64];
+  size_t i = 0;
+  for (; decltype && decltype[i] && i + 1 < sizeof upper; i++)
+    upper[i] = (char)toupper((unsigned char)decltype[i]);
+  upper[i] = '\0';
+  snprintf(out->type_name, sizeof out->type_name, "%s", decltype ? decltype : "");
+  out->decimal_digits = 0;
+  if (strstr(upper, "INT")) {
+    out->sql_type = SQL_INTEGER;
+    out->column_size = 10;
+  } else if (strstr(upper, "CHAR") || strstr(upper, "CLOB") || strstr(upper, "TEXT")) {
+    out->sql_type = SQL_VARCHAR;
+    out->column_size = decl.length > 0 ? (SQLULEN)decl.length : 255;
+  } else if (strstr(upper, "BLOB")) {
+    out->sql_type = SQL_LONGVARBINARY;
+    out->column_size = 2147483647;
+  } else if (strstr(upper, "REAL") || strstr(upper, "FLOA") || strstr(upper, "DOUB")) {
+    out->sql_type = SQL_DOUBLE;
+    out->column_size = 15;
+  } else {
+    out->sql_type = SQL_VARCHAR;
+    out->column_size = 255;
+  }
 }
 
 /* ---- values ------------------------------------------------------------ */

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "sqlite_fixture.h"
+#include "support/failalloc.h"
 
 using qntest::B;
 using qntest::Rows;
@@ -298,6 +299,27 @@ TEST(SqliteDescribe, ColumnsAreDescribedFromTheirDeclaredTypes) {
   }
 }
 
+TEST(SqliteDescribe, NamesOutsideTheMappingFollowSqliteAffinity) {
+  SqliteEnv env;
+  ASSERT_EQ(env.connect(":memory:"), SQL_SUCCESS);
+  env.ok("CREATE TABLE t(a NVARCHAR(20), b UNSIGNED BIG INT, c STRING, d MEDIUMBLOB, e FLOAT8)");
+  const struct {
+    SQLSMALLINT type;
+    SQLULEN size;
+  } want[] = {{SQL_VARCHAR, 20}, {SQL_INTEGER, 10}, {SQL_VARCHAR, 255},
+              {SQL_LONGVARBINARY, 2147483647}, {SQL_DOUBLE, 15}};
+  const std::string sql = "SELECT * FROM t";
+  ASSERT_EQ(B().prepare(env.conn, sql.data(), sql.size(), env.error, &env.stmt), SQL_SUCCESS);
+  for (int32_t i = 0; i < 5; i++) {
+    qn_column_info info;
+    B().describe(env.stmt, i, &info);
+    EXPECT_EQ(info.sql_type, want[i].type) << i;
+    EXPECT_EQ(info.column_size, want[i].size) << i;
+  }
+  env.ok("INSERT INTO t VALUES ('x', 5000000000, 'y', x'01', 1.5)");
+  EXPECT_EQ(env.rows("SELECT * FROM t"), (Rows{{"C:x", "B:5000000000", "C:y", "X:01", "D:1.5"}}));
+}
+
 TEST(SqliteDescribe, ExpressionsAreDescribedByTheFirstRowAfterExecute) {
   SqliteEnv env;
   ASSERT_EQ(env.connect(":memory:"), SQL_SUCCESS);
@@ -532,6 +554,65 @@ TEST(SqliteThreads, EightConnectionsOnOneFileAndOnSeparateFiles) {
     for (int id = 0; id < kThreads; id++) EXPECT_EQ(failures[id], "") << id << " shared " << shared;
   }
   EXPECT_EQ(env.rows("SELECT count(*) FROM t"), (Rows{{"I:" + std::to_string(kThreads * kRows)}}));
+}
+
+// Every allocation of the library's memory that fails, in connect, a
+// catalog, a query with a long value and a scalar function, is reported as
+// HY001 (or 08001 for the connection's own blocks) and leaves nothing behind.
+TEST(SqliteMemory, AllocationFailuresAreReportedAndNothingLeaks) {
+  SqliteEnv env;
+  ASSERT_EQ(env.connect("m.db"), SQL_SUCCESS);
+  env.ok("CREATE TABLE t(id INTEGER PRIMARY KEY, c TEXT, n NUMERIC TEXT(10,2))");
+  env.ok("INSERT INTO t VALUES (1, ?, '1.50')", {env.text(std::string(70000, 'x'))});
+  env.disconnect();
+  qntest::LiveBlocks live;
+  long reached = qntest::sweep_alloc_failures([&](long n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    bool done = false;
+    mem_handle *rows = nullptr;
+    if (env.connect("m.db") != SQL_SUCCESS) {
+      EXPECT_EQ(env.state(), "HY001") << env.message();
+      EXPECT_EQ(env.conn, nullptr);
+      ClearErrorHeader(env.error);
+      return false;
+    }
+    rows = qn_mem_alloc_handle(nullptr);
+    qn_catalog_args a{};
+    a.table = "t";
+    SQLRETURN r = rows ? B().catalog(env.conn, QN_CATALOG_COLUMNS, &a, &env.statement, env.error,
+                                     &env.stmt)
+                       : SQL_ERROR;
+    if (SQL_SUCCEEDED(r)) {
+      Value *row[18];
+      while ((r = B().fetch(env.stmt, rows, row, &env.statement, env.error)) == SQL_SUCCESS) {
+      }
+      r = r == SQL_NO_DATA ? SQL_SUCCESS : r;
+    }
+    if (SQL_SUCCEEDED(r)) {
+      const std::string sql = "SELECT c, qnfn_ucase(substr(c, 1, 3)), n FROM t";
+      B().finalize(env.stmt);
+      env.stmt = nullptr;
+      r = B().prepare(env.conn, sql.data(), sql.size(), env.error, &env.stmt);
+      if (SQL_SUCCEEDED(r)) r = B().execute(env.stmt, nullptr, 0, &env.statement, env.error);
+      Value *row[3];
+      if (SQL_SUCCEEDED(r)) r = B().fetch(env.stmt, rows, row, &env.statement, env.error);
+      if (SQL_SUCCEEDED(r)) {
+        EXPECT_EQ(row[0]->value_type, VT_LONG_CHAR);
+        EXPECT_EQ(SqliteEnv::render(row[1]), "C:XXX");
+        EXPECT_EQ(SqliteEnv::render(row[2]), "N(10,2):1.5");
+        done = true;
+      }
+    }
+    if (!done && rows != nullptr) {
+      EXPECT_EQ(env.state(), "HY001") << env.message();
+    }
+    env.disconnect();
+    if (rows) qn_mem_release_handle(rows);
+    ClearErrorHeader(env.error);
+    return done;
+  });
+  EXPECT_GT(reached, 3);
+  EXPECT_EQ(live.count(), 0);
 }
 
 }  // namespace
