@@ -141,7 +141,13 @@ QN_API char *generate_connection_string_config(const con_str *cs, char *buffer, 
 
 /* For each pair of source in order: every pair of target with that name
  * (any case) gets a copy of its value; a name target lacks is added with
- * append_pair. source: null allowed (nothing happens). memory: target's. */
+ * append_pair. source: null allowed (nothing happens); source may be target.
+ * memory: target's.
+ * Time linear in the pairs of both (a name's pairs are changed once, to the
+ * value source gives it last). When the merge's index cannot be allocated it
+ * falls back to searching target for every pair, with the same result.
+ * Allocation failure: a pair whose value could not be copied keeps its old
+ * value, a name that could not be added is left out. */
 QN_API void merge_connection_string(con_str *target, const con_str *source, mem_handle *memory);
 
 /* The first pair named keyword gets a copy of value; nothing is added when

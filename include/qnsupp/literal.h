@@ -53,15 +53,16 @@ enum {
   QN_LIT_CURRENT_DATE = 12       /* VT_CURRENT_DATE */
 };
 
-/* Codes of a NODE_INTERVAL_FIELD's field (slot 1). */
+/* Older spellings of the interval field codes QN_IVF_* (qnsupp/nodes.h),
+ * kept so that existing parsers still build. */
 enum {
-  QN_FIELD_YEAR = 1,
-  QN_FIELD_MONTH = 2,
-  QN_FIELD_DAY = 3,
-  QN_FIELD_HOUR = 4,
-  QN_FIELD_MINUTE = 5,
-  QN_FIELD_SECOND_END = 6, /* SECOND as end field; slot 2 its fraction precision */
-  QN_FIELD_SECOND = 7      /* SECOND as start or single field; slot 3 a precision node */
+  QN_FIELD_YEAR = QN_IVF_YEAR,
+  QN_FIELD_MONTH = QN_IVF_MONTH,
+  QN_FIELD_DAY = QN_IVF_DAY,
+  QN_FIELD_HOUR = QN_IVF_HOUR,
+  QN_FIELD_MINUTE = QN_IVF_MINUTE,
+  QN_FIELD_SECOND_END = QN_IVF_SECOND,
+  QN_FIELD_SECOND = QN_IVF_SECOND_PREC
 };
 
 /* The lexer's breakdown of the text of an interval literal, of the shape
@@ -146,11 +147,12 @@ QN_API node_parameter *MakeDynamic(int32_t number, mem_handle *memory);
  * an end field). leading_precision defaults to 2 and seconds_precision to 6;
  * the qualifier's precisions replace them.
  * The combinations accepted are the SQL-92 qualifiers: YEAR, MONTH, DAY,
- * HOUR, MINUTE, SECOND (code 7) alone; YEAR TO MONTH; DAY TO HOUR, MINUTE or
+ * HOUR, MINUTE, SECOND (QN_IVF_SECOND_PREC) alone; YEAR TO MONTH; DAY TO HOUR, MINUTE or
  * SECOND; HOUR TO MINUTE or SECOND; MINUTE TO SECOND (a field also "to"
- * itself). Any other qualifier - a single field of code 6, a start field
- * other than 1 to 5, an end field outside 1 to 6, a missing field, a node of
- * another kind - is refused.
+ * itself). Any other qualifier - a single QN_IVF_SECOND, a start field
+ * other than QN_IVF_YEAR to QN_IVF_MINUTE, an end field of QN_IVF_SECOND_PREC
+ * or outside the codes, a missing field, a node of another kind - is
+ * refused.
  * Returns the value (VT_INTERVAL_YM or VT_INTERVAL_DS), or null when the
  * qualifier is refused, the parts have a shape the type does not take, a
  * component is out of range (a month of 12 or more after a year; an hour of

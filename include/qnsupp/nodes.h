@@ -149,6 +149,107 @@ enum {
 enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 #undef QN_NODE_KIND_CODE
 
+/* Codes carried by node fields. Each enum names the values a printer or
+ * literal construction tests in one field; the comment names the kind and
+ * field. Where every value not named has one meaning (no drop behaviour, no
+ * set quantifier, no trim specification, an outer join, SOME), that meaning
+ * is named too, as 0: what a zeroed node from newNode holds. */
+
+/* Drop behaviour: NODE_ALTER_TABLE_DROP field 3, NODE_DROP_TABLE and
+ * NODE_DROP_VIEW field 2, NODE_REVOKE field 3. */
+enum { QN_DROP_NONE = 0, QN_DROP_CASCADE = 1, QN_DROP_RESTRICT = 2 };
+
+/* Set quantifier of a select list: NODE_SELECT_PROLOG field 1. */
+enum { QN_SETQ_NONE = 0, QN_SETQ_ALL = 1, QN_SETQ_DISTINCT = 2 };
+
+/* Ordering: NODE_INDEX_COLUMN_DEF field 2, NODE_SORT_SPECIFICATION field 3;
+ * any value but QN_ORDER_DESC is ascending. */
+enum { QN_ORDER_ASC = 1, QN_ORDER_DESC = 2 };
+
+/* Privilege actions: NODE_PRIVILEGE field 1. */
+enum {
+  QN_PRIV_DELETE = 1,
+  QN_PRIV_INSERT = 2,
+  QN_PRIV_SELECT = 3,
+  QN_PRIV_UPDATE = 4,    /* may carry a column list */
+  QN_PRIV_REFERENCES = 5 /* may carry a column list */
+};
+
+/* Column constraint types: NODE_COLUMN_CONSTRAINT field 1 (4 and any
+ * value not named here print nothing). */
+enum {
+  QN_COLCON_UNIQUE = 1,
+  QN_COLCON_PRIMARY_KEY = 2,
+  QN_COLCON_CHECK = 3, /* field 4 the condition */
+  QN_COLCON_NOT_NULL = 5,
+  QN_COLCON_REFERENCES = 6, /* field 2 the table, field 3 its columns */
+  QN_COLCON_DEFAULT = 7     /* field 5 the default value */
+};
+
+/* Table constraint types: NODE_TABLE_CONSTRAINT field 1. */
+enum {
+  QN_TABCON_UNIQUE = 1,
+  QN_TABCON_PRIMARY_KEY = 2,
+  QN_TABCON_CHECK = 3,
+  QN_TABCON_FOREIGN_KEY = 4
+};
+
+/* Delete actions of a foreign key: NODE_TABLE_CONSTRAINT field 6 (any
+ * other value writes no ON DELETE clause). */
+enum {
+  QN_ON_DELETE_NO_ACTION = 0,
+  QN_ON_DELETE_CASCADE = 1,
+  QN_ON_DELETE_SET_NULL = 2,
+  QN_ON_DELETE_SET_DEFAULT = 3
+};
+
+/* Column specifications: NODE_COLUMN_SPEC field 1. */
+enum { QN_COLSPEC_NULL = 1, QN_COLSPEC_DEFAULT = 2 };
+
+/* Qualified joins: NODE_QUALIFIED_JOIN field 2 (natural: exactly this
+ * value), field 3 (outer-join side) and field 4 (join type; any value but
+ * QN_JOIN_INNER is an outer join). */
+enum { QN_JOIN_NATURAL = 1 };
+enum { QN_JOIN_LEFT = 4, QN_JOIN_RIGHT = 6, QN_JOIN_FULL = 8 };
+enum { QN_JOIN_OUTER = 0, QN_JOIN_INNER = 2 };
+
+/* Datetime fields of an interval qualifier: NODE_INTERVAL_FIELD field 1.
+ * Fields 1 to 6 carry a precision in field 2 (0: none); QN_IVF_SECOND_PREC
+ * carries an optional NODE_PRECISION_SCALE in field 3 instead. Literal
+ * construction (qnsupp/literal.h) takes QN_IVF_SECOND only as an end field,
+ * its field 2 then being the fractional seconds precision, and
+ * QN_IVF_SECOND_PREC only as a single field. */
+enum {
+  QN_IVF_YEAR = 1,
+  QN_IVF_MONTH = 2,
+  QN_IVF_DAY = 3,
+  QN_IVF_HOUR = 4,
+  QN_IVF_MINUTE = 5,
+  QN_IVF_SECOND = 6,
+  QN_IVF_SECOND_PREC = 7
+};
+
+/* Set functions: NODE_SET_FUNCTION field 1. */
+enum {
+  QN_SETFN_COUNT = 1,
+  QN_SETFN_MAX = 2,
+  QN_SETFN_MIN = 3,
+  QN_SETFN_SUM = 4,
+  QN_SETFN_AVG = 5,
+  QN_SETFN_COUNT_STAR = 6
+};
+
+/* Trim specifications: NODE_TRIM_EXPRESSION field 1. */
+enum { QN_TRIM_NONE = 0, QN_TRIM_LEADING = 1, QN_TRIM_TRAILING = 2, QN_TRIM_BOTH = 3 };
+
+/* Quantifiers: NODE_QUANTIFIED_PREDICATE field 3 (any value but ALL and ANY
+ * is SOME). */
+enum { QN_QUANT_SOME = 0, QN_QUANT_ALL = 1, QN_QUANT_ANY = 2 };
+
+/* Expression classes: NODE_EXPRESSION field 1. An operator expression takes
+ * its operator code (QN_OP_*, qnsupp/common.h) from field 2. */
+enum { QN_EXPR_NOT = 1, QN_EXPR_AND = 2, QN_EXPR_OR = 3, QN_EXPR_OPERATOR = 4 };
+
 /* The members of each kind, slot by slot. */
 /* 100 NODE_ALTER_TABLE_ADD */
 #define QN_NODE_FIELDS_alter_table_add(F, S)            \
@@ -159,7 +260,7 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 #define QN_NODE_FIELDS_alter_table_drop(F, S)         \
   F(S, node_header *, table_name, 1) /* table name */ \
   F(S, node_header *, column, 2)     /* column */     \
-  F(S, intptr_t, drop_behaviour, 3)  /* 1 cascade, 2 restrict, other none */
+  F(S, intptr_t, drop_behaviour, 3)  /* QN_DROP_* */
 
 /* 102 NODE_CREATE_INDEX */
 #define QN_NODE_FIELDS_create_index(F, S)                \
@@ -198,12 +299,12 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 /* 108 NODE_DROP_TABLE */
 #define QN_NODE_FIELDS_drop_table(F, S)               \
   F(S, node_header *, table_name, 1) /* table name */ \
-  F(S, intptr_t, drop_behaviour, 2)  /* drop behaviour */
+  F(S, intptr_t, drop_behaviour, 2)  /* QN_DROP_* */
 
 /* 109 NODE_DROP_VIEW */
 #define QN_NODE_FIELDS_drop_view(F, S)              \
   F(S, node_header *, view_name, 1) /* view name */ \
-  F(S, intptr_t, drop_behaviour, 2) /* drop behaviour */
+  F(S, intptr_t, drop_behaviour, 2) /* QN_DROP_* */
 
 /* 110 NODE_GRANT */
 #define QN_NODE_FIELDS_grant(F, S)                                                \
@@ -221,7 +322,7 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 #define QN_NODE_FIELDS_revoke(F, S)                                     \
   F(S, node_header *, table_name, 1)      /* table name */              \
   F(S, struct node_list *, grantees, 2)   /* grantees (null: public) */ \
-  F(S, intptr_t, drop_behaviour, 3)       /* drop behaviour */          \
+  F(S, intptr_t, drop_behaviour, 3)       /* QN_DROP_* */               \
   F(S, struct node_list *, privileges, 4) /* privileges (null: all privileges) */
 
 /* 113 NODE_SELECT_STATEMENT */
@@ -236,7 +337,7 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 
 /* 115 NODE_SELECT_PROLOG */
 #define QN_NODE_FIELDS_select_prolog(F, S)                                                \
-  F(S, intptr_t, set_quantifier, 1)             /* 1 ALL, 2 DISTINCT, other none */       \
+  F(S, intptr_t, set_quantifier, 1)             /* QN_SETQ_* */                           \
   F(S, intptr_t, reserved2, 2)                  /* not read by the library */             \
   F(S, struct node_list *, select_list, 3)      /* select sublists (null: all columns) */ \
   F(S, struct node_list *, table_references, 4) /* table references */                    \
@@ -317,7 +418,7 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 /* 127 NODE_INDEX_COLUMN_DEF */
 #define QN_NODE_FIELDS_index_column_def(F, S) \
   F(S, node_header *, column, 1) /* column */ \
-  F(S, intptr_t, ordering, 2)    /* 2 descending, other ascending */
+  F(S, intptr_t, ordering, 2)    /* QN_ORDER_* */
 
 /* 128 NODE_COLUMN_ELEMENT */
 #define QN_NODE_FIELDS_column_element(F, S)         \
@@ -325,8 +426,8 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
   F(S, node_header *, alternative, 2) /* used when element is null */
 
 /* 129 NODE_PRIVILEGE */
-#define QN_NODE_FIELDS_privilege(F, S)                                                            \
-  F(S, intptr_t, action, 1)            /* 1 DELETE, 2 INSERT, 3 SELECT, 4 UPDATE, 5 REFERENCES */ \
+#define QN_NODE_FIELDS_privilege(F, S)                 \
+  F(S, intptr_t, action, 1)            /* QN_PRIV_* */ \
   F(S, struct node_list *, columns, 2) /* columns (optional; UPDATE and REFERENCES only) */
 
 /* 130 NODE_SELECT_SUBLIST */
@@ -360,7 +461,7 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 #define QN_NODE_FIELDS_sort_specification(F, S)                  \
   F(S, node_header *, sort_key, 1) /* sort key */                \
   F(S, intptr_t, reserved2, 2)     /* not read by the library */ \
-  F(S, intptr_t, ordering, 3)      /* 2 descending, other ascending */
+  F(S, intptr_t, ordering, 3)      /* QN_ORDER_* */
 
 /* 134 NODE_DATA_TYPE */
 #define QN_NODE_FIELDS_data_type(F, S)                                       \
@@ -372,34 +473,33 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 
 /* 135 NODE_COLUMN_CONSTRAINT */
 #define QN_NODE_FIELDS_column_constraint(F, S)                                        \
-  F(S, intptr_t, constraint_type,                                                     \
-    1) /* 1 unique, 2 primary key, 3 check, 5 not null, 6 references, 7 default */    \
+  F(S, intptr_t, constraint_type, 1)              /* QN_COLCON_* */                   \
   F(S, node_header *, referenced_table, 2)        /* referenced table */              \
   F(S, struct node_list *, referenced_columns, 3) /* referenced columns (optional) */ \
   F(S, node_header *, check_condition, 4)         /* check condition */               \
   F(S, node_header *, default_value, 5)           /* default value */
 
 /* 136 NODE_TABLE_CONSTRAINT */
-#define QN_NODE_FIELDS_table_constraint(F, S)                                                    \
-  F(S, intptr_t, constraint_type, 1)       /* 1 unique, 2 primary key, 3 check, 4 foreign key */ \
-  F(S, struct node_list *, columns, 2)     /* columns */                                         \
-  F(S, node_header *, check_condition, 3)  /* check condition */                                 \
-  F(S, node_header *, referenced_table, 4) /* referenced table */                                \
-  F(S, struct node_list *, referenced_columns, 5) /* referenced columns */                       \
-  F(S, intptr_t, delete_action, 6) /* 0 no action, 1 cascade, 2 set null, 3 set default */
+#define QN_NODE_FIELDS_table_constraint(F, S)                              \
+  F(S, intptr_t, constraint_type, 1)              /* QN_TABCON_* */        \
+  F(S, struct node_list *, columns, 2)            /* columns */            \
+  F(S, node_header *, check_condition, 3)         /* check condition */    \
+  F(S, node_header *, referenced_table, 4)        /* referenced table */   \
+  F(S, struct node_list *, referenced_columns, 5) /* referenced columns */ \
+  F(S, intptr_t, delete_action, 6)                /* QN_ON_DELETE_* */
 
 /* 137 NODE_COLUMN_SPEC */
-#define QN_NODE_FIELDS_column_spec(F, S) F(S, intptr_t, spec_code, 1) /* 1 null, 2 default */
+#define QN_NODE_FIELDS_column_spec(F, S) F(S, intptr_t, spec_code, 1) /* QN_COLSPEC_* */
 
 /* 138 NODE_QUALIFIED_JOIN */
-#define QN_NODE_FIELDS_qualified_join(F, S)                                \
-  F(S, node_header *, left, 1)               /* left table reference */    \
-  F(S, intptr_t, natural, 2)                 /* natural flag (value 1) */  \
-  F(S, intptr_t, outer_side, 3)              /* 4 left, 6 right, 8 full */ \
-  F(S, intptr_t, join_type, 4)               /* 2 inner, other outer */    \
-  F(S, node_header *, right, 5)              /* right table reference */   \
-  F(S, node_header *, condition, 6)          /* join condition */          \
-  F(S, struct node_list *, using_columns, 7) /* named columns (USING) */   \
+#define QN_NODE_FIELDS_qualified_join(F, S)                                    \
+  F(S, node_header *, left, 1)               /* left table reference */        \
+  F(S, intptr_t, natural, 2)                 /* QN_JOIN_NATURAL or 0 */        \
+  F(S, intptr_t, outer_side, 3)              /* QN_JOIN_LEFT, _RIGHT, _FULL */ \
+  F(S, intptr_t, join_type, 4)               /* QN_JOIN_INNER or _OUTER */     \
+  F(S, node_header *, right, 5)              /* right table reference */       \
+  F(S, node_header *, condition, 6)          /* join condition */              \
+  F(S, struct node_list *, using_columns, 7) /* named columns (USING) */       \
   F(S, node_header *, select_node, 8)        /* node whose field 4 extract_select answers */
 
 /* 139 NODE_PRECISION_SCALE */
@@ -414,10 +514,10 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
   F(S, node_header *, single_field, 3) /* single field; when set, start and end are ignored */
 
 /* 141 NODE_INTERVAL_FIELD */
-#define QN_NODE_FIELDS_interval_field(F, S)                                                     \
-  F(S, intptr_t, field, 1)               /* 1 YEAR .. 6 SECOND, 7 SECOND with precision node */ \
-  F(S, intptr_t, leading_precision, 2)   /* 0: none */                                          \
-  F(S, node_header *, precision_node, 3) /* precision node for 7 */
+#define QN_NODE_FIELDS_interval_field(F, S)             \
+  F(S, intptr_t, field, 1)               /* QN_IVF_* */ \
+  F(S, intptr_t, leading_precision, 2)   /* 0: none */  \
+  F(S, node_header *, precision_node, 3) /* precision node of QN_IVF_SECOND_PREC */
 
 /* 142 NODE_CAST_EXPRESSION */
 #define QN_NODE_FIELDS_cast_expression(F, S)                             \
@@ -433,16 +533,16 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
   F(S, node_header *, operand3, 5)       /* operand (negative ids) */
 
 /* 144 NODE_SET_FUNCTION */
-#define QN_NODE_FIELDS_set_function(F, S)                                                        \
-  F(S, intptr_t, function, 1)              /* 1 COUNT, 2 MAX, 3 MIN, 4 SUM, 5 AVG, 6 COUNT(*) */ \
-  F(S, intptr_t, distinct, 2)              /* distinct flag */                                   \
-  F(S, node_header *, distinct_operand, 3) /* operand when distinct */                           \
+#define QN_NODE_FIELDS_set_function(F, S)                              \
+  F(S, intptr_t, function, 1)              /* QN_SETFN_* */            \
+  F(S, intptr_t, distinct, 2)              /* distinct flag */         \
+  F(S, node_header *, distinct_operand, 3) /* operand when distinct */ \
   F(S, node_header *, operand, 4)          /* operand when not distinct */
 
 /* 145 NODE_TRIM_EXPRESSION */
-#define QN_NODE_FIELDS_trim_expression(F, S)                                             \
-  F(S, intptr_t, trim_spec, 1)           /* 1 leading, 2 trailing, 3 both, other none */ \
-  F(S, node_header *, trim_character, 2) /* optional */                                  \
+#define QN_NODE_FIELDS_trim_expression(F, S)             \
+  F(S, intptr_t, trim_spec, 1)           /* QN_TRIM_* */ \
+  F(S, node_header *, trim_character, 2) /* optional */  \
   F(S, node_header *, source, 3)         /* trim source */
 
 /* 146 NODE_EXISTS_PREDICATE */
@@ -472,22 +572,22 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
   F(S, struct node_list *, values, 6) /* values (used when subquery is null) */
 
 /* 151 NODE_QUANTIFIED_PREDICATE */
-#define QN_NODE_FIELDS_quantified_predicate(F, S)                 \
-  F(S, node_header *, operand, 1)  /* operand */                  \
-  F(S, intptr_t, op, 2)            /* operator code */            \
-  F(S, intptr_t, quantifier, 3)    /* 1 ALL, 2 ANY, other SOME */ \
-  F(S, intptr_t, negated, 4)       /* negation flag */            \
+#define QN_NODE_FIELDS_quantified_predicate(F, S)      \
+  F(S, node_header *, operand, 1)  /* operand */       \
+  F(S, intptr_t, op, 2)            /* operator code */ \
+  F(S, intptr_t, quantifier, 3)    /* QN_QUANT_* */    \
+  F(S, intptr_t, negated, 4)       /* negation flag */ \
   F(S, node_header *, subquery, 5) /* subquery */
 
 /* 152 NODE_EXPRESSION */
-#define QN_NODE_FIELDS_expression(F, S)                                    \
-  F(S, intptr_t, expression_class, 1) /* 1 NOT, 2 AND, 3 OR, 4 operator */ \
-  F(S, intptr_t, op, 2)               /* operator code (class 4) */        \
-  F(S, node_header *, left, 3)        /* left operand (optional) */        \
-  F(S, node_header *, right, 4)       /* right operand (optional) */       \
-  F(S, intptr_t, reserved5, 5)        /* not read by the library */        \
-  F(S, intptr_t, reserved6, 6)        /* not read by the library */        \
-  F(S, intptr_t, reserved7, 7)        /* not read by the library */        \
+#define QN_NODE_FIELDS_expression(F, S)                                \
+  F(S, intptr_t, expression_class, 1) /* QN_EXPR_* */                  \
+  F(S, intptr_t, op, 2)               /* QN_OP_* (QN_EXPR_OPERATOR) */ \
+  F(S, node_header *, left, 3)        /* left operand (optional) */    \
+  F(S, node_header *, right, 4)       /* right operand (optional) */   \
+  F(S, intptr_t, reserved5, 5)        /* not read by the library */    \
+  F(S, intptr_t, reserved6, 6)        /* not read by the library */    \
+  F(S, intptr_t, reserved7, 7)        /* not read by the library */    \
   F(S, intptr_t, pass_through, 8)     /* pass-through flag */
 
 /* 153 NODE_LIST */

@@ -13,7 +13,13 @@
  * Rules shared by every call of this family, stated once here:
  *  - The printer only reads the tree: it never changes, allocates from or
  *    releases nodes. A null node prints nothing.
- *  - There are no errors and no results. A node kind without a printer
+ *  - The callback decides whether the walk goes on: a result of 0 asks for
+ *    the next piece; any other result (a sink that ran out of memory, a
+ *    closed socket) stops the walk at once - the callback is not called
+ *    again and no further node is visited - and the entry point returns
+ *    that result. A callback that always returns 0 sees every piece, and
+ *    the entry point returns 0.
+ *  - The printer itself reports no errors. A node kind without a printer
  *    writes the piece "<unexpected node type ADDR->KIND>" (the node's whole
  *    address in hexadecimal, its kind in decimal) and nothing else for that
  *    subtree; a value of a type without a printed form writes
@@ -41,8 +47,9 @@
 QN_BEGIN_DECLS
 
 /* Receives one piece of SQL text and the caller's user data. text is
- * zero-terminated and valid only during the call: copy it to keep it. The
- * result is ignored. */
+ * zero-terminated and valid only during the call: copy it to keep it.
+ * Returns 0 to go on; any other value stops the walk, and the entry point
+ * returns it. */
 typedef int (*PrintCallback)(const char *text, void *user_data);
 
 /* Print modes of sql92_print_expression_ex. */
@@ -61,22 +68,27 @@ enum {
 /* Prints a list of statements, "; " between two of them.
  * statements: in, a NODE_LIST (only its list is read) whose elements are
  * statement nodes; null or an empty list prints nothing.
- * callback: required; user_data: handed unchanged to every callback call.
- * Uses print mode 0. */
-QN_API void sql92_print_parse_tree(const node_list *statements, PrintCallback callback,
-                                   void *user_data);
+ * callback: required (null prints nothing); user_data: handed unchanged to
+ * every callback call. Uses print mode 0.
+ * Returns 0 when every piece was handed out, or the first non-zero result
+ * of the callback, after which nothing more was printed. */
+QN_API int sql92_print_parse_tree(const node_list *statements, PrintCallback callback,
+                                  void *user_data);
 
 /* Prints one node of any kind (an expression, a whole statement, a list) in
- * print mode 0. Gives the same pieces as sql92_print_expression_ex with
- * mode 0.
- * node: in, null prints nothing. callback: required. */
-QN_API void sql92_print_expression(const void *node, PrintCallback callback, void *user_data);
+ * print mode 0. Gives the same pieces and result as
+ * sql92_print_expression_ex with mode 0.
+ * node: in, null prints nothing. callback: required (null prints nothing).
+ * Returns 0, or the callback's first non-zero result. */
+QN_API int sql92_print_expression(const void *node, PrintCallback callback, void *user_data);
 
 /* Prints one node of any kind in the given print mode (QN_PRINT_*; any other
  * number behaves as QN_PRINT_PASS).
- * node: in, null prints nothing. callback: required. */
-QN_API void sql92_print_expression_ex(const void *node, PrintCallback callback, void *user_data,
-                                      int mode);
+ * node: in, null prints nothing. callback: required (null prints nothing).
+ * Returns 0 when every piece was handed out, or the first non-zero result
+ * of the callback, after which nothing more was printed. */
+QN_API int sql92_print_expression_ex(const void *node, PrintCallback callback, void *user_data,
+                                     int mode);
 
 QN_END_DECLS
 

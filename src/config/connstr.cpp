@@ -5,7 +5,8 @@
 // is never read past its count and needs no terminated copy. While it builds
 // the list it keeps an index of the keywords seen, so that a repeated
 // keyword is found without walking the list and a parse of n pairs costs
-// time linear in n whatever the text holds.
+// time linear in n whatever the text holds. A merge indexes the target's
+// names the same way, so merging n pairs into m costs time linear in n + m.
 #include "qnsupp/connstr.h"
 
 #include <sys/auxv.h>
@@ -23,8 +24,8 @@
 namespace qn {
 
 // Pairs examined so far by the keyword lookups that add pairs, in the list
-// (append_pair, merge) or through the index of a parse; read by tests to
-// show that a parse looks each keyword up in constant time.
+// (append_pair) or through the index of a parse or a merge; read by tests
+// to show that a parse or a merge looks each keyword up in constant time.
 std::atomic<long> connstr_keyword_probes{0};
 
 }  // namespace qn
@@ -121,17 +122,36 @@ int add_pair(con_str *cs, std::string_view keyword, std::string_view value,
   return QN_OK;
 }
 
+// The seed of the keyword hashes: the random bytes the kernel hands every
+// process, so no text can be made to collide on purpose.
+uint64_t keyword_seed() noexcept {
+  uint64_t seed = 0x243f6a8885a308d3ull;
+  const void *random = reinterpret_cast<const void *>(getauxval(AT_RANDOM));
+  if (random) std::memcpy(&seed, random, sizeof seed);
+  return seed;
+}
+
+// A hash of the keyword that ignores case, as iequal compares.
+uint64_t keyword_hash(uint64_t seed, std::string_view keyword) noexcept {
+  uint64_t h = seed ^ (keyword.size() * 0x9e3779b97f4a7c15ull);
+  for (char c : keyword) {
+    h ^= static_cast<unsigned char>(upper(c));
+    h *= 0x100000001b3ull;
+  }
+  // Spread every byte into the low bits that choose the slot.
+  h ^= h >> 33;
+  h *= 0xff51afd7ed558ccdull;
+  h ^= h >> 33;
+  h *= 0xc4ceb9fe1a85ec53ull;
+  return h ^ (h >> 33);
+}
+
 // The pairs of one parse by upper-cased keyword: open addressing with
-// linear probing, never more than half full. The hash is keyed with the
-// random bytes the kernel hands every process, so no text can be made to
-// collide on purpose. The slots come from the system allocator and live
-// only as long as the parse.
+// linear probing, never more than half full, hashed with keyword_hash. The
+// slots come from the system allocator and live only as long as the parse.
 class KeywordIndex {
  public:
-  KeywordIndex() noexcept {
-    const void *random = reinterpret_cast<const void *>(getauxval(AT_RANDOM));
-    if (random) std::memcpy(&seed_, random, sizeof seed_);
-  }
+  KeywordIndex() noexcept : seed_(keyword_seed()) {}
   ~KeywordIndex() {
     qn::sys_free(slots_);
     qn::connstr_keyword_probes.fetch_add(probes_, std::memory_order_relaxed);
@@ -139,19 +159,7 @@ class KeywordIndex {
   KeywordIndex(const KeywordIndex &) = delete;
   KeywordIndex &operator=(const KeywordIndex &) = delete;
 
-  uint64_t hash(std::string_view keyword) const noexcept {
-    uint64_t h = seed_ ^ (keyword.size() * 0x9e3779b97f4a7c15ull);
-    for (char c : keyword) {
-      h ^= static_cast<unsigned char>(upper(c));
-      h *= 0x100000001b3ull;
-    }
-    // Spread every byte into the low bits that choose the slot.
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdull;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ull;
-    return h ^ (h >> 33);
-  }
+  uint64_t hash(std::string_view keyword) const noexcept { return keyword_hash(seed_, keyword); }
 
   con_pair *find(std::string_view keyword, uint64_t h) noexcept {
     if (!slots_) return nullptr;
@@ -199,9 +207,131 @@ class KeywordIndex {
   Slot *slots_ = nullptr;
   size_t mask_ = 0;
   size_t used_ = 0;
-  uint64_t seed_ = 0x243f6a8885a308d3ull;
+  uint64_t seed_;
   long probes_ = 0;
 };
+
+// The names of a merge's target, for one merge: one entry per name (any
+// case) holding every target pair of that name - the first in the entry,
+// the others chained through a side array - and the value the source gives
+// that name last. The table is open addressing with linear probing, never
+// more than half full, of 8-byte slots (32 bits of the hash and the entry's
+// number), so that a long string's table stays small enough for the cache;
+// the entries lie in the order of their names' first appearance. The
+// blocks come from the system allocator, are sized once for the target and
+// the source together, and live only as long as the merge.
+class MergeIndex {
+ public:
+  struct Slot {
+    uint32_t tag;    // the hash's upper 32 bits
+    uint32_t entry;  // 1 + the entry's index; 0: free
+  };
+  struct Entry {
+    con_pair *first;    // the first pair of the name
+    const char *value;  // the source's last value for the name, or null
+    int32_t more;       // the next pair of the name in more_, or -1
+  };
+
+  MergeIndex() noexcept : seed_(keyword_seed()) {}
+  ~MergeIndex() {
+    qn::sys_free(slots_);
+    qn::sys_free(entries_);
+    qn::sys_free(more_);
+    qn::connstr_keyword_probes.fetch_add(probes_, std::memory_order_relaxed);
+  }
+  MergeIndex(const MergeIndex &) = delete;
+  MergeIndex &operator=(const MergeIndex &) = delete;
+
+  // Makes room for names distinct names and pairs chained pairs; false when
+  // memory is exhausted.
+  bool reserve(size_t names, size_t pairs) noexcept {
+    size_t capacity = 16;
+    while (capacity < names * 2) capacity *= 2;
+    slots_ = static_cast<Slot *>(qn::sys_calloc(capacity, sizeof(Slot)));
+    entries_ = static_cast<Entry *>(qn::sys_malloc((names ? names : 1) * sizeof(Entry)));
+    more_ = static_cast<Chained *>(qn::sys_malloc((pairs ? pairs : 1) * sizeof(Chained)));
+    mask_ = capacity - 1;
+    return slots_ && entries_ && more_;
+  }
+
+  // Where keyword's entry is looked up: its slot, or the free slot that
+  // would take it (Place::entry null).
+  struct Place {
+    Entry *entry;
+    Slot *slot;
+    uint32_t tag;
+  };
+  Place find(std::string_view keyword) noexcept {
+    const uint64_t h = keyword_hash(seed_, keyword);
+    const uint32_t tag = static_cast<uint32_t>(h >> 32);
+    size_t i = h & mask_;
+    for (; slots_[i].entry != 0; i = (i + 1) & mask_) {
+      probes_++;
+      Entry *e = &entries_[slots_[i].entry - 1];
+      if (slots_[i].tag == tag && iequal(e->first->name, keyword)) return Place{e, &slots_[i], tag};
+    }
+    return Place{nullptr, &slots_[i], tag};
+  }
+
+  // Adds a pair of target to the entry of its name (place from find for the
+  // pair's name, and nothing added since).
+  void add(const Place &place, con_pair *pair) noexcept {
+    if (place.entry) {
+      more_[chained_] = Chained{pair, place.entry->more};
+      place.entry->more = static_cast<int32_t>(chained_++);
+      return;
+    }
+    entries_[used_] = Entry{pair, nullptr, -1};
+    *place.slot = Slot{place.tag, static_cast<uint32_t>(++used_)};
+  }
+
+  // Gives every pair of every entry that the source named the source's last
+  // value for its name. The value is copied once before any pair changes,
+  // since it may be the value of one of the pairs (a merge with itself).
+  void apply(mem_handle *memory) noexcept {
+    for (size_t i = 0; i < used_; i++) {
+      Entry &e = entries_[i];
+      if (!e.value) continue;
+      char *fresh = copy_text(e.value, memory, false);
+      if (!fresh) continue;  // the old values stay, as a failed set_value leaves them
+      for (int32_t m = e.more; m >= 0; m = more_[m].next)
+        set_value(more_[m].pair, fresh, memory);  // on failure the old value stays
+      qn_mem_free(memory, e.first->value);
+      e.first->value = fresh;
+    }
+  }
+
+ private:
+  struct Chained {
+    con_pair *pair;
+    int32_t next;
+  };
+  Slot *slots_ = nullptr;
+  Entry *entries_ = nullptr;
+  Chained *more_ = nullptr;
+  size_t mask_ = 0;
+  size_t used_ = 0;
+  size_t chained_ = 0;
+  uint64_t seed_;
+  long probes_ = 0;
+};
+
+// merge_connection_string by searching the target for every source pair:
+// quadratic, but it needs no memory of its own; used when the index cannot
+// be had.
+void merge_by_scan(con_str *target, const con_str *source, mem_handle *memory) noexcept {
+  for (ListNode *s = ListFirst(source->list); s; s = ListNext(s)) {
+    const con_pair *from = pair_of(s);
+    bool found = false;
+    for (ListNode *t = ListFirst(target->list); t; t = ListNext(t)) {
+      con_pair *to = pair_of(t);
+      if (!iequal(to->name, from->name)) continue;
+      found = true;
+      set_value(to, from->value, memory);  // on failure the old value stays
+    }
+    if (!found) add_pair(target, from->name, from->value, memory);
+  }
+}
 
 // append_pair for a parse: the same result, looked up in the index.
 int add_parsed_pair(con_str *cs, KeywordIndex *index, std::string_view keyword,
@@ -405,17 +535,31 @@ QN_API char *generate_connection_string_config(const con_str *cs, char *buffer, 
 
 QN_API void merge_connection_string(con_str *target, const con_str *source, mem_handle *memory) {
   if (!target || !source || source->count < 1) return;
+  // Every source pair either names a target pair's name, whose pairs then
+  // take the value the source gives that name last, or adds a pair at the
+  // end, in the order of the names' first appearance in the source. The
+  // result is the one of searching the target for every source pair in
+  // turn, with one value copy per changed pair.
+  const size_t target_pairs = static_cast<size_t>(ListCount(target->list));
+  const size_t source_pairs = static_cast<size_t>(ListCount(source->list));
+  MergeIndex index;
+  if (!index.reserve(target_pairs + source_pairs, target_pairs)) {
+    merge_by_scan(target, source, memory);
+    return;
+  }
+  for (ListNode *t = ListFirst(target->list); t; t = ListNext(t))
+    index.add(index.find(pair_of(t)->name), pair_of(t));
   for (ListNode *s = ListFirst(source->list); s; s = ListNext(s)) {
     const con_pair *from = pair_of(s);
-    bool found = false;
-    for (ListNode *t = ListFirst(target->list); t; t = ListNext(t)) {
-      con_pair *to = pair_of(t);
-      if (!iequal(to->name, from->name)) continue;
-      found = true;
-      set_value(to, from->value, memory);  // on failure the old value stays
+    const MergeIndex::Place place = index.find(from->name);
+    if (place.entry) {
+      place.entry->value = from->value;
+      continue;
     }
-    if (!found) add_pair(target, from->name, from->value, memory);
+    con_pair *added = append_new_pair(target, from->name, from->value, memory);
+    if (added) index.add(place, added);  // on failure the name stays absent
   }
+  index.apply(memory);
 }
 
 QN_API void modify_connection_string(con_str *cs, const char *keyword, const char *value,

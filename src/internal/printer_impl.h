@@ -13,16 +13,41 @@ namespace qn {
 
 // Lives for one call of an exported entry point. depth counts the nodes
 // being printed on the way from the root to the current one; the dispatch
-// raises it around each node, so it is the one word that changes.
+// raises it around each node. status is the first non-zero result of the
+// callback: once it is set no further piece is handed out, no further node
+// is entered and every loop over elements or characters ends, so the walk
+// unwinds at once and the entry point returns it. Setting it also raises
+// depth far past the nesting limit, so the dispatch's one depth test keeps
+// every later node out (and the frames that unwind cannot bring depth back
+// under the limit).
 struct PrintContext {
   void *user_data;
   int mode;
   mutable int depth;
+  mutable int status;
 };
+
+// The depth of a stopped walk: above the limit by more than any unwinding
+// can take off.
+inline constexpr int kStoppedDepth = 1 << 30;
+static_assert(kStoppedDepth - QN_PRINT_MAX_DEPTH > QN_PRINT_MAX_DEPTH);
+
+// True once the callback has asked the walk to stop.
+inline bool stopped(const PrintContext *ctx) { return __builtin_expect(ctx->status != 0, 0); }
+
+// Hands one finished piece to the callback and keeps a non-zero result.
+inline void deliver(PrintCallback callback, const PrintContext *ctx, const char *text) {
+  if (stopped(ctx)) return;
+  int rc = callback(text, ctx->user_data);
+  if (rc != 0) [[unlikely]] {
+    ctx->status = rc;
+    ctx->depth = kStoppedDepth;
+  }
+}
 
 // Hands a constant piece to the callback as it stands.
 inline void emit_text(PrintCallback callback, const PrintContext *ctx, const char *text) {
-  callback(text, ctx->user_data);
+  deliver(callback, ctx, text);
 }
 
 // Formats one piece and hands it to the callback whole, whatever its length.
@@ -51,7 +76,7 @@ inline void print_parse_tree(const void *node, PrintCallback callback, const Pri
     ctx->depth--;
     return;
   }
-  print_other(node, callback, ctx);
+  print_other(node, callback, ctx);  // prints nothing once the walk has stopped
 }
 
 // The elements of a NODE_LIST (null prints nothing), with sep between two of
@@ -59,13 +84,19 @@ inline void print_parse_tree(const void *node, PrintCallback callback, const Pri
 void print_list_with(const node_list *list, const char *sep, PrintCallback callback,
                      const PrintContext *ctx);
 
-// The state handed to the ListEnumerate callbacks.
+// The state handed to the per-element callbacks.
 struct PrintState {
   PrintCallback callback;
   const PrintContext *ctx;
 };
 // Prints one statement of a statement list, then "; " unless it is the last.
 int print_stmt_list(void *element, void *state, int last);
+
+// Calls fn(element, state, last) for the elements of a NODE_LIST in order
+// (null prints nothing), as ListEnumerate would, but ends as soon as the
+// walk has been stopped.
+void print_each(const node_list *list, ListEnumerateFn fn, PrintCallback callback,
+                const PrintContext *ctx);
 
 // Number of elements of a NODE_LIST (0 for null).
 int32_t list_length(const node_list *list);

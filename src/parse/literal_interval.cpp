@@ -16,38 +16,38 @@ constexpr int kDefaultSeconds = 6;
 // no such qualifier.
 int range_type(intptr_t start, intptr_t end) {
   switch (start) {
-    case QN_FIELD_YEAR:
-      return end == QN_FIELD_YEAR ? SQL_IS_YEAR : end == QN_FIELD_MONTH ? SQL_IS_YEAR_TO_MONTH : 0;
-    case QN_FIELD_MONTH:
-      return end == QN_FIELD_MONTH ? SQL_IS_MONTH : 0;
-    case QN_FIELD_DAY:
+    case QN_IVF_YEAR:
+      return end == QN_IVF_YEAR ? SQL_IS_YEAR : end == QN_IVF_MONTH ? SQL_IS_YEAR_TO_MONTH : 0;
+    case QN_IVF_MONTH:
+      return end == QN_IVF_MONTH ? SQL_IS_MONTH : 0;
+    case QN_IVF_DAY:
       switch (end) {
-        case QN_FIELD_DAY:
+        case QN_IVF_DAY:
           return SQL_IS_DAY;
-        case QN_FIELD_HOUR:
+        case QN_IVF_HOUR:
           return SQL_IS_DAY_TO_HOUR;
-        case QN_FIELD_MINUTE:
+        case QN_IVF_MINUTE:
           return SQL_IS_DAY_TO_MINUTE;
-        case QN_FIELD_SECOND_END:
+        case QN_IVF_SECOND:
           return SQL_IS_DAY_TO_SECOND;
         default:
           return 0;
       }
-    case QN_FIELD_HOUR:
+    case QN_IVF_HOUR:
       switch (end) {
-        case QN_FIELD_HOUR:
+        case QN_IVF_HOUR:
           return SQL_IS_HOUR;
-        case QN_FIELD_MINUTE:
+        case QN_IVF_MINUTE:
           return SQL_IS_HOUR_TO_MINUTE;
-        case QN_FIELD_SECOND_END:
+        case QN_IVF_SECOND:
           return SQL_IS_HOUR_TO_SECOND;
         default:
           return 0;
       }
-    case QN_FIELD_MINUTE:
-      return end == QN_FIELD_MINUTE       ? SQL_IS_MINUTE
-             : end == QN_FIELD_SECOND_END ? SQL_IS_MINUTE_TO_SECOND
-                                          : 0;
+    case QN_IVF_MINUTE:
+      return end == QN_IVF_MINUTE   ? SQL_IS_MINUTE
+             : end == QN_IVF_SECOND ? SQL_IS_MINUTE_TO_SECOND
+                                    : 0;
     default:
       return 0;
   }
@@ -69,22 +69,22 @@ bool apply_qualifier(const node_interval_qualifier *q, Value *v) {
     if (f->leading_precision != 0)
       v->leading_precision = static_cast<int32_t>(f->leading_precision);
     switch (f->field) {
-      case QN_FIELD_YEAR:
+      case QN_IVF_YEAR:
         type = SQL_IS_YEAR;
         break;
-      case QN_FIELD_MONTH:
+      case QN_IVF_MONTH:
         type = SQL_IS_MONTH;
         break;
-      case QN_FIELD_DAY:
+      case QN_IVF_DAY:
         type = SQL_IS_DAY;
         break;
-      case QN_FIELD_HOUR:
+      case QN_IVF_HOUR:
         type = SQL_IS_HOUR;
         break;
-      case QN_FIELD_MINUTE:
+      case QN_IVF_MINUTE:
         type = SQL_IS_MINUTE;
         break;
-      case QN_FIELD_SECOND: {
+      case QN_IVF_SECOND_PREC: {
         type = SQL_IS_SECOND;
         const node_header *p = f->precision_node;
         if (p != nullptr && p->kind == NODE_PRECISION_SCALE) {
@@ -105,7 +105,7 @@ bool apply_qualifier(const node_interval_qualifier *q, Value *v) {
       v->leading_precision = static_cast<int32_t>(start->leading_precision);
     type = range_type(start->field, end->field);
     if (type == 0) return false;
-    if (end->field == QN_FIELD_SECOND_END && end->leading_precision != 0)
+    if (end->field == QN_IVF_SECOND && end->leading_precision != 0)
       v->seconds_precision = static_cast<int32_t>(end->leading_precision);
   }
   v->data.interval_value.interval_type = static_cast<SQLINTERVAL>(type);

@@ -108,6 +108,7 @@ const Printer kPrinters[kPrinterCount] = {
 };
 
 void emit(PrintCallback callback, const PrintContext *ctx, const char *format, ...) {
+  if (stopped(ctx)) return;
   char local[kPieceBuffer];
   va_list args;
   va_start(args, format);
@@ -115,7 +116,7 @@ void emit(PrintCallback callback, const PrintContext *ctx, const char *format, .
   va_end(args);
   if (n < 0) return;  // only for a malformed format, which the printers never pass
   if (static_cast<size_t>(n) < sizeof local) {
-    callback(local, ctx->user_data);
+    deliver(callback, ctx, local);
     return;
   }
   char *big = static_cast<char *>(sys_malloc(static_cast<size_t>(n) + 1));
@@ -123,20 +124,21 @@ void emit(PrintCallback callback, const PrintContext *ctx, const char *format, .
     va_start(args, format);
     std::vsnprintf(big, static_cast<size_t>(n) + 1, format, args);
     va_end(args);
-    callback(big, ctx->user_data);
+    deliver(callback, ctx, big);
     sys_free(big);
     return;
   }
   // No memory for the whole piece: the printers format only bounded numbers
   // and fixed texts through here, all shorter than the local buffer, so this
   // cannot be reached by them. Hand out what fitted rather than nothing.
-  callback(local, ctx->user_data);
+  deliver(callback, ctx, local);
 }
 
 void print_identifier(const node_identifier *id, PrintCallback callback, const PrintContext *ctx) {
+  if (stopped(ctx)) return;
   const char *text = id->text ? id->text : "";
   if (!id->quoted) {
-    callback(text, ctx->user_data);
+    deliver(callback, ctx, text);
     return;
   }
   size_t len = std::strlen(text);
@@ -154,7 +156,7 @@ void print_identifier(const node_identifier *id, PrintCallback callback, const P
     }
     out[o++] = '"';
     out[o] = '\0';
-    callback(out, ctx->user_data);
+    deliver(callback, ctx, out);
     if (out != local) sys_free(out);
     return;
   }
@@ -162,10 +164,10 @@ void print_identifier(const node_identifier *id, PrintCallback callback, const P
   // pieces, so the text is complete even though it arrives in parts.
   size_t o = 0;
   local[o++] = '"';
-  for (size_t i = 0; i < len; i++) {
+  for (size_t i = 0; i < len && !stopped(ctx); i++) {
     if (o + 3 > sizeof local) {
       local[o] = '\0';
-      callback(local, ctx->user_data);
+      deliver(callback, ctx, local);
       o = 0;
     }
     local[o++] = text[i];
@@ -173,10 +175,11 @@ void print_identifier(const node_identifier *id, PrintCallback callback, const P
   }
   local[o++] = '"';
   local[o] = '\0';
-  callback(local, ctx->user_data);
+  deliver(callback, ctx, local);
 }
 
 void print_other(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  if (stopped(ctx)) return;  // a stopped walk reaches here for every node
   int32_t kind = static_cast<const node_header *>(node)->kind;
   if (kind >= NODE_ALTER_TABLE_ADD && kind <= NODE_ROLLBACK) {
     emit_text(callback, ctx, "<nesting too deep>");
@@ -197,10 +200,18 @@ void print_list_with(const node_list *list, const char *sep, PrintCallback callb
   if (list == nullptr || list->list == nullptr) return;
   // The list's links are read directly: this loop runs once per element of
   // every list in the tree.
-  for (const ListNode *e = list->list->first; e != nullptr; e = e->next) {
+  for (const ListNode *e = list->list->first; e != nullptr && !stopped(ctx); e = e->next) {
     print_parse_tree(e->data, callback, ctx);
     if (sep != nullptr && e->next != nullptr) emit_text(callback, ctx, sep);
   }
+}
+
+void print_each(const node_list *list, ListEnumerateFn fn, PrintCallback callback,
+                const PrintContext *ctx) {
+  if (list == nullptr || list->list == nullptr) return;
+  PrintState state{callback, ctx};
+  for (ListNode *e = list->list->first; e != nullptr && !stopped(ctx); e = e->next)
+    fn(e->data, &state, e->next == nullptr);
 }
 
 int32_t list_length(const node_list *list) { return list ? ListCount(list->list) : 0; }
@@ -209,23 +220,24 @@ int32_t list_length(const node_list *list) { return list ? ListCount(list->list)
 
 extern "C" {
 
-QN_API void sql92_print_parse_tree(const node_list *statements, PrintCallback callback,
-                                   void *user_data) {
-  if (statements == nullptr || callback == nullptr || statements->list == nullptr) return;
-  qn::PrintContext ctx{user_data, QN_PRINT_SQL92, 0};
-  qn::PrintState state{callback, &ctx};
-  ListEnumerate(statements->list, qn::print_stmt_list, &state);
+QN_API int sql92_print_parse_tree(const node_list *statements, PrintCallback callback,
+                                  void *user_data) {
+  if (statements == nullptr || callback == nullptr) return 0;
+  qn::PrintContext ctx{user_data, QN_PRINT_SQL92, 0, 0};
+  qn::print_each(statements, qn::print_stmt_list, callback, &ctx);
+  return ctx.status;
 }
 
-QN_API void sql92_print_expression(const void *node, PrintCallback callback, void *user_data) {
-  sql92_print_expression_ex(node, callback, user_data, QN_PRINT_SQL92);
+QN_API int sql92_print_expression(const void *node, PrintCallback callback, void *user_data) {
+  return sql92_print_expression_ex(node, callback, user_data, QN_PRINT_SQL92);
 }
 
-QN_API void sql92_print_expression_ex(const void *node, PrintCallback callback, void *user_data,
-                                      int mode) {
-  if (callback == nullptr) return;
-  qn::PrintContext ctx{user_data, mode, 0};
+QN_API int sql92_print_expression_ex(const void *node, PrintCallback callback, void *user_data,
+                                     int mode) {
+  if (callback == nullptr) return 0;
+  qn::PrintContext ctx{user_data, mode, 0, 0};
   qn::print_parse_tree(node, callback, &ctx);
+  return ctx.status;
 }
 
 }  // extern "C"

@@ -13,15 +13,16 @@ namespace qn {
 
 namespace {
 
-constexpr intptr_t kExtractId = 25;
-constexpr intptr_t kPositionId = 44;
+// EXTRACT's field codes, the int_value of every argument but the last.
+constexpr int32_t kExtractYear = 0;
+constexpr int32_t kExtractSecond = 5;
 
 // The operator piece " %s " for each operator code; null for a code without
 // text, which writes nothing.
 const char *oper_piece(intptr_t op) {
   static constexpr const char *kPiece[] = {nullptr, " + ", " - ",  " || ", " * ", " / ", " - ",
                                            " < ",   " > ", " >= ", " <= ", " = ", " <> "};
-  if (op < 1 || op > 12) return nullptr;
+  if (op < QN_OP_PLUS || op > QN_OP_NE) return nullptr;
   return kPiece[op];
 }
 
@@ -36,12 +37,14 @@ int print_extract_arg(void *element, void *state, int last) {
     print_parse_tree(element, s->callback, s->ctx);
     return 0;
   }
+  // By field code, kExtractYear to kExtractSecond.
   static constexpr const char *kFields[] = {" YEAR ", " MONTH ",  " DAY ",
                                             " HOUR ", " MINUTE ", " SECOND "};
   // Only a value node carries a field number; any other element names none.
   if (kind_of(element) == NODE_VALUE) {
     int32_t field = static_cast<const Value *>(element)->data.int_value;
-    if (field >= 0 && field <= 5) emit_text(s->callback, s->ctx, kFields[field]);
+    if (field >= kExtractYear && field <= kExtractSecond)
+      emit_text(s->callback, s->ctx, kFields[field]);
   }
   emit_text(s->callback, s->ctx, " FROM ");
   return 0;
@@ -54,19 +57,12 @@ int print_position_arg(void *element, void *state, int last) {
   return 0;
 }
 
-void enumerate(const node_list *list, ListEnumerateFn fn, PrintCallback callback,
-               const PrintContext *ctx) {
-  if (list == nullptr || list->list == nullptr) return;
-  PrintState state{callback, ctx};
-  ListEnumerate(list->list, fn, &state);
-}
-
 }  // namespace
 
 void print_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_expression *>(node);
   switch (n->expression_class) {
-    case 4:
+    case QN_EXPR_OPERATOR:
       if (n->pass_through && ctx->mode == QN_PRINT_SQL92) {
         TEXT(" (0=0) ");
         return;
@@ -83,20 +79,20 @@ void print_expression(const void *node, PrintCallback callback, const PrintConte
       }
       TEXT(" )");
       return;
-    case 1:
+    case QN_EXPR_NOT:
       TEXT("( ");
       TEXT(" NOT ");
       CHILD(n->right);
       TEXT(")");
       return;
-    case 2:
+    case QN_EXPR_AND:
       TEXT("( ");
       CHILD(n->left);
       TEXT(" AND ");
       CHILD(n->right);
       TEXT(")");
       return;
-    case 3:
+    case QN_EXPR_OR:
       TEXT("( ");
       CHILD(n->left);
       TEXT(" OR ");
@@ -159,7 +155,9 @@ void print_quantified_predicate(const void *node, PrintCallback callback, const 
   if (n->negated) TEXT(" NOT ( ");
   CHILD(n->operand);
   oper(n->op, callback, ctx);
-  TEXT(n->quantifier == 1 ? " ALL " : n->quantifier == 2 ? " ANY " : " SOME ");
+  TEXT(n->quantifier == QN_QUANT_ALL   ? " ALL "
+       : n->quantifier == QN_QUANT_ANY ? " ANY "
+                                       : " SOME ");
   TEXT(" ( ");
   CHILD(n->subquery);
   TEXT(" ) ");
@@ -221,27 +219,27 @@ void print_cast_expression(const void *node, PrintCallback callback, const Print
 void print_scalar_function(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_scalar_function *>(node);
   switch (n->function_id) {
-    case kExtractId:
+    case QN_FN_EXTRACT:
       TEXT(" EXTRACT( ");
-      enumerate(n->arguments, print_extract_arg, callback, ctx);
+      print_each(n->arguments, print_extract_arg, callback, ctx);
       TEXT(" )");
       return;
-    case kPositionId:
+    case QN_FN_POSITION:
       TEXT(" POSITION( ");
-      enumerate(n->arguments, print_position_arg, callback, ctx);
+      print_each(n->arguments, print_position_arg, callback, ctx);
       TEXT(" )");
       return;
-    case -6:
+    case QN_FN_SQL92_BIT_LENGTH:
       TEXT(" BIT_LENGTH( ");
       CHILD(n->operand1);
       TEXT(" ) ");
       return;
-    case -5:
+    case QN_FN_SQL92_TRIM:
       TEXT(" TRIM( ");
       CHILD(n->operand1);
       TEXT(" ) ");
       return;
-    case -4:
+    case QN_FN_SQL92_SUBSTRING:
       TEXT(" SUBSTRING( ");
       CHILD(n->operand1);
       TEXT(" FROM ");
@@ -252,19 +250,19 @@ void print_scalar_function(const void *node, PrintCallback callback, const Print
       }
       TEXT(" ) ");
       return;
-    case -3:
+    case QN_FN_SQL92_POSITION:
       TEXT(" POSITION( ");
       CHILD(n->operand1);
       TEXT(" IN ");
       CHILD(n->operand2);
       TEXT(" ) ");
       return;
-    case -2:
+    case QN_FN_SQL92_OCTET_LENGTH:
       TEXT(" OCTET_LENGTH( ");
       CHILD(n->operand1);
       TEXT(" ) ");
       return;
-    case -1:
+    case QN_FN_SQL92_CHARACTER_LENGTH:
       TEXT(" CHARACTER_LENGTH( ");
       CHILD(n->operand1);
       TEXT(" ) ");
@@ -283,21 +281,22 @@ void print_scalar_function(const void *node, PrintCallback callback, const Print
 
 void print_set_function(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_set_function *>(node);
+  // By QN_SETFN_* code.
   static constexpr const char *kDistinct[] = {nullptr,           " COUNT( DISTINCT ",
                                               " MAX( DISTINCT ", " MIN( DISTINCT ",
                                               " SUM( DISTINCT ", " AVG( DISTINCT "};
   static constexpr const char *kAll[] = {nullptr,      nullptr,      " MAX( ALL ",
                                          " MIN( ALL ", " SUM( ALL ", " AVG( ALL "};
-  if (n->function == 6) {
+  if (n->function == QN_SETFN_COUNT_STAR) {
     TEXT(" COUNT(*) ");
     return;
   }
-  if (n->function < 1 || n->function > 5) return;
+  if (n->function < QN_SETFN_COUNT || n->function > QN_SETFN_AVG) return;
   if (n->distinct) {
     TEXT(kDistinct[n->function]);
     CHILD(n->distinct_operand);
     TEXT(" ) ");
-  } else if (n->function == 1) {
+  } else if (n->function == QN_SETFN_COUNT) {
     TEXT(" COUNT(*)");
   } else {
     TEXT(kAll[n->function]);
@@ -308,11 +307,11 @@ void print_set_function(const void *node, PrintCallback callback, const PrintCon
 
 void print_trim_expression(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_trim_expression *>(node);
-  if (n->trim_spec == 1)
+  if (n->trim_spec == QN_TRIM_LEADING)
     TEXT("LEADING ");
-  else if (n->trim_spec == 2)
+  else if (n->trim_spec == QN_TRIM_TRAILING)
     TEXT("TRAILING ");
-  else if (n->trim_spec == 3)
+  else if (n->trim_spec == QN_TRIM_BOTH)
     TEXT("BOTH ");
   CHILD(n->trim_character);
   TEXT(" FROM ");

@@ -40,7 +40,7 @@ void print_char_value(const Value *v, PrintCallback callback, const PrintContext
   const char *s = v->data.string_value;
   int32_t len = s != nullptr && v->length > 0 ? v->length : 0;
   char piece[2] = {0, 0};
-  for (int32_t i = 0; i < len && s[i] != '\0'; i++) {
+  for (int32_t i = 0; i < len && s[i] != '\0' && !stopped(ctx); i++) {
     if (s[i] == '\'') {
       TEXT("''");
     } else {
@@ -57,7 +57,7 @@ void print_binary_value(const Value *v, PrintCallback callback, const PrintConte
   auto *b = reinterpret_cast<const unsigned char *>(v->data.string_value);
   int32_t len = b != nullptr && v->length > 0 ? v->length : 0;
   char piece[3] = {0, 0, 0};
-  for (int32_t i = 0; i < len; i++) {
+  for (int32_t i = 0; i < len && !stopped(ctx); i++) {
     piece[0] = kHex[b[i] >> 4];
     piece[1] = kHex[b[i] & 0xF];
     TEXT(piece);
@@ -218,14 +218,15 @@ void print_interval_qualifier(const void *node, PrintCallback callback, const Pr
 
 void print_interval_field(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_interval_field *>(node);
+  // By QN_IVF_* code.
   static constexpr const char *kNames[] = {nullptr, "YEAR",   "MONTH", "DAY",
                                            "HOUR",  "MINUTE", "SECOND"};
-  if (n->field == 7) {
+  if (n->field == QN_IVF_SECOND_PREC) {
     TEXT(" SECOND ");
     CHILD(n->precision_node);
     return;
   }
-  if (n->field < 1 || n->field > 6) return;
+  if (n->field < QN_IVF_YEAR || n->field > QN_IVF_SECOND) return;
   if (n->leading_precision != 0)
     emit(callback, ctx, " %s( %d ) ", kNames[n->field], static_cast<int>(n->leading_precision));
   else

@@ -63,9 +63,9 @@ void print_query_specification(const void *node, PrintCallback callback, const P
 void print_select_prolog(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_select_prolog *>(node);
   TEXT(" SELECT ");
-  if (n->set_quantifier == 1)
+  if (n->set_quantifier == QN_SETQ_ALL)
     TEXT("ALL ");
-  else if (n->set_quantifier == 2)
+  else if (n->set_quantifier == QN_SETQ_DISTINCT)
     TEXT("DISTINCT ");
   if (n->select_list != nullptr)
     CHILD(n->select_list);
@@ -96,7 +96,7 @@ void print_select_sublist(const void *node, PrintCallback callback, const PrintC
 void print_sort_specification(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_sort_specification *>(node);
   CHILD(n->sort_key);
-  TEXT(n->ordering == 2 ? " DESC " : " ASC ");
+  TEXT(n->ordering == QN_ORDER_DESC ? " DESC " : " ASC ");
 }
 
 void print_table_reference(const void *node, PrintCallback callback, const PrintContext *ctx) {
@@ -120,15 +120,15 @@ void print_qualified_join(const void *node, PrintCallback callback, const PrintC
   auto *n = static_cast<const node_qualified_join *>(node);
   TEXT(" ");
   CHILD(n->left);
-  if (n->natural == 1) TEXT(" NATURAL");
-  if (n->join_type == 2) {
+  if (n->natural == QN_JOIN_NATURAL) TEXT(" NATURAL");
+  if (n->join_type == QN_JOIN_INNER) {
     TEXT(" INNER");
   } else {
-    if (n->outer_side == 4)
+    if (n->outer_side == QN_JOIN_LEFT)
       TEXT(" LEFT");
-    else if (n->outer_side == 6)
+    else if (n->outer_side == QN_JOIN_RIGHT)
       TEXT(" RIGHT");
-    else if (n->outer_side == 8)
+    else if (n->outer_side == QN_JOIN_FULL)
       TEXT(" FULL");
     TEXT(" OUTER");
   }
@@ -138,7 +138,7 @@ void print_qualified_join(const void *node, PrintCallback callback, const PrintC
     TEXT(" USING ( ");
     CHILD(n->using_columns);
     TEXT(" )");
-  } else if (n->natural != 1) {
+  } else if (n->natural != QN_JOIN_NATURAL) {
     TEXT(" ON ");
     CHILD(n->condition);
   }

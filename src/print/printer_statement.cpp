@@ -11,9 +11,9 @@ namespace qn {
 namespace {
 
 void drop_behaviour(intptr_t behaviour, PrintCallback callback, const PrintContext *ctx) {
-  if (behaviour == 1)
+  if (behaviour == QN_DROP_CASCADE)
     TEXT(" CASCADE ");
-  else if (behaviour == 2)
+  else if (behaviour == QN_DROP_RESTRICT)
     TEXT(" RESTRICT ");
 }
 
@@ -121,20 +121,20 @@ void print_column_definitions(const void *node, PrintCallback callback, const Pr
 void print_column_constraint(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_column_constraint *>(node);
   switch (n->constraint_type) {
-    case 1:
+    case QN_COLCON_UNIQUE:
       TEXT("UNIQUE ");
       break;
-    case 2:
+    case QN_COLCON_PRIMARY_KEY:
       TEXT("PRIMARY KEY ");
       break;
-    case 3:
+    case QN_COLCON_CHECK:
       TEXT("CHECK ");
       CHILD(n->check_condition);
       break;
-    case 5:
+    case QN_COLCON_NOT_NULL:
       TEXT("NOT NULL ");
       break;
-    case 6:
+    case QN_COLCON_REFERENCES:
       TEXT("REFERENCES ");
       CHILD(n->referenced_table);
       if (n->referenced_columns != nullptr) {
@@ -143,7 +143,7 @@ void print_column_constraint(const void *node, PrintCallback callback, const Pri
         TEXT(" ) ");
       }
       break;
-    case 7:
+    case QN_COLCON_DEFAULT:
       TEXT("DEFAULT ");
       CHILD(n->default_value);
       break;
@@ -154,31 +154,31 @@ void print_column_constraint(const void *node, PrintCallback callback, const Pri
 
 void print_column_spec(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_column_spec *>(node);
-  if (n->spec_code == 1)
+  if (n->spec_code == QN_COLSPEC_NULL)
     TEXT(" NULL ");
-  else if (n->spec_code == 2)
+  else if (n->spec_code == QN_COLSPEC_DEFAULT)
     TEXT(" DEFAULT ");
 }
 
 void print_table_constraint(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_table_constraint *>(node);
   switch (n->constraint_type) {
-    case 1:
+    case QN_TABCON_UNIQUE:
       TEXT(" UNIQUE ( ");
       CHILD(n->columns);
       TEXT(" ) ");
       break;
-    case 2:
+    case QN_TABCON_PRIMARY_KEY:
       TEXT(" PRIMARY KEY ( ");
       CHILD(n->columns);
       TEXT(" ) ");
       break;
-    case 3:
+    case QN_TABCON_CHECK:
       TEXT(" CHECK ( ");
       CHILD(n->check_condition);
       TEXT(" ) ");
       break;
-    case 4: {
+    case QN_TABCON_FOREIGN_KEY: {
       TEXT(" FOREIGN KEY ( ");
       CHILD(n->columns);
       TEXT(" ) REFERENCES ");
@@ -186,9 +186,14 @@ void print_table_constraint(const void *node, PrintCallback callback, const Prin
       TEXT(" ( ");
       CHILD(n->referenced_columns);
       TEXT(" ) ");
-      static constexpr const char *kActions[] = {"ON DELETE NO ACTION ", "ON DELETE CASCADE ",
-                                                 "ON DELETE SET NULL ", "ON DELETE SET DEFAULT "};
-      if (n->delete_action >= 0 && n->delete_action <= 3) TEXT(kActions[n->delete_action]);
+      static constexpr const char *kActions[] = {
+          "ON DELETE NO ACTION ",     // QN_ON_DELETE_NO_ACTION
+          "ON DELETE CASCADE ",       // QN_ON_DELETE_CASCADE
+          "ON DELETE SET NULL ",      // QN_ON_DELETE_SET_NULL
+          "ON DELETE SET DEFAULT "};  // QN_ON_DELETE_SET_DEFAULT
+      if (n->delete_action >= QN_ON_DELETE_NO_ACTION &&
+          n->delete_action <= QN_ON_DELETE_SET_DEFAULT)
+        TEXT(kActions[n->delete_action]);
       break;
     }
     default:
@@ -199,7 +204,7 @@ void print_table_constraint(const void *node, PrintCallback callback, const Prin
 void print_index_column_def(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_index_column_def *>(node);
   CHILD(n->column);
-  TEXT(n->ordering == 2 ? " DESC" : " ASC ");
+  TEXT(n->ordering == QN_ORDER_DESC ? " DESC" : " ASC ");
 }
 
 void print_insert(const void *node, PrintCallback callback, const PrintContext *ctx) {
@@ -321,11 +326,12 @@ void print_revoke(const void *node, PrintCallback callback, const PrintContext *
 
 void print_privilege(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_privilege *>(node);
+  // By QN_PRIV_* code.
   static constexpr const char *kActions[] = {nullptr,  "DELETE", "INSERT",
                                              "SELECT", "UPDATE", "REFERENCES"};
-  if (n->action < 1 || n->action > 5) return;
+  if (n->action < QN_PRIV_DELETE || n->action > QN_PRIV_REFERENCES) return;
   TEXT(kActions[n->action]);
-  if ((n->action == 4 || n->action == 5) && n->columns != nullptr) {
+  if ((n->action == QN_PRIV_UPDATE || n->action == QN_PRIV_REFERENCES) && n->columns != nullptr) {
     TEXT(" ( ");
     CHILD(n->columns);
     TEXT(" ) ");

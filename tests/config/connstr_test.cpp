@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -56,6 +57,25 @@ class ConnStr : public ::testing::Test {
     con_str cs;
     EXPECT_EQ(parse_connection_string(&cs, mem, text, SQL_NTS, flags), QN_OK);
     return cs;
+  }
+  // A con_str holding exactly these pairs, names as given: repeated and
+  // mixed-case names too, as the renaming editors can leave them.
+  con_str raw(const Pairs &pairs) {
+    con_str cs;
+    init_con_str(&cs);
+    for (const auto &[k, v] : pairs) {
+      auto *p = static_cast<con_pair *>(qn_mem_alloc(mem, sizeof(con_pair)));
+      p->name = copy(k);
+      p->value = copy(v);
+      cs.list = ListAppend(p, cs.list, mem);
+      cs.count++;
+    }
+    return cs;
+  }
+  char *copy(const std::string &text) {
+    auto *c = static_cast<char *>(qn_mem_alloc(mem, text.size() + 1));
+    std::memcpy(c, text.c_str(), text.size() + 1);
+    return c;
   }
   con_str build(const Pairs &pairs) {
     con_str cs;
@@ -511,6 +531,160 @@ TEST_F(ConnStr, EditsUnderAllocationFailureKeepOldText) {
     change_connection_string(&cs, "UID", "USER", mem);
   }
   EXPECT_EQ(show(pairs_of(cs)), show({{"DSN", "a"}, {"UID", "u"}}));
+}
+
+std::string upper_of(std::string s) {
+  for (char &ch : s) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+  return s;
+}
+
+// What a merge must give: for each source pair in turn, every target pair
+// of its name (any case) takes its value; a name the target lacks is added
+// at the end, upper-cased.
+Pairs model_merge(Pairs target, const Pairs &source) {
+  for (const auto &[k, v] : source) {
+    bool found = false;
+    for (auto &[tk, tv] : target)
+      if (upper_of(tk) == upper_of(k)) {
+        tv = v;
+        found = true;
+      }
+    if (!found) target.emplace_back(upper_of(k), v);
+  }
+  return target;
+}
+
+TEST_F(ConnStr, MergeAgreesWithSearchingTheTargetForEveryPair) {
+  struct Case {
+    const char *name;
+    Pairs target, source;
+  };
+  const Case cases[] = {
+      {"both empty", {}, {}},
+      {"into empty", {}, {{"a", "1"}, {"B", "2"}}},
+      {"from empty", {{"A", "1"}}, {}},
+      {"disjoint", {{"DSN", "a"}}, {{"uid", "u"}, {"Pwd", "p"}}},
+      {"replaces in any case", {{"DSN", "a"}, {"UID", "u"}}, {{"uid", "v"}, {"PWD", "p"}}},
+      {"source repeats a new name", {{"X", "0"}}, {{"k", "1"}, {"x", "3"}, {"K", "2"}, {"X", "4"}}},
+      {"every target pair of a name",
+       {{"UID", "u"}, {"uid", "w"}, {"Uid", "x"}, {"B", "b"}},
+       {{"UID", "z"}}},
+      {"repeats on both sides", {{"A", "1"}, {"a", "2"}, {"C", "c"}}, {{"a", "3"}, {"A", "4"}}},
+      {"a blank is part of the name", {{"DSN", "a"}}, {{" DSN", "b"}, {"DSN ", "c"}}},
+      {"empty names and values", {{"", "e"}, {"V", ""}}, {{"", "f"}, {"v", "g"}, {"W", ""}}},
+      {"added name named again later", {{"A", "1"}}, {{"n", "1"}, {"M", "2"}, {"N", "3"}}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    con_str target = raw(c.target);
+    con_str source = raw(c.source);
+    merge_connection_string(&target, &source, mem);
+    EXPECT_EQ(show(pairs_of(target)), show(model_merge(c.target, c.source)));
+    EXPECT_EQ(show(pairs_of(source)), show(c.source));  // the source is only read
+  }
+
+  // A merge with itself, repeated names included: each name's pairs take
+  // the value of its last pair.
+  const Pairs self = {{"A", "1"}, {"b", "2"}, {"a", "3"}, {"B", "4"}, {"C", "5"}};
+  con_str cs = raw(self);
+  merge_connection_string(&cs, &cs, mem);
+  EXPECT_EQ(show(pairs_of(cs)), show(model_merge(self, self)));
+
+  // Random pairs over a few names in random case, repeated on both sides.
+  const uint32_t seed = 20270101;
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 rng(seed);
+  auto random_pairs = [&rng](size_t n) {
+    Pairs out;
+    for (size_t i = 0; i < n; i++) {
+      std::string key = "k" + std::to_string(rng() % 12);
+      for (char &ch : key)
+        if (rng() % 2) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+      out.emplace_back(key, "v" + std::to_string(rng() % 100));
+    }
+    return out;
+  };
+  for (int round = 0; round < 300; round++) {
+    const Pairs t = random_pairs(rng() % 15), src = random_pairs(rng() % 15);
+    con_str target = raw(t), source = raw(src);
+    merge_connection_string(&target, &source, mem);
+    ASSERT_EQ(show(pairs_of(target)), show(model_merge(t, src))) << "round " << round;
+  }
+}
+
+// The pairs a merge examines grow with the number of pairs, not with its
+// square: a search of the target for every source pair examines
+// 10,000 * 10,000 of them for two strings of 10,000 pairs.
+TEST_F(ConnStr, MergeExaminesAFewPairsPerPair) {
+  auto text_of = [](int from, int n) {
+    std::string text;
+    char piece[32];
+    for (int i = from; i < from + n; i++) {
+      std::snprintf(piece, sizeof piece, i % 2 ? "K%06d=s;" : "k%06d=s;", i);
+      text += piece;
+    }
+    return text;
+  };
+  auto probes_for = [&](int n) {
+    // Half of the source's names are in the target already.
+    con_str target = parse(text_of(0, n).c_str(), QN_CONSTR_NO_DEFAULT_DSN);
+    con_str source = parse(text_of(n / 2, n).c_str(), QN_CONSTR_NO_DEFAULT_DSN);
+    const long before = qn::connstr_keyword_probes.load();
+    merge_connection_string(&target, &source, mem);
+    const long probes = qn::connstr_keyword_probes.load() - before;
+    EXPECT_EQ(target.count, n + n / 2);
+    EXPECT_STREQ(get_attribute_value(&target, "K000000"), "s");
+    return probes;
+  };
+  const long small = probes_for(10000);
+  ASSERT_LE(small, 4L * 20000);  // stop here rather than merge 100,000 pairs slowly
+  const long large = probes_for(100000);
+  EXPECT_LE(large, 4L * 200000);
+
+  // Many pairs of one name on both sides: each target pair changes once.
+  Pairs same;
+  for (int i = 0; i < 20000; i++) same.emplace_back(i % 2 ? "uid" : "UID", std::to_string(i));
+  con_str target = raw(same), source = raw(same);
+  const long before = qn::connstr_keyword_probes.load();
+  merge_connection_string(&target, &source, mem);
+  EXPECT_LE(qn::connstr_keyword_probes.load() - before, 4L * 40000);
+  for (const auto &[k, v] : pairs_of(target)) EXPECT_EQ(v, "19999") << k;
+}
+
+// Whatever allocation fails, the merge leaves a well-formed list: the
+// target's pairs, then some of the names it adds in their order, each
+// value the old one or one the source gives its name; nothing leaks.
+TEST_F(ConnStr, MergeUnderAllocationFailureLeavesAWellFormedTarget) {
+  const Pairs t = {{"DSN", "a"}, {"UID", "u"}, {"uid", "w"}};
+  const Pairs src = {{"uid", "v"}, {"PWD", "p"}, {"dsn", "b"}, {"pwd", "q"}, {"X", "x"}};
+  const Pairs want = model_merge(t, src);
+  qntest::LiveBlocks live;
+  const long before = live.count();
+  mem_handle *h = qn_mem_alloc_handle(nullptr);
+  std::swap(h, mem);  // raw() allocates from mem
+  qntest::sweep_alloc_failures([&](long n) {
+    SCOPED_TRACE("allocation " + std::to_string(n) + " fails");
+    qn::alloc_fail_clear();
+    con_str target = raw(t), source = raw(src);
+    qn::alloc_fail_at(n);
+    merge_connection_string(&target, &source, mem);
+    const long attempts = qn::alloc_attempts();
+    qn::alloc_fail_clear();
+    const Pairs got = pairs_of(target);
+    EXPECT_GE(got.size(), t.size());
+    EXPECT_LE(got.size(), want.size());
+    for (size_t i = 0; i < got.size() && i < want.size(); i++) {
+      EXPECT_EQ(got[i].first, want[i].first);
+      bool allowed = i < t.size() && got[i].second == t[i].second;
+      for (const auto &[k, v] : src)
+        if (upper_of(k) == upper_of(got[i].first) && v == got[i].second) allowed = true;
+      EXPECT_TRUE(allowed) << got[i].first << "=" << got[i].second;
+    }
+    return attempts < n && show(got) == show(want);
+  });
+  std::swap(h, mem);
+  qn_mem_release_handle(h);
+  EXPECT_EQ(live.count(), before);
 }
 
 }  // namespace

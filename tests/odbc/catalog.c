@@ -2,7 +2,7 @@
  * and the catalog functions describe their columns as ODBC says (signed
  * numeric columns are not unsigned, so a client reads DATA_TYPE as a signed
  * short), and an ODBC 2 application sees the ODBC 2 column names.
- * Usage: catalog, with ODBCSYSINI/ODBCINI naming data source "qnsample". */
+ * Usage: catalog, with ODBCSYSINI/ODBCINI naming data source "qnodbc". */
 #include <sql.h>
 #include <sqlext.h>
 #include <stdio.h>
@@ -23,7 +23,7 @@ static SQLHSTMT statement_as(long version, SQLHENV *env, SQLHDBC *dbc) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, env);
   SQLSetEnvAttr(*env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)version, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, *env, dbc);
-  CHECK(SQL_SUCCEEDED(SQLConnect(*dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0)));
+  CHECK(SQL_SUCCEEDED(SQLConnect(*dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0)));
   SQLAllocHandle(SQL_HANDLE_STMT, *dbc, &stmt);
   return stmt;
 }

@@ -2,7 +2,7 @@
  * back what was set (or the set is refused with ODBC's state), the completed
  * connection string of SQLDriverConnect at any length, SQLCancel with nothing
  * running, and trace entries that a statement text cannot forge.
- * Usage: connection, with ODBCSYSINI/ODBCINI naming data sources "qnsample"
+ * Usage: connection, with ODBCSYSINI/ODBCINI naming data sources "qnodbc"
  * and "qntrace" (whose trace file is $ODBCSYSINI/trace.log). */
 #include <sql.h>
 #include <sqlext.h>
@@ -42,7 +42,7 @@ static SQLHDBC connect_dsn(SQLHENV env, const char *dsn) {
  * does not define are refused with HY024, attributes without a setting with
  * HYC00 or HY092, and a refused set leaves the old value. */
 static void connection_attributes(SQLHENV env) {
-  SQLHDBC dbc = connect_dsn(env, "qnsample");
+  SQLHDBC dbc = connect_dsn(env, "qnodbc");
   static const struct {
     SQLINTEGER attribute;
     SQLULEN value;
@@ -104,9 +104,9 @@ static void environment_attributes(void) {
 static void completed_string(SQLHENV env) {
   static const size_t lengths[] = {100, 1023, 1024, 1025, 1500, 5000};
   for (size_t i = 0; i < sizeof lengths / sizeof lengths[0]; i++) {
-    /* "DSN=qnsample;EXTRA=xxx...;" padded to the wanted total length. */
+    /* "DSN=qnodbc;EXTRA=xxx...;" padded to the wanted total length. */
     size_t total = lengths[i];
-    const char *head = "DSN=qnsample;EXTRA=";
+    const char *head = "DSN=qnodbc;EXTRA=";
     size_t pad = total - strlen(head) - 1;
     char *in = malloc(total + 1);
     memcpy(in, head, strlen(head));
@@ -152,7 +152,7 @@ static void completed_string(SQLHENV env) {
 /* SQLCancel with nothing running has no effect on this or a later
  * statement. */
 static void cancel_when_idle(SQLHENV env) {
-  SQLHDBC dbc = connect_dsn(env, "qnsample");
+  SQLHDBC dbc = connect_dsn(env, "qnodbc");
   SQLHSTMT stmt;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   CHECK(SQLCancel(stmt) == SQL_SUCCESS);

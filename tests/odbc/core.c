@@ -6,7 +6,7 @@
  * privilege catalogs, statement attributes read back, and SQLGetFunctions
  * against the entry points the driver exports.
  * Usage: core DRIVER_PATH, with ODBCSYSINI/ODBCINI naming data source
- * "qnsample". */
+ * "qnodbc". */
 #include <dlfcn.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -507,7 +507,7 @@ static void functions_match_exports(const char *driver_path) {
   SQLHANDLE e = NULL, c = NULL;
   alloc(SQL_HANDLE_ENV, NULL, &e);
   alloc(SQL_HANDLE_DBC, e, &c);
-  CHECK(SQL_SUCCEEDED(connect(c, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0)));
+  CHECK(SQL_SUCCEEDED(connect(c, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0)));
   SQLUSMALLINT all[SQL_API_ODBC3_ALL_FUNCTIONS_SIZE];
   CHECK(functions(c, SQL_API_ODBC3_ALL_FUNCTIONS, all) == SQL_SUCCESS);
   for (size_t i = 0; i < sizeof api / sizeof api[0]; i++) {
@@ -534,7 +534,7 @@ int main(int argc, char **argv) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0))) {
+  if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0))) {
     fprintf(stderr, "cannot connect\n");
     return 1;
   }

@@ -2,7 +2,7 @@
  * times: the heap in use after the last cycle must not have grown over what
  * it was once the first cycles warmed up (no handle, tree, record or spill
  * file left behind per cycle).
- * Usage: cycles [CYCLES] with ODBCSYSINI/ODBCINI naming the sample driver. */
+ * Usage: cycles [CYCLES] with ODBCSYSINI/ODBCINI naming the driver. */
 #include <malloc.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -25,7 +25,7 @@ static int cycle(void) {
   if (!check(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env), "env")) return 0;
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   if (!check(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc), "dbc")) return 0;
-  if (!check(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0), "connect"))
+  if (!check(SQLConnect(dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0), "connect"))
     return 0;
   if (!check(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt), "stmt")) return 0;
   int ok = check(

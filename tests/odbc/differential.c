@@ -1,10 +1,10 @@
 /* Every function of the catalogue, called with literal arguments, answers
- * the same through the driver manager and the sample driver as the library's
+ * the same through the driver manager and the driver as the library's
  * own execute_function does on the same literals. The ODBC side reads each
  * result back as the C type of the library's result (text, 64-bit integer,
  * double, date, time, timestamp), so no rendering stands between the two.
- * Usage: differential, with ODBCSYSINI/ODBCINI naming the sample driver's
- * data source "qnsample" (Database sales, UID report_user). */
+ * Usage: differential, with ODBCSYSINI/ODBCINI naming the driver's
+ * data source "qnodbc" (Database sales, UID report_user). */
 #include <math.h>
 #include <qnsupp.h>
 #include <sql.h>
@@ -89,7 +89,7 @@ static const call calls[] = {
 
 static mem_handle *memory;
 
-/* The value of one literal, as the sample driver's parser builds it. */
+/* The value of one literal, as the driver's parser builds it. */
 static void *literal(const char *text) {
   if (strncmp(text, "SQL_TSI_", 8) == 0) {
     node_identifier *id = newNode(sizeof *id, NODE_IDENTIFIER, memory);
@@ -211,8 +211,8 @@ int main(void) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
   SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-  if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0))) {
-    fprintf(stderr, "cannot connect to qnsample\n");
+  if (!SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0))) {
+    fprintf(stderr, "cannot connect to qnodbc\n");
     return 1;
   }
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);

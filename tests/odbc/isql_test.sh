@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs tests/odbc/isql_script.sql through isql and unixODBC's driver manager
-# against the sample driver and compares the output with isql_expected.txt.
+# against the driver and compares the output with isql_expected.txt.
 # Usage: isql_test.sh DRIVER_PATH [--update]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -9,7 +9,7 @@ command -v isql >/dev/null || { echo "isql not found (Debian package unixodbc)" 
 qn_odbc_env "$1"
 out="$QN_ODBC_DIR/out.txt"
 # One statement per line; -b batch, -v verbose errors, -d| delimited, -c names.
-qn_odbc_run isql qnsample -b -v -c '-d|' < "$here/isql_script.sql" > "$out" 2>&1 || true
+qn_odbc_run isql qnodbc -b -v -c '-d|' < "$here/isql_script.sql" > "$out" 2>&1 || true
 if [[ "${2:-}" == "--update" ]]; then
   cp "$out" "$here/isql_expected.txt"
   echo "updated $here/isql_expected.txt"

@@ -1,4 +1,4 @@
-# Sourced by the ODBC tests: registers the sample driver and a data source in
+# Sourced by the ODBC tests: registers the driver and a data source in
 # a temporary directory and points unixODBC's driver manager at it.
 #   qn_odbc_env DRIVER_PATH  -> sets QN_ODBC_DIR, ODBCSYSINI, ODBCINI
 #   qn_odbc_run PROGRAM ARGS -> runs a program that loads the driver
@@ -20,31 +20,48 @@ qn_odbc_env() {
     keep="DontDLClose = 1"
   fi
   cat > "$QN_ODBC_DIR/odbcinst.ini" <<INI
-[QnSample]
-Description = libqnsupp sample driver
+[QnODBC]
+Description = libqnsupp driver
 Driver = $driver
 Threading = 0
 $keep
 INI
   cat > "$QN_ODBC_DIR/odbc.ini" <<INI
-[qnsample]
-Driver = QnSample
+[qnodbc]
+Driver = QnODBC
 Database = sales
 UID = report_user
 
 [qntrace]
-Driver = QnSample
+Driver = QnODBC
 Database = traced
 Trace = $QN_ODBC_DIR/trace.log
 INI
   export ODBCSYSINI="$QN_ODBC_DIR" ODBCINI="$QN_ODBC_DIR/odbc.ini"
 }
 
+# qn_odbc_checked: true when the driver is a checked build whose sanitizer
+# runtime is preloaded (programs that cannot take a preloaded runtime are
+# then skipped).
+qn_odbc_checked() { [[ -n "${QN_ODBC_PRELOAD:-}" ]]; }
+
 qn_odbc_run() {
   local wrapper=()
   [[ -n "${QN_ODBC_WRAPPER:-}" ]] && read -r -a wrapper <<< "$QN_ODBC_WRAPPER"
   if [[ -n "${QN_ODBC_PRELOAD:-}" ]]; then
-    LD_PRELOAD="$QN_ODBC_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}" "${wrapper[@]}" "$@"
+    # Faults of the peers themselves are not the driver's: python3 keeps
+    # memory at exit by design, and iusql copies a string onto itself and
+    # keeps its buffer (the driver's own leaks are caught by the others).
+    local peer=""
+    case "${1##*/}" in
+      python*) peer="detect_leaks=0" ;;
+      iusql)
+        peer="detect_leaks=0:replace_str=0:intercept_strlen=0:intercept_strchr=0"
+        peer+=":intercept_strndup=0"
+        ;;
+    esac
+    ASAN_OPTIONS="${ASAN_OPTIONS:-}${peer:+${ASAN_OPTIONS:+:}$peer}" \
+      LD_PRELOAD="$QN_ODBC_PRELOAD${LD_PRELOAD:+:$LD_PRELOAD}" "${wrapper[@]}" "$@"
   else
     "${wrapper[@]}" "$@"
   fi

@@ -1,4 +1,4 @@
-"""The sample driver under unixODBC's driver manager, driven by pyodbc.
+"""The driver under unixODBC's driver manager, driven by pyodbc.
 
 Run by pyodbc_test.sh, which registers the driver and a data source in a
 temporary ODBCSYSINI/ODBCINI first.
@@ -11,7 +11,7 @@ import unittest
 import pyodbc
 
 
-def connect(text="DSN=qnsample"):
+def connect(text="DSN=qnodbc"):
     return pyodbc.connect(text, autocommit=True)
 
 
@@ -87,8 +87,68 @@ class SampleDriver(unittest.TestCase):
         self.assertEqual(row.r[-2:], "ab")
         self.assertEqual(row.after, 7)
 
+    def test_decimal_parameters_arrive_exactly(self):
+        # pyodbc sends a Decimal as text bound to SQL_NUMERIC with its own
+        # precision and scale; the value comes back as it was sent.
+        for text in ["19.99", "12.30", "1E-30", "-0.001", "1E+20", "7",
+                     "-123456789012345678901234567.891",
+                     "0.12345678901234567890123456789012345678"]:
+            value = decimal.Decimal(text)
+            with self.subTest(value=text):
+                back = self.one("SELECT ? AS d", value).d
+                self.assertEqual(back, value)
+                self.assertIsInstance(back, decimal.Decimal)
+        self.assertEqual(self.one("SELECT ? * 2 AS d", decimal.Decimal("19.99")).d,
+                         decimal.Decimal("39.98"))
+
+    def test_wide_text_both_ways(self):
+        # pyodbc sends str as SQL_C_WCHAR and reads text columns as
+        # SQL_C_WCHAR: UTF-16 at the interface, UTF-8 inside.
+        samples = ["\u00e9", "\u65e5\u672c", "\U0001F600", "a\u00e9\u65e5\U0001F600z",
+                   "\U0001F600" * 3]
+        for text in samples:
+            with self.subTest(text=text):
+                self.assertEqual(self.one("SELECT ? AS s", text).s, text)
+                self.assertEqual(self.one("SELECT ? || '!' AS s", text).s, text + "!")
+        # literals in the statement text arrive as UTF-8 and come back whole
+        row = self.one("SELECT '\u00e9' AS e, '\u65e5\u672c' AS j, '\U0001F600' AS g")
+        self.assertEqual(tuple(row), ("\u00e9", "\u65e5\u672c", "\U0001F600"))
+        # a column's size counts characters, not bytes of UTF-8
+        self.cur.execute("SELECT ? AS s", "\u00e9\u65e5x")
+        self.assertEqual(self.cur.description[0][3], 3)
+
+    def test_wide_text_read_as_utf8(self):
+        # The same texts through SQL_C_CHAR: bytes of UTF-8.
+        self.cnxn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-8", ctype=pyodbc.SQL_CHAR)
+        text = "a\u00e9\u65e5\U0001F600z"
+        self.assertEqual(self.one("SELECT ? AS s", text).s, text)
+
+    def test_long_wide_text(self):
+        # 300,000 characters of several widths, past the spill threshold,
+        # read back in pieces as UTF-16 and as UTF-8.
+        text = "a\u00e9\u65e5\U0001F600" * 75000
+        self.assertEqual(len(text), 300000)
+        back = self.one("SELECT ? AS s, 1 AS after", text)
+        self.assertEqual(len(back.s), len(text))
+        self.assertEqual(back.s, text)
+        self.assertEqual(back.after, 1)
+        self.cnxn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-8", ctype=pyodbc.SQL_CHAR)
+        self.assertEqual(self.one("SELECT ? AS s", text).s, text)
+
+    def test_numbers_that_do_not_fit(self):
+        row = self.one("SELECT -9223372036854775808 AS m, 1E300 AS y")
+        self.assertEqual(row.m, -9223372036854775808)
+        self.assertEqual(row.y, 1e300)
+        self.assertGreaterEqual(self.cur.description[0][4], 19)  # precision
+        # the text of a double fits its display size of 24
+        self.cnxn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-8", ctype=pyodbc.SQL_CHAR)
+        row = self.one("SELECT '' || 1E300 AS t, '' || -1.2345678901234567E-300 AS u")
+        self.assertEqual(row.t, "1e+300")
+        self.assertLessEqual(len(row.u), 24)
+        self.assertEqual(float(row.u), -1.2345678901234567e-300)
+
     def test_connection_string_without_dsn(self):
-        cnxn = connect("DRIVER={QnSample};UID=clerk;Database=orders")
+        cnxn = connect("DRIVER={QnODBC};UID=clerk;Database=orders")
         try:
             row = cnxn.cursor().execute("SELECT {fn USER()} AS u, {fn DATABASE()} AS d").fetchone()
             self.assertEqual(tuple(row), ("clerk", "orders"))

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs pyodbc_test.py against the sample driver. Usage: pyodbc_test.sh DRIVER_PATH
+# Runs pyodbc_test.py against the driver. Usage: pyodbc_test.sh DRIVER_PATH
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/odbc_env.sh"

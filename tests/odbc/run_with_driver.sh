@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a program with the sample driver registered as data source qnsample.
+# Runs a program with the driver registered as data source qnodbc.
 # Usage: run_with_driver.sh DRIVER_PATH PROGRAM [ARGS...]
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"

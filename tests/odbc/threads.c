@@ -5,7 +5,7 @@
  * crash. The data source's driver entry says Threading = 0, so the driver
  * manager serializes nothing and the driver's own locks are what is tested.
  * Usage: threads [ROUNDS], with ODBCSYSINI/ODBCINI naming data source
- * "qnsample". */
+ * "qnodbc". */
 #include <pthread.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -53,7 +53,7 @@ static void *on_one_environment(void *arg) {
       w->failures++;
       continue;
     }
-    if (SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0))) {
+    if (SQL_SUCCEEDED(SQLConnect(dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0))) {
       w->failures += one_statement(dbc, w->id, r);
       if (SQLDisconnect(dbc) != SQL_SUCCESS) w->failures++;
     } else {
@@ -86,7 +86,7 @@ int main(int argc, char **argv) {
   SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &shared_env);
   SQLSetEnvAttr(shared_env, SQL_ATTR_ODBC_VERSION, (SQLPOINTER)SQL_OV_ODBC3, 0);
   SQLAllocHandle(SQL_HANDLE_DBC, shared_env, &shared_dbc);
-  if (!SQL_SUCCEEDED(SQLConnect(shared_dbc, (SQLCHAR *)"qnsample", SQL_NTS, NULL, 0, NULL, 0))) {
+  if (!SQL_SUCCEEDED(SQLConnect(shared_dbc, (SQLCHAR *)"qnodbc", SQL_NTS, NULL, 0, NULL, 0))) {
     fprintf(stderr, "cannot connect\n");
     return 1;
   }

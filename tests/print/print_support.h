@@ -124,7 +124,7 @@ class Tree {
   // A class 4 operator expression.
   node_header *op(intptr_t code, const void *left, const void *right) {
     auto *e = make<node_expression>(NODE_EXPRESSION);
-    e->expression_class = 4;
+    e->expression_class = QN_EXPR_OPERATOR;
     e->op = code;
     e->left = h(left);
     e->right = h(right);

@@ -343,7 +343,7 @@ class PostgresRoundTrip : public ::testing::Test {
   node_list *nodes(std::initializer_list<const void *> list) { return t.list(list); }
   node_header *null_spec() {
     auto *s = t.make<node_column_spec>(NODE_COLUMN_SPEC);
-    s->spec_code = 1;
+    s->spec_code = QN_COLSPEC_NULL;
     return Tree::h(s);
   }
   node_header *set_value(const char *column, const void *value, bool null_flag = false) {
@@ -447,7 +447,7 @@ TEST_F(PostgresRoundTrip, DefinitionsAndChangesHaveTheSameEffects) {
   i1->column = id("b");
   auto *i2 = t.make<node_index_column_def>(NODE_INDEX_COLUMN_DEF);
   i2->column = id("r");
-  i2->ordering = 2;
+  i2->ordering = QN_ORDER_DESC;
   index->columns = nodes({i1, i2});
   effect(index, "CREATE UNIQUE INDEX c_idx ON c (b ASC, r DESC)");
 
@@ -576,7 +576,7 @@ TEST_F(PostgresRoundTrip, DefinitionsAndChangesHaveTheSameEffects) {
     r->table_name = tab("p");
     r->privileges = nodes({priv(1), priv(2)});
     r->grantees = names({"u1"});
-    r->drop_behaviour = 1;
+    r->drop_behaviour = QN_DROP_CASCADE;
     effect(r, "REVOKE DELETE, INSERT ON p FROM u1 CASCADE");
     auto *r_all = t.make<node_revoke>(NODE_REVOKE);
     r_all->table_name = tab("d");
@@ -585,7 +585,7 @@ TEST_F(PostgresRoundTrip, DefinitionsAndChangesHaveTheSameEffects) {
     r_ref->table_name = tab("p");
     r_ref->privileges = nodes({priv(4, names({"amount"}))});
     r_ref->grantees = names({"u2"});
-    r_ref->drop_behaviour = 2;
+    r_ref->drop_behaviour = QN_DROP_RESTRICT;
     effect(r_ref, "REVOKE UPDATE (amount) ON p FROM u2 RESTRICT");
   }
 
@@ -604,14 +604,14 @@ TEST_F(PostgresRoundTrip, DefinitionsAndChangesHaveTheSameEffects) {
     auto *drop_col = t.make<node_alter_table_drop>(NODE_ALTER_TABLE_DROP);
     drop_col->table_name = tab("d");
     drop_col->column = id("y");
-    drop_col->drop_behaviour = 1;
+    drop_col->drop_behaviour = QN_DROP_CASCADE;
     effect(drop_col, "ALTER TABLE d DROP COLUMN y CASCADE");
     auto *di = t.make<node_drop_index>(NODE_DROP_INDEX);
     di->index_name = id("c_idx");
     effect(di, "DROP INDEX c_idx");
     auto *dt = t.make<node_drop_table>(NODE_DROP_TABLE);
     dt->table_name = tab("types");
-    dt->drop_behaviour = 2;
+    dt->drop_behaviour = QN_DROP_RESTRICT;
     effect(dt, "DROP TABLE types RESTRICT");
   }
 
@@ -657,7 +657,7 @@ TEST_F(PostgresRoundTrip, DefinitionsAndChangesHaveTheSameEffects) {
 
   auto *dc = t.make<node_drop_table>(NODE_DROP_TABLE);
   dc->table_name = tab("p");
-  dc->drop_behaviour = 1;
+  dc->drop_behaviour = QN_DROP_CASCADE;
   effect(dc, "DROP TABLE p CASCADE");
 }
 
@@ -850,15 +850,15 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
   // functions by name.
   {
     auto *trim_lead = t.make<node_trim_expression>(NODE_TRIM_EXPRESSION);
-    trim_lead->trim_spec = 1;
+    trim_lead->trim_spec = QN_TRIM_LEADING;
     trim_lead->trim_character = text("a");
     trim_lead->source = col("b");
     auto *trim_trail = t.make<node_trim_expression>(NODE_TRIM_EXPRESSION);
-    trim_trail->trim_spec = 2;
+    trim_trail->trim_spec = QN_TRIM_TRAILING;
     trim_trail->trim_character = text("e");
     trim_trail->source = col("b");
     auto *trim_both = t.make<node_trim_expression>(NODE_TRIM_EXPRESSION);
-    trim_both->trim_spec = 3;
+    trim_both->trim_spec = QN_TRIM_BOTH;
     trim_both->source = cmp(QN_OP_CONCAT, text("  x "), col("b"));
     auto *trim_plain = t.make<node_trim_expression>(NODE_TRIM_EXPRESSION);
     trim_plain->source = text("  y  ");
@@ -889,7 +889,7 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
   // Operators, pass-through comparisons, keyword values.
   {
     auto *pass = t.make<node_expression>(NODE_EXPRESSION);
-    pass->expression_class = 4;
+    pass->expression_class = QN_EXPR_OPERATOR;
     pass->op = QN_OP_EQ;
     pass->left = col("a");
     pass->right = integer("99");
@@ -948,14 +948,13 @@ TEST_F(PostgresQueries, QueriesGiveTheSameRows) {
                item(Tree::h(MakeNumeric("2", "5", t.memory()))), item(lit(QN_LIT_BIT, "B'1'"))},
               {ref("one")})),
           "SELECT true, true, 2.5, B'1' FROM one");
-    query(
-        select(query_spec({item(interval('+', five, QN_FIELD_YEAR)), item(interval('+', ym, 1, 2)),
-                           item(interval('+', ds, 3, 6)), item(interval('+', hm, 4, 5)),
-                           item(interval('+', five, QN_FIELD_MINUTE))},
-                          {ref("one")})),
-        "SELECT INTERVAL '5' YEAR, INTERVAL '1-02' YEAR TO MONTH, "
-        "INTERVAL '3 04:05:06.25' DAY TO SECOND, INTERVAL '10:20' HOUR TO MINUTE, "
-        "INTERVAL '5' MINUTE FROM one");
+    query(select(query_spec({item(interval('+', five, QN_IVF_YEAR)), item(interval('+', ym, 1, 2)),
+                             item(interval('+', ds, 3, 6)), item(interval('+', hm, 4, 5)),
+                             item(interval('+', five, QN_IVF_MINUTE))},
+                            {ref("one")})),
+          "SELECT INTERVAL '5' YEAR, INTERVAL '1-02' YEAR TO MONTH, "
+          "INTERVAL '3 04:05:06.25' DAY TO SECOND, INTERVAL '10:20' HOUR TO MINUTE, "
+          "INTERVAL '5' MINUTE FROM one");
   }
 }
 

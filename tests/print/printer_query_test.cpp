@@ -16,10 +16,10 @@ TEST(PrinterQuery, SelectStatementsAndQueryExpressions) {
   Tree t;
   auto *sort_asc = t.make<node_sort_specification>(NODE_SORT_SPECIFICATION);
   sort_asc->sort_key = t.column("a");
-  sort_asc->ordering = 1;
+  sort_asc->ordering = QN_ORDER_ASC;
   auto *sort_desc = t.make<node_sort_specification>(NODE_SORT_SPECIFICATION);
   sort_desc->sort_key = t.column("b");
-  sort_desc->ordering = 2;
+  sort_desc->ordering = QN_ORDER_DESC;
   auto *sel = t.make<node_select_statement>(NODE_SELECT_STATEMENT);
   sel->query = t.select_all("t");
   sel->sort_specifications = t.list({sort_asc, sort_desc});

@@ -32,7 +32,7 @@ TEST(PrinterStatement, SchemaStatements) {
   auto *drop_col = t.make<node_alter_table_drop>(NODE_ALTER_TABLE_DROP);
   drop_col->table_name = t.table("t");
   drop_col->column = t.id("c");
-  drop_col->drop_behaviour = 1;
+  drop_col->drop_behaviour = QN_DROP_CASCADE;
 
   auto *index = t.make<node_create_index>(NODE_CREATE_INDEX);
   index->unique = 1;
@@ -40,10 +40,10 @@ TEST(PrinterStatement, SchemaStatements) {
   index->table_name = t.table("t");
   auto *icol1 = t.make<node_index_column_def>(NODE_INDEX_COLUMN_DEF);
   icol1->column = t.id("a");
-  icol1->ordering = 1;
+  icol1->ordering = QN_ORDER_ASC;
   auto *icol2 = t.make<node_index_column_def>(NODE_INDEX_COLUMN_DEF);
   icol2->column = t.id("b");
-  icol2->ordering = 2;
+  icol2->ordering = QN_ORDER_DESC;
   index->columns = t.list({icol1, icol2});
   auto *plain_index = t.make<node_create_index>(NODE_CREATE_INDEX);
   plain_index->index_name = t.id("j");
@@ -75,7 +75,7 @@ TEST(PrinterStatement, SchemaStatements) {
   drop_index->index_name = t.id("i");
   auto *drop_table = t.make<node_drop_table>(NODE_DROP_TABLE);
   drop_table->table_name = t.table("t");
-  drop_table->drop_behaviour = 2;
+  drop_table->drop_behaviour = QN_DROP_RESTRICT;
   auto *drop_view = t.make<node_drop_view>(NODE_DROP_VIEW);
   drop_view->view_name = t.table("v");
   drop_view->drop_behaviour = 3;
@@ -125,9 +125,9 @@ TEST(PrinterStatement, ColumnDefinitionsConstraintsAndSpecs) {
   auto *dflt = constraint(7);
   dflt->default_value = t.integer(5);
   auto *spec_null = t.make<node_column_spec>(NODE_COLUMN_SPEC);
-  spec_null->spec_code = 1;
+  spec_null->spec_code = QN_COLSPEC_NULL;
   auto *spec_default = t.make<node_column_spec>(NODE_COLUMN_SPEC);
-  spec_default->spec_code = 2;
+  spec_default->spec_code = QN_COLSPEC_DEFAULT;
   auto *spec_other = t.make<node_column_spec>(NODE_COLUMN_SPEC);
   spec_other->spec_code = 3;
 
@@ -304,7 +304,7 @@ TEST(PrinterStatement, GrantRevokeAndPrivileges) {
   revoke->table_name = t.table("t");
   revoke->privileges = t.list({priv(1, false), priv(2, false)});
   revoke->grantees = t.list({t.id("u1")});
-  revoke->drop_behaviour = 1;
+  revoke->drop_behaviour = QN_DROP_CASCADE;
 
   check({
       {"grant defaults",

@@ -108,7 +108,7 @@ TEST(PrinterEmit, LongQuotedIdentifierWithoutMemoryStillWritesEveryByte) {
 
 TEST(PrinterEmit, FormattedPieceLongerThanTheStackBufferArrivesWhole) {
   Pieces p;
-  qn::PrintContext ctx{&p, 0, 0};
+  qn::PrintContext ctx{&p, 0, 0, 0};
   std::string big(1000, 'z');
   qn::emit(Pieces::record, &ctx, "<%s|%d>", big.c_str(), 7);
   EXPECT_EQ(p.list, (PieceList{"<" + big + "|7>"}));
@@ -117,7 +117,7 @@ TEST(PrinterEmit, FormattedPieceLongerThanTheStackBufferArrivesWhole) {
 TEST(PrinterEntry, ModeZeroAndPrintExpressionAgree) {
   Tree t;
   auto *e = t.make<node_expression>(NODE_EXPRESSION);
-  e->expression_class = 4;
+  e->expression_class = QN_EXPR_OPERATOR;
   e->op = QN_OP_EQ;
   e->left = t.column("a");
   e->right = t.integer(1);
@@ -226,6 +226,107 @@ TEST(PrinterConcurrency, EightThreadsPrintTheSameTree) {
     });
   for (auto &th : threads) th.join();
   for (const auto &g : got) EXPECT_EQ(g, expect);
+}
+
+// A statement list that reaches every way the printer hands out pieces:
+// keyword texts, formatted pieces, identifiers (a quoted one longer than
+// the stack buffer), lists, the per-element EXTRACT and POSITION
+// arguments, and the character-by-character and byte-by-byte values.
+node_list *sizable_statements(Tree &t) {
+  auto *extract = t.make<node_scalar_function>(NODE_SCALAR_FUNCTION);
+  extract->function_id = 25;
+  extract->arguments = t.list({t.integer(1), t.column("d")});
+  auto *position = t.make<node_scalar_function>(NODE_SCALAR_FUNCTION);
+  position->function_id = 44;
+  position->arguments = t.list({t.text("a"), t.column("s")});
+  auto *bytes = t.value(VT_BINARY);
+  static unsigned char data[] = {0x0A, 0xFF, 0x10};
+  bytes->data.string_value = reinterpret_cast<char *>(data);
+  bytes->length = 3;
+  auto *cast = t.make<node_cast_expression>(NODE_CAST_EXPRESSION);
+  cast->operand = t.column("n");
+  cast->data_type = t.data_type(SQL_NUMERIC);
+  reinterpret_cast<node_data_type *>(cast->data_type)->precision_scale = t.precision_scale(10, 2);
+  auto *in = t.make<node_in_predicate>(NODE_IN_PREDICATE);
+  in->operand = t.column("k");
+  in->values = t.list({t.integer(1), t.integer(2), t.integer(3)});
+  auto *both = t.make<node_expression>(NODE_EXPRESSION);
+  both->expression_class = QN_EXPR_AND;
+  both->left = t.op(QN_OP_EQ, t.column("name"), t.text("O'Brien"));
+  both->right = Tree::h(in);
+
+  auto *prolog = t.make<node_select_prolog>(NODE_SELECT_PROLOG);
+  prolog->set_quantifier = QN_SETQ_DISTINCT;
+  std::string long_name(400, 'w');
+  prolog->select_list = t.list({extract, position, t.op(QN_OP_PLUS, t.column("a"), cast), bytes,
+                                t.id(long_name.c_str(), true)});
+  auto *ref = t.make<node_table_reference>(NODE_TABLE_REFERENCE);
+  ref->table_name = t.table("t");
+  prolog->table_references = t.list({ref});
+  prolog->search_condition = Tree::h(both);
+  auto *spec = t.make<node_query_specification>(NODE_QUERY_SPECIFICATION);
+  spec->prolog = Tree::h(prolog);
+  auto *sel = t.make<node_select_statement>(NODE_SELECT_STATEMENT);
+  sel->query = Tree::h(spec);
+
+  auto *del = t.make<node_delete_searched>(NODE_DELETE_SEARCHED);
+  del->table_name = t.table("u");
+  del->search_condition = t.op(QN_OP_LT, t.column("x"), t.integer(10));
+  return t.list({sel, t.make<node_commit>(NODE_COMMIT), del});
+}
+
+// A sink that takes the first fail_at - 1 pieces and refuses the next one
+// with its own number.
+struct FailingSink {
+  explicit FailingSink(long n) : fail_at(n) {}
+  long fail_at;
+  long calls = 0;
+  PieceList kept;
+  static int take(const char *text, void *user) {
+    auto *s = static_cast<FailingSink *>(user);
+    if (++s->calls >= s->fail_at) return static_cast<int>(1000 + s->fail_at);
+    s->kept.emplace_back(text);
+    return 0;
+  }
+};
+
+TEST(PrinterStop, RefusedPieceStopsTheWalkAndIsReturned) {
+  Tree t;
+  node_list *statements = sizable_statements(t);
+  Pieces all;
+  ASSERT_EQ(sql92_print_parse_tree(statements, Pieces::record, &all), 0);
+  const long total = static_cast<long>(all.list.size());
+  ASSERT_GT(total, 60);
+  for (long n = 1; n <= total; n++) {
+    FailingSink sink{n};
+    int rc = sql92_print_parse_tree(statements, FailingSink::take, &sink);
+    EXPECT_EQ(rc, 1000 + n) << "failing at piece " << n;
+    EXPECT_EQ(sink.calls, n) << "the callback was called again after piece " << n;
+    EXPECT_EQ(sink.kept, PieceList(all.list.begin(), all.list.begin() + (n - 1))) << n;
+  }
+  // A sink that never refuses sees every piece.
+  FailingSink patient{total + 1};
+  EXPECT_EQ(sql92_print_parse_tree(statements, FailingSink::take, &patient), 0);
+  EXPECT_EQ(patient.kept, all.list);
+}
+
+TEST(PrinterStop, OneNodeEntryPointsReturnTheRefusal) {
+  Tree t;
+  node_list *statements = sizable_statements(t);
+  Pieces all;
+  ASSERT_EQ(sql92_print_expression_ex(statements, Pieces::record, &all, QN_PRINT_PASS), 0);
+  const long total = static_cast<long>(all.list.size());
+  for (long n = 1; n <= total; n++) {
+    FailingSink ex{n}, plain{n};
+    EXPECT_EQ(sql92_print_expression_ex(statements, FailingSink::take, &ex, QN_PRINT_PASS),
+              1000 + n);
+    EXPECT_EQ(ex.calls, n);
+    EXPECT_EQ(sql92_print_expression(statements, FailingSink::take, &plain), 1000 + n);
+    EXPECT_EQ(plain.calls, n);
+  }
+  // Any non-zero result stops, negative ones too.
+  auto refuse = [](const char *, void *) { return -1; };
+  EXPECT_EQ(sql92_print_expression(statements, refuse, nullptr), -1);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ being built.
 The two maps of docs/ are also checked for being whole and current:
   - docs/architecture.md: every public header (include/qnsupp/*.h) is named,
     and a bare `name.h` in its level table is include/qnsupp/name.h;
-  - docs/sample-driver.md: every source of examples/sampledriver/ (.c, .h, in
+  - docs/driver.md: every source of driver/ (.c, .h, in
     any subfolder) is named, and every `name.c` or `name.h` it names exists
     there;
   - in docs/, a table row or line that says "not built yet" (or "not yet
@@ -41,8 +41,8 @@ DRIVER_FILE = re.compile(r'`((?:[\w-]+/)*[\w-]+\.[ch])`')
 UNBUILT = re.compile(r'not built yet|not yet built|not in the tree yet', re.I)
 PENDING = re.compile(r'\blater\b|\bas they land\b', re.I)
 ARCHITECTURE = os.path.join('docs', 'architecture.md')
-SAMPLE_DRIVER = os.path.join('docs', 'sample-driver.md')
-DRIVER_DIR = os.path.join('examples', 'sampledriver')
+DRIVER_PAGE = os.path.join('docs', 'driver.md')
+DRIVER_DIR = 'driver'
 
 
 def planned(root):
@@ -140,19 +140,19 @@ def check(root):
                 faults.append(f'{ARCHITECTURE}: the level table does not name '
                               f'{os.path.relpath(header, root)}')
 
-    driver = contents.get(SAMPLE_DRIVER)
+    driver = contents.get(DRIVER_PAGE)
     driver_root = os.path.join(root, DRIVER_DIR)
     if driver is not None:
         for path in sorted(glob.glob(os.path.join(driver_root, '**', '*.[ch]'), recursive=True)):
             sub = os.path.relpath(path, driver_root)
             if f'`{sub}`' not in driver and f'{DRIVER_DIR}/{sub}' not in driver:
-                faults.append(f'{SAMPLE_DRIVER}: does not name the driver source {DRIVER_DIR}/{sub}')
+                faults.append(f'{DRIVER_PAGE}: does not name the driver source {DRIVER_DIR}/{sub}')
         for number, line in enumerate(driver.splitlines(), 1):
             for sub in DRIVER_FILE.findall(line):
                 if '/' in sub and sub.split('/', 1)[0] in ('qnsupp', 'examples'):
                     continue
                 if not os.path.exists(os.path.join(driver_root, sub)):
-                    faults.append(f'{SAMPLE_DRIVER}:{number}: names {sub}, which is not a '
+                    faults.append(f'{DRIVER_PAGE}:{number}: names {sub}, which is not a '
                                   f'file of {DRIVER_DIR}')
     return faults, waiting, seen, len(contents)
 
@@ -175,12 +175,12 @@ def self_test():
         'include/qnsupp/a.h': '/* Source: src/a/a.cpp. */\n',
         'include/qnsupp/b.h': '',
         'src/a/a.cpp': '', 'src/a/a_more.cpp': '',
-        'examples/sampledriver/main.c': '', 'examples/sampledriver/sample.h': '',
+        'driver/main.c': '', 'driver/sample.h': '',
         'README.md': 'See docs/architecture.md and src/a/.\n',
         'docs/architecture.md':
             '| level | headers | sources |\n|---|---|---|\n'
             '| 1 | `a.h` | `src/a/{a,a_more}.cpp` |\n| 2 | `b.h` | `src/a/a*.cpp` |\n',
-        'docs/sample-driver.md': '| `main.c` | entry |\n| `sample.h` | structs |\n'
+        'docs/driver.md': '| `main.c` | entry |\n| `sample.h` | structs |\n'
                                  'Uses `qnsupp/a.h`.\n',
     }
     cases = {
@@ -202,11 +202,11 @@ def self_test():
             {'docs/architecture.md': base['docs/architecture.md'] + '| 3 | later `c.h` | |\n',
              'tests/tools/levels.txt': 'include/qnsupp/c.h 3 c\n'}, 0),
         'a driver source missing from its page': (
-            {'examples/sampledriver/entry.c': ''}, 1),
+            {'driver/entry.c': ''}, 1),
         'a driver source in a subfolder missing from its page': (
-            {'examples/sampledriver/odbc/entry.c': ''}, 1),
+            {'driver/odbc/entry.c': ''}, 1),
         'a driver page naming a file that is gone': (
-            {'docs/sample-driver.md': base['docs/sample-driver.md'] + '| `gone.c` | x |\n'}, 1),
+            {'docs/driver.md': base['docs/driver.md'] + '| `gone.c` | x |\n'}, 1),
     }
     failed = 0
     for name, (changes, expected) in cases.items():

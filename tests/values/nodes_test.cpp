@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "qnsupp/literal.h"
 #include "support/failalloc.h"
 
 namespace {
@@ -132,6 +133,88 @@ TEST_F(NodesTest, ExtractSelectReadsFieldFour) {
   join.select_node = nullptr;
   EXPECT_EQ(extract_select(&join), nullptr);
   EXPECT_EQ(extract_select(nullptr), nullptr);
+}
+
+// Drivers' parsers and the printer agree on the node fields' codes by
+// number, so every name must keep the number the catalogue gives it.
+TEST(NodeFieldCodes, KeepTheirCatalogueNumbers) {
+  struct Code {
+    const char *name;
+    long value, number;
+  };
+#define CODE(name, number) \
+  { #name, static_cast < long>(name), number }
+  const Code codes[] = {
+      CODE(QN_DROP_NONE, 0),
+      CODE(QN_DROP_CASCADE, 1),
+      CODE(QN_DROP_RESTRICT, 2),
+      CODE(QN_SETQ_NONE, 0),
+      CODE(QN_SETQ_ALL, 1),
+      CODE(QN_SETQ_DISTINCT, 2),
+      CODE(QN_ORDER_ASC, 1),
+      CODE(QN_ORDER_DESC, 2),
+      CODE(QN_PRIV_DELETE, 1),
+      CODE(QN_PRIV_INSERT, 2),
+      CODE(QN_PRIV_SELECT, 3),
+      CODE(QN_PRIV_UPDATE, 4),
+      CODE(QN_PRIV_REFERENCES, 5),
+      CODE(QN_COLCON_UNIQUE, 1),
+      CODE(QN_COLCON_PRIMARY_KEY, 2),
+      CODE(QN_COLCON_CHECK, 3),
+      CODE(QN_COLCON_NOT_NULL, 5),
+      CODE(QN_COLCON_REFERENCES, 6),
+      CODE(QN_COLCON_DEFAULT, 7),
+      CODE(QN_TABCON_UNIQUE, 1),
+      CODE(QN_TABCON_PRIMARY_KEY, 2),
+      CODE(QN_TABCON_CHECK, 3),
+      CODE(QN_TABCON_FOREIGN_KEY, 4),
+      CODE(QN_ON_DELETE_NO_ACTION, 0),
+      CODE(QN_ON_DELETE_CASCADE, 1),
+      CODE(QN_ON_DELETE_SET_NULL, 2),
+      CODE(QN_ON_DELETE_SET_DEFAULT, 3),
+      CODE(QN_COLSPEC_NULL, 1),
+      CODE(QN_COLSPEC_DEFAULT, 2),
+      CODE(QN_JOIN_NATURAL, 1),
+      CODE(QN_JOIN_LEFT, 4),
+      CODE(QN_JOIN_RIGHT, 6),
+      CODE(QN_JOIN_FULL, 8),
+      CODE(QN_JOIN_OUTER, 0),
+      CODE(QN_JOIN_INNER, 2),
+      CODE(QN_IVF_YEAR, 1),
+      CODE(QN_IVF_MONTH, 2),
+      CODE(QN_IVF_DAY, 3),
+      CODE(QN_IVF_HOUR, 4),
+      CODE(QN_IVF_MINUTE, 5),
+      CODE(QN_IVF_SECOND, 6),
+      CODE(QN_IVF_SECOND_PREC, 7),
+      CODE(QN_SETFN_COUNT, 1),
+      CODE(QN_SETFN_MAX, 2),
+      CODE(QN_SETFN_MIN, 3),
+      CODE(QN_SETFN_SUM, 4),
+      CODE(QN_SETFN_AVG, 5),
+      CODE(QN_SETFN_COUNT_STAR, 6),
+      CODE(QN_TRIM_NONE, 0),
+      CODE(QN_TRIM_LEADING, 1),
+      CODE(QN_TRIM_TRAILING, 2),
+      CODE(QN_TRIM_BOTH, 3),
+      CODE(QN_QUANT_SOME, 0),
+      CODE(QN_QUANT_ALL, 1),
+      CODE(QN_QUANT_ANY, 2),
+      CODE(QN_EXPR_NOT, 1),
+      CODE(QN_EXPR_AND, 2),
+      CODE(QN_EXPR_OR, 3),
+      CODE(QN_EXPR_OPERATOR, 4),
+      // The older interval field spellings of qnsupp/literal.h.
+      CODE(QN_FIELD_YEAR, 1),
+      CODE(QN_FIELD_MONTH, 2),
+      CODE(QN_FIELD_DAY, 3),
+      CODE(QN_FIELD_HOUR, 4),
+      CODE(QN_FIELD_MINUTE, 5),
+      CODE(QN_FIELD_SECOND_END, 6),
+      CODE(QN_FIELD_SECOND, 7),
+  };
+#undef CODE
+  for (const Code &c : codes) EXPECT_EQ(c.value, c.number) << c.name;
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 static int valid(void *handle) {
   return handle != NULL && ((diag_parent_object *)handle)->kind == QS_STMT;
@@ -60,6 +60,7 @@ SQLRETURN qs_alloc_stmt(qs_dbc *dbc, SQLHANDLE *out) {
 
 static void close_cursor(qs_stmt *s) {
   qs_end_data_at_execution(s);
+  qs_engine_close(s);
   if (s->exec_memory != NULL) qn_mem_release_handle(s->exec_memory);
   s->exec_memory = NULL;
   s->values = NULL;
@@ -74,33 +75,65 @@ static void close_cursor(qs_stmt *s) {
 }
 
 SQLRETURN qs_free_stmt(qs_stmt *s) {
+  qs_engine_close(s);
+  qs_engine_finalize(s);
   if (s->stmt.cursor_name[0]) remove_cursor_name(&s->stmt, s->stmt.cursor_name);
   s->head.kind = 0;
   qn_mem_release_handle(s->memory);
   return SQL_SUCCESS;
 }
 
-/* Drops the prepared statement's tree by starting a fresh query area. The
- * nodes themselves stay in the statement's handle until it is freed. */
+/* Forgets the prepared statement: its text, tree and names go with their
+ * handle, so a statement handle holds one prepared statement's memory however
+ * many it has run. */
+static void drop_prepared(qs_stmt *s) {
+  qs_engine_finalize(s);
+  s->catalog_result = 0;
+  qn_mem_release_handle(s->parse_memory);
+  s->parse_memory = NULL;
+  s->text = NULL;
+  s->prepared = 0;
+  memset(&s->query, 0, sizeof s->query);
+}
+
+/* Parses text into a fresh parse handle under the statement's, after the
+ * previous statement's has been released. */
 static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
   close_cursor(s);
-  s->prepared = 0;
+  drop_prepared(s);
   if (text == NULL) return post(s, "HY009", "Invalid use of null pointer");
   size_t n = length == SQL_NTS ? strlen((const char *)text) : (size_t)(length < 0 ? 0 : length);
-  char *copy = qn_mem_alloc(s->memory, n + 1);
-  if (copy == NULL) return post(s, "HY001", "Memory allocation error");
+  s->parse_memory = qn_mem_alloc_handle(s->memory);
+  char *copy = s->parse_memory ? qn_mem_alloc(s->parse_memory, n + 1) : NULL;
+  if (copy == NULL) {
+    drop_prepared(s);
+    return post(s, "HY001", "Memory allocation error");
+  }
   memcpy(copy, text, n);
   copy[n] = '\0';
-  if (s->text) qn_mem_free(s->memory, s->text);
   s->text = copy;
+  if (qs_uses_backend(s)) {
+    /* The back end prepares the text and counts its markers and columns. */
+    SQLRETURN sent = qs_engine_prepare(s, copy, n);
+    if (!SQL_SUCCEEDED(sent)) {
+      drop_prepared(s);
+      return sent;
+    }
+    s->prepared = 1;
+    s->stmt.state = 1;
+    return sent;
+  }
   SQLRETURN rc = qs_parse(s, copy);
-  if (rc != SQL_SUCCESS) return rc;
+  if (rc != SQL_SUCCESS) {
+    drop_prepared(s);
+    return rc;
+  }
   s->prepared = 1;
   s->stmt.state = 1;
   return SQL_SUCCESS;
 }
 
-/* Column descriptions from the first row's values. */
+/* Column descriptions from the rows' values. */
 static SQLRETURN describe(qs_stmt *s) {
   qs_query *q = &s->query;
   s->columns = qn_mem_alloc(s->exec_memory, sizeof(qs_column) * (size_t)(q->column_count + 1));
@@ -108,13 +141,33 @@ static SQLRETURN describe(qs_stmt *s) {
   memset(s->columns, 0, sizeof(qs_column) * (size_t)(q->column_count + 1));
   for (int32_t c = 0; c < q->column_count; c++) {
     qs_column *col = &s->columns[c];
+    /* The rows share one type (unified at execution); the column is as wide
+     * as its widest row: the longest text, the most digits before and after
+     * the point. A long row makes the column long. */
     int described = 0;
-    for (int32_t r = 0; r < s->result_rows && !described; r++) {
+    SQLULEN whole = 0;
+    for (int32_t r = 0; r < s->result_rows; r++) {
       const Value *v = s->values[r][c];
-      if (v->null_indicator == 0 && v->value_type != VT_NULL) {
-        qs_describe_value(v, col);
-        described = 1;
+      if (v->null_indicator != 0 || v->value_type == VT_NULL) continue;
+      qs_column one;
+      memset(&one, 0, sizeof one);
+      qs_describe_value(v, &one);
+      if (!described || (one.sql_type != col->sql_type &&
+                         (one.sql_type == SQL_LONGVARCHAR || one.sql_type == SQL_LONGVARBINARY))) {
+        SQLULEN size = described ? col->column_size : 0;
+        SQLSMALLINT digits = described ? col->decimal_digits : 0;
+        *col = one;
+        if (size > col->column_size) col->column_size = size;
+        if (digits > col->decimal_digits) col->decimal_digits = digits;
+      } else {
+        if (one.column_size > col->column_size) col->column_size = one.column_size;
+        if (one.decimal_digits > col->decimal_digits) col->decimal_digits = one.decimal_digits;
       }
+      SQLULEN left = one.column_size > (SQLULEN)one.decimal_digits
+                         ? one.column_size - (SQLULEN)one.decimal_digits
+                         : 0;
+      if (left > whole) whole = left;
+      described = 1;
     }
     if (!described && s->result_rows > 0) qs_describe_value(s->values[0][c], col);
     if (!described && s->result_rows == 0) {
@@ -123,8 +176,17 @@ static SQLRETURN describe(qs_stmt *s) {
       col->sql_type = SQL_VARCHAR;
       col->nullable = SQL_NULLABLE_UNKNOWN;
     }
+    /* sizes that hold every row's value, not only the first one's */
+    for (int32_t r = 0; r < s->result_rows; r++) qs_widen_description(s->values[r][c], col);
+    if (col->sql_type == SQL_NUMERIC) {
+      /* Enough digits for every row, at most the 38 a numeric holds. */
+      SQLULEN precision = whole + (SQLULEN)col->decimal_digits;
+      if (precision > col->column_size) col->column_size = precision;
+      if (col->column_size > 38) col->column_size = 38;
+    }
     for (int32_t r = 0; r < s->result_rows; r++)
-      if (s->values[r][c]->null_indicator != 0) col->nullable = SQL_NULLABLE;
+      if (s->values[r][c]->null_indicator != 0 || s->values[r][c]->value_type == VT_NULL)
+        col->nullable = SQL_NULLABLE;
     if (q->names && q->names[c])
       snprintf(col->name, sizeof col->name, "%s", q->names[c]);
     else
@@ -135,7 +197,7 @@ static SQLRETURN describe(qs_stmt *s) {
 
 SQLRETURN qs_finish_execution(qs_stmt *s, SQLRETURN rc) {
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
-  SQLRETURN described = describe(s);
+  SQLRETURN described = qs_uses_backend(s) ? qs_engine_describe_prepared(s) : describe(s);
   if (described != SQL_SUCCESS) return described;
   s->executed = 1;
   s->has_result = 1;
@@ -160,6 +222,18 @@ static SQLRETURN execute(qs_stmt *s) {
     if (i > s->param_capacity || !s->params[i - 1].bound)
       return post(s, "07002", "COUNT field incorrect");
   SQLRETURN rc;
+  s->rows_changed = -1;
+  if (qs_uses_backend(s) && !qs_needs_sets(s)) {
+    qs_begin_running(s);
+    rc = qs_engine_execute(s);
+    qs_end_running(s);
+    if (!SQL_SUCCEEDED(rc)) return rc;
+    s->executed = 1;
+    s->has_result = 1;
+    s->current_row = 0;
+    s->getdata_column = -1;
+    return s->error->record_count > 0 ? SQL_SUCCESS_WITH_INFO : rc;
+  }
   qs_begin_running(s);
   if (qs_needs_sets(s)) {
     /* Arrays of parameters, or values sent at execution time. */
@@ -253,6 +327,8 @@ SQLRETURN qs_SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count) {
 static SQLRETURN need_columns(qs_stmt *s) {
   if (s->columns != NULL) return SQL_SUCCESS;
   if (!s->prepared) return post(s, "HY010", "Function sequence error");
+  /* A back end describes a prepared statement without running it. */
+  if (qs_uses_backend(s)) return qs_engine_describe_prepared(s);
   if (s->query.param_count > 0) {
     /* Described by a trial with every parameter NULL; the statement stays
      * unexecuted (the application has not bound or filled its values yet). */
@@ -376,26 +452,15 @@ SQLRETURN qs_column_attribute(qs_stmt *s, SQLUSMALLINT column, SQLUSMALLINT fiel
       break;
     case SQL_DESC_LENGTH:
     case SQL_DESC_PRECISION:
-    case SQL_COLUMN_LENGTH:
     case SQL_COLUMN_PRECISION:
-    case SQL_DESC_OCTET_LENGTH:
       n = (SQLLEN)col->column_size;
       break;
-    case SQL_DESC_DISPLAY_SIZE:
-      n = (SQLLEN)col->column_size;
-      if (col->sql_type == SQL_INTEGER)
-        n = 11;
-      else if (col->sql_type == SQL_BIGINT)
-        n = 20;
-      else if (col->sql_type == SQL_DOUBLE)
-        n = 24;
-      else if (col->sql_type == SQL_NUMERIC)
-        n = (SQLLEN)col->column_size + 2;
-      else if (col->sql_type == SQL_VARBINARY)
-        n = 2 * (SQLLEN)col->column_size;
-      else if (col->sql_type >= 101 && col->sql_type <= 113)
-        n = 40;
-      if (n > 1000) n = 1000;
+    case SQL_COLUMN_LENGTH: /* ODBC 2: the bytes a transfer takes */
+    case SQL_DESC_OCTET_LENGTH:
+      n = col->octet_length;
+      break;
+    case SQL_DESC_DISPLAY_SIZE: /* what a fetch as text can return (convert.c) */
+      n = col->display_size;
       break;
     case SQL_DESC_SCALE:
     case SQL_COLUMN_SCALE:
@@ -479,25 +544,32 @@ SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type
  * whose conversion fails is SQL_ROW_ERROR and the others are still
  * fetched; the call is then SQL_SUCCESS_WITH_INFO, or SQL_ERROR when the
  * rowset has a single row. */
+/* Makes the next row current: 1 when there is one, 0 after the last, -1 on
+ * an error (posted). */
+static int advance(qs_stmt *s) {
+  if (s->streaming) return qs_engine_next_row(s);
+  int32_t limit = s->result_rows;
+  if (s->max_rows > 0 && (SQLULEN)limit > s->max_rows) limit = (int32_t)s->max_rows;
+  if (s->current_row >= limit) return 0;
+  s->current_row++;
+  return 1;
+}
+
 static SQLRETURN fetch_rowset(qs_stmt *s) {
   if (!s->has_result) return post(s, "24000", "Invalid cursor state");
   SQLULEN size = s->row_array_size ? s->row_array_size : 1;
   if (s->rows_fetched) *s->rows_fetched = 0;
-  int32_t limit = s->result_rows;
-  if (s->max_rows > 0 && (SQLULEN)limit > s->max_rows) limit = (int32_t)s->max_rows;
-  if (s->current_row >= limit) {
-    if (s->row_status)
-      for (SQLULEN i = 0; i < size; i++) s->row_status[i] = SQL_ROW_NOROW;
-    return SQL_NO_DATA;
-  }
   if (check_timeout(&s->stmt) != 0) return SQL_ERROR;
   SQLULEN fetched = 0, failed = 0, with_info = 0;
+  int more = 1;
   for (SQLULEN i = 0; i < size; i++) {
-    if (s->current_row >= limit) {
+    int got = more ? advance(s) : 0;
+    if (got < 0) return SQL_ERROR;
+    if (got == 0) {
+      more = 0;
       if (s->row_status) s->row_status[i] = SQL_ROW_NOROW;
       continue;
     }
-    s->current_row++;
     s->getdata_column = -1;
     fetched++;
     SQLRETURN row = SQL_SUCCESS;
@@ -518,6 +590,7 @@ static SQLRETURN fetch_rowset(qs_stmt *s) {
   }
   s->getdata_column = -1;
   if (s->rows_fetched) *s->rows_fetched = fetched;
+  if (fetched == 0) return SQL_NO_DATA;
   if (failed == fetched && size == 1) return SQL_ERROR;
   return failed || with_info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
@@ -546,7 +619,7 @@ SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type
 
 SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count) {
   ENTER(handle);
-  if (count) *count = s->has_result ? s->result_rows : -1;
+  if (count) *count = qs_uses_backend(s) ? s->rows_changed : s->has_result ? s->result_rows : -1;
   return SQL_SUCCESS;
 }
 
@@ -590,9 +663,12 @@ SQLRETURN qs_SQLCancel(SQLHSTMT handle, int locked) {
    * on this or any later statement, but ends a wait for values sent at
    * execution time (only with the connection's lock held: nothing else
    * runs then). */
-  if (__atomic_load_n(&s->running, __ATOMIC_SEQ_CST))
+  if (__atomic_load_n(&s->running, __ATOMIC_SEQ_CST)) {
     __atomic_store_n(&s->stmt.cancel_requested, 1, __ATOMIC_SEQ_CST);
-  else if (locked && s->dae != NULL) {
+    /* A back end stops what it runs at once (its next progress check would
+     * find the flag too). */
+    if (s->dbc->bconn != NULL) s->dbc->backend->interrupt(s->dbc->bconn);
+  } else if (locked && s->dae != NULL) {
     SetupErrorHeader(s->error, 0);
     qs_end_data_at_execution(s);
   }
@@ -894,6 +970,7 @@ SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQL
   memset(&scratch, 0, sizeof scratch);
   scratch.memory = qn_mem_alloc_handle(dbc->memory);
   if (scratch.memory == NULL) return qs_post(dbc->error, "HY001", "Memory allocation error");
+  scratch.parse_memory = scratch.memory;
   scratch.error = dbc->error;
   scratch.dbc = dbc;
   size_t n =
@@ -958,7 +1035,7 @@ static Value *cell_int(qs_stmt *s, int32_t x, int null) {
 /* The name an ODBC 2 application knows a catalog result column by: ODBC 3
  * renamed these, and kept their places. In SQLStatistics, ORDINAL_POSITION
  * and ASC_OR_DESC were SEQ_IN_INDEX and COLLATION. */
-static const char *odbc2_name(const char *name, int statistics) {
+const char *qs_odbc2_name(const char *name, int statistics) {
   static const struct {
     const char *odbc3, *odbc2;
   } renamed[] = {
@@ -989,8 +1066,8 @@ static const shape statistics_shape[13];
 /* Opens a result of the given shape with `rows` rows to be filled in. */
 static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, int32_t rows) {
   close_cursor(s);
+  drop_prepared(s);
   s->prepared = 1;
-  memset(&s->query, 0, sizeof s->query);
   s->query.column_count = count;
   s->query.row_count = rows;
   s->query.catalog = 1;
@@ -1003,10 +1080,12 @@ static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, in
     qs_column *col = &s->columns[c];
     memset(col, 0, sizeof *col);
     const char *name = columns[c].name;
-    if (s->head.odbc_version == 2) name = odbc2_name(name, columns == statistics_shape);
+    if (s->head.odbc_version == 2) name = qs_odbc2_name(name, columns == statistics_shape);
     snprintf(col->name, sizeof col->name, "%s", name);
     col->sql_type = columns[c].sql_type;
     col->column_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 10;
+    col->octet_length = columns[c].sql_type == SQL_VARCHAR ? 128 : 4;
+    col->display_size = columns[c].sql_type == SQL_VARCHAR ? 128 : 11;
     col->nullable = SQL_NULLABLE;
   }
   for (int32_t r = 0; r < rows; r++) {
@@ -1090,37 +1169,90 @@ SHAPE(column_privileges_shape[]) = {{"TABLE_CAT", SQL_VARCHAR},  {"TABLE_SCHEM",
                                     {"GRANTOR", SQL_VARCHAR},    {"GRANTEE", SQL_VARCHAR},
                                     {"PRIVILEGE", SQL_VARCHAR},  {"IS_GRANTABLE", SQL_VARCHAR}};
 
-#define EMPTY_RESULT(shape_) open_result(s, shape_, (int32_t)(sizeof shape_ / sizeof shape_[0]), 0)
+/* A catalog argument as a zero-terminated text in the execution's handle;
+ * null for a null argument. */
+static const char *catalog_text(qs_stmt *s, const SQLCHAR *text, SQLSMALLINT length) {
+  if (text == NULL) return NULL;
+  size_t n = length == SQL_NTS ? strlen((const char *)text) : (size_t)(length < 0 ? 0 : length);
+  if (s->catalog_memory == NULL) s->catalog_memory = qn_mem_alloc_handle(s->memory);
+  char *copy = s->catalog_memory ? qn_mem_alloc(s->catalog_memory, n + 1) : NULL;
+  if (copy == NULL) return NULL;
+  memcpy(copy, text, n);
+  copy[n] = '\0';
+  return copy;
+}
+
+/* Answers a catalog function: from the back end when there is one, else an
+ * empty result of its shape (the evaluator has no tables). */
+static SQLRETURN catalog(qs_stmt *s, qn_catalog which, qn_catalog_args *args, const shape *columns,
+                         int32_t count) {
+  SQLRETURN rc;
+  if (!qs_uses_backend(s) || s->dbc->backend->catalog == NULL) {
+    rc = open_result(s, columns, count, 0);
+  } else {
+    close_cursor(s);
+    drop_prepared(s);
+    args->metadata_id = s->metadata_id == SQL_TRUE;
+    rc = qs_engine_catalog(s, which, args);
+  }
+  /* The arguments' copies are read only during the call. */
+  if (s->catalog_memory != NULL) qn_mem_release_handle(s->catalog_memory);
+  s->catalog_memory = NULL;
+  return rc;
+}
+
+#define CATALOG(which, args, shape_) \
+  catalog(s, which, &(args), shape_, (int32_t)(sizeof shape_ / sizeof shape_[0]))
+#define TEXT(p, l) catalog_text(s, p, l)
 
 SQLRETURN qs_SQLTables(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                        SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *ty, SQLSMALLINT tyl) {
   ENTER(handle);
-  return EMPTY_RESULT(tables_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .table_type = TEXT(ty, tyl)};
+  return CATALOG(QN_CATALOG_TABLES, a, tables_shape);
 }
 
 SQLRETURN qs_SQLColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                         SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co, SQLSMALLINT col) {
   ENTER(handle);
-  return EMPTY_RESULT(columns_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .column = TEXT(co, col)};
+  return CATALOG(QN_CATALOG_COLUMNS, a, columns_shape);
 }
 
 SQLRETURN qs_SQLStatistics(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                            SQLCHAR *t, SQLSMALLINT tl, SQLUSMALLINT unique, SQLUSMALLINT reserved) {
   ENTER(handle);
-  return EMPTY_RESULT(statistics_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .unique_only = unique == SQL_INDEX_UNIQUE};
+  return CATALOG(QN_CATALOG_STATISTICS, a, statistics_shape);
 }
 
 SQLRETURN qs_SQLSpecialColumns(SQLHSTMT handle, SQLUSMALLINT id, SQLCHAR *c, SQLSMALLINT cl,
                                SQLCHAR *sc, SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl,
                                SQLUSMALLINT scope, SQLUSMALLINT nullable) {
   ENTER(handle);
-  return EMPTY_RESULT(special_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .identifier_type = id,
+                       .scope = scope,
+                       .nullable = nullable};
+  return CATALOG(QN_CATALOG_SPECIAL_COLUMNS, a, special_shape);
 }
 
 SQLRETURN qs_SQLPrimaryKeys(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                             SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
   ENTER(handle);
-  return EMPTY_RESULT(primary_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl), .schema = TEXT(sc, sl), .table = TEXT(t, tl)};
+  return CATALOG(QN_CATALOG_PRIMARY_KEYS, a, primary_shape);
 }
 
 SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCHAR *ps,
@@ -1128,33 +1260,49 @@ SQLRETURN qs_SQLForeignKeys(SQLHSTMT handle, SQLCHAR *pc, SQLSMALLINT pcl, SQLCH
                             SQLSMALLINT fcl, SQLCHAR *fs, SQLSMALLINT fsl, SQLCHAR *ft,
                             SQLSMALLINT ftl) {
   ENTER(handle);
-  return EMPTY_RESULT(foreign_shape);
+  qn_catalog_args a = {.catalog = TEXT(pc, pcl),
+                       .schema = TEXT(ps, psl),
+                       .table = TEXT(pt, ptl),
+                       .foreign_catalog = TEXT(fc, fcl),
+                       .foreign_schema = TEXT(fs, fsl),
+                       .foreign_table = TEXT(ft, ftl)};
+  return CATALOG(QN_CATALOG_FOREIGN_KEYS, a, foreign_shape);
 }
 
 SQLRETURN qs_SQLProcedures(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc, SQLSMALLINT sl,
                            SQLCHAR *p, SQLSMALLINT pl) {
   ENTER(handle);
-  return EMPTY_RESULT(procedures_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl), .schema = TEXT(sc, sl), .table = TEXT(p, pl)};
+  return CATALOG(QN_CATALOG_PROCEDURES, a, procedures_shape);
 }
 
 SQLRETURN qs_SQLProcedureColumns(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                  SQLSMALLINT sl, SQLCHAR *p, SQLSMALLINT pl, SQLCHAR *co,
                                  SQLSMALLINT col) {
   ENTER(handle);
-  return EMPTY_RESULT(procedure_columns_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(p, pl),
+                       .column = TEXT(co, col)};
+  return CATALOG(QN_CATALOG_PROCEDURE_COLUMNS, a, procedure_columns_shape);
 }
 
 SQLRETURN qs_SQLTablePrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                 SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl) {
   ENTER(handle);
-  return EMPTY_RESULT(table_privileges_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl), .schema = TEXT(sc, sl), .table = TEXT(t, tl)};
+  return CATALOG(QN_CATALOG_TABLE_PRIVILEGES, a, table_privileges_shape);
 }
 
 SQLRETURN qs_SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQLCHAR *sc,
                                  SQLSMALLINT sl, SQLCHAR *t, SQLSMALLINT tl, SQLCHAR *co,
                                  SQLSMALLINT col) {
   ENTER(handle);
-  return EMPTY_RESULT(column_privileges_shape);
+  qn_catalog_args a = {.catalog = TEXT(c, cl),
+                       .schema = TEXT(sc, sl),
+                       .table = TEXT(t, tl),
+                       .column = TEXT(co, col)};
+  return CATALOG(QN_CATALOG_COLUMN_PRIVILEGES, a, column_privileges_shape);
 }
 
 /* The types this driver's values take, one row each. */
@@ -1182,6 +1330,12 @@ static const struct type_row {
 
 SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
   ENTER(handle);
+  if (qs_uses_backend(s) && s->dbc->backend->catalog != NULL) {
+    close_cursor(s);
+    drop_prepared(s);
+    qn_catalog_args a = {.data_type = type};
+    return qs_engine_catalog(s, QN_CATALOG_TYPE_INFO, &a);
+  }
   int32_t n = 0;
   size_t count = sizeof type_rows / sizeof type_rows[0];
   for (size_t i = 0; i < count; i++)
@@ -1218,6 +1372,10 @@ SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
       if (row[c] == NULL) return post(s, "HY001", "Memory allocation error");
   }
   for (int32_t c = 0; c < s->query.column_count; c++)
-    if (s->columns[c].sql_type == SQL_VARCHAR) s->columns[c].column_size = 128;
+    if (s->columns[c].sql_type == SQL_VARCHAR) {
+      s->columns[c].column_size = 128;
+      s->columns[c].octet_length = 128;
+      s->columns[c].display_size = 128;
+    }
   return SQL_SUCCESS;
 }

@@ -1,5 +1,5 @@
 /*
- * The sample driver's evaluator: walks an expression tree and returns a value
+ * The driver's evaluator: walks an expression tree and returns a value
  * node from the execution context's memory handle. Exact numerics go to
  * numeric_operation, 64-bit integers to bigint_operation, intervals and
  * datetimes to interval_operation, comparisons of texts, datetimes and
@@ -12,7 +12,7 @@
 #include <stdio.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 /* The statement that owns a driver_statement. */
 static qs_stmt *owner(ExecContext *ctx) {
@@ -115,7 +115,7 @@ static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
     Value *a = as_char(ctx, l), *b = as_char(ctx, r);
     if (a->value_type != VT_CHAR || b->value_type != VT_CHAR) {
       Value *args[2] = {a, b};
-      return run_function(ctx, 10, 2, args);
+      return run_function(ctx, QN_FN_CONCAT, 2, args);
     }
     if (a->length > INT32_MAX - 1 - b->length) fail(ctx, "HY001", "Memory allocation error");
     int32_t n = a->length + b->length;
@@ -234,6 +234,13 @@ static Value **arguments(ExecContext *ctx, node_scalar_function *f, int32_t *cou
   return args;
 }
 
+/* Whether an argument class takes character strings only: an argument of
+ * another type is then read as its text, as || reads it. */
+static int text_class(uint32_t mask) {
+  return (mask & (FN_STRING | FN_CHARACTER)) != 0 &&
+         (mask & ~(uint32_t)(FN_STRING | FN_CHARACTER | FN_OPTIONAL)) == 0;
+}
+
 static Value *scalar_function(ExecContext *ctx, node_scalar_function *f) {
   const FunctionInfo *info = sql92_get_function_info((int32_t)f->function_id);
   if (info == NULL) fail(ctx, "42000", "Unknown function");
@@ -245,6 +252,12 @@ static Value *scalar_function(ExecContext *ctx, node_scalar_function *f) {
     if (r == NULL) fail(ctx, "HY000", "IFNULL gives no result");
     return r;
   }
+  /* The prepare checked every argument against its class; a number or a
+   * date handed to a text argument becomes its text here (LENGTH(12345) is
+   * 5, CONCAT(1, 2) is '12'). */
+  for (int32_t i = 0; i < count && i < QN_FUNCTION_MAX_ARGS; i++)
+    if (text_class(info->arg_types[i]) && !is_null(args[i]) && args[i]->kind == NODE_VALUE)
+      args[i] = as_char(ctx, args[i]);
   return run_function(ctx, (int32_t)f->function_id, count, args);
 }
 
@@ -265,13 +278,13 @@ static Value *eval(ExecContext *ctx, node_header *node) {
       Value *v = (Value *)node;
       switch (v->value_type) {
         case VT_USER:
-          return run_function(ctx, 66, 0, NULL);
+          return run_function(ctx, QN_FN_USER, 0, NULL);
         case VT_CURRENT_DATE:
-          return run_function(ctx, 14, 0, NULL);
+          return run_function(ctx, QN_FN_CURDATE, 0, NULL);
         case VT_CURRENT_TIME:
-          return run_function(ctx, 15, 0, NULL);
+          return run_function(ctx, QN_FN_CURTIME, 0, NULL);
         case VT_CURRENT_TIMESTAMP:
-          return run_function(ctx, 16, 0, NULL);
+          return run_function(ctx, QN_FN_CURRENT_TIMESTAMP, 0, NULL);
         default:
           return v;
       }
@@ -289,18 +302,18 @@ static Value *eval(ExecContext *ctx, node_header *node) {
     case NODE_EXPRESSION: {
       node_expression *e = (node_expression *)node;
       switch (e->expression_class) {
-        case 1: {
+        case QN_EXPR_NOT: {
           int t = truth_of(ctx, e->right);
           return truth(ctx, t == QN_UNKNOWN ? t : !t);
         }
-        case 2: {
+        case QN_EXPR_AND: {
           int a = truth_of(ctx, e->left);
           if (a == QN_FALSE) return truth(ctx, QN_FALSE);
           int b = truth_of(ctx, e->right);
           if (b == QN_FALSE) return truth(ctx, QN_FALSE);
           return truth(ctx, a == QN_TRUE && b == QN_TRUE ? QN_TRUE : QN_UNKNOWN);
         }
-        case 3: {
+        case QN_EXPR_OR: {
           int a = truth_of(ctx, e->left);
           if (a == QN_TRUE) return truth(ctx, QN_TRUE);
           int b = truth_of(ctx, e->right);
@@ -370,6 +383,100 @@ static Value *eval(ExecContext *ctx, node_header *node) {
   return NULL;
 }
 
+/* Where a type stands among the numbers: a column of numbers takes the
+ * highest rank among its rows. -1 for a type that is not a number. */
+static int number_rank(int32_t t) {
+  switch (t) {
+    case VT_BIT:
+      return 0;
+    case VT_INTEGER:
+      return 1;
+    case VT_BIGINT:
+      return 2;
+    case VT_NUMERIC:
+      return 3;
+    case VT_DOUBLE:
+      return 4;
+    default:
+      return -1;
+  }
+}
+
+int32_t qs_common_type(int32_t a, int32_t b) {
+  if (a == VT_NULL) return b;
+  if (b == VT_NULL || a == b) return a;
+  int ra = number_rank(a), rb = number_rank(b);
+  if (ra >= 0 && rb >= 0) return ra > rb ? a : b;
+  if ((a == VT_CHAR || a == VT_LONG_CHAR) && (b == VT_CHAR || b == VT_LONG_CHAR))
+    return VT_LONG_CHAR;
+  if ((a == VT_BINARY || a == VT_LONG_BINARY) && (b == VT_BINARY || b == VT_LONG_BINARY))
+    return VT_LONG_BINARY;
+  if ((a == VT_DATE && b == VT_TIMESTAMP) || (a == VT_TIMESTAMP && b == VT_DATE))
+    return VT_TIMESTAMP;
+  return -1;
+}
+
+/* v as a value of the number or timestamp type target, in memory. */
+static Value *widen(ExecContext *ctx, const Value *v, int32_t target) {
+  Value *w = new_value(ctx, target);
+  switch (target) {
+    case VT_INTEGER:
+      w->data.int_value = get_int_from_value(v);
+      break;
+    case VT_BIGINT:
+      w->data.bigint_value = get_bigint_from_value(v);
+      break;
+    case VT_NUMERIC:
+      w->precision = v->value_type == VT_BIGINT ? 19 : 10;
+      w->scale = 0;
+      if (bigint_to_numeric(get_bigint_from_value(v), &w->data.numeric_value, w->precision, 0) != 0)
+        fail(ctx, "22003", "Numeric value out of range");
+      break;
+    case VT_DOUBLE:
+      w->data.double_value = get_double_from_value(v);
+      break;
+    case VT_TIMESTAMP:
+      w->data.timestamp_value.year = v->data.date_value.year;
+      w->data.timestamp_value.month = v->data.date_value.month;
+      w->data.timestamp_value.day = v->data.date_value.day;
+      break;
+    default:
+      break;
+  }
+  return w;
+}
+
+/* Gives every row of each column the column's common type, so that the
+ * column is described and read as one type: VALUES (1), (2.5) reads 1.0 and
+ * 2.5. The prepare refused rows whose types cannot combine; values known
+ * only now (parameters, functions of any type) are checked here. */
+static void unify_columns(ExecContext *ctx, qs_stmt *s) {
+  qs_query *q = &s->query;
+  for (int32_t c = 0; c < q->column_count; c++) {
+    int32_t target = VT_NULL;
+    for (int32_t r = 0; r < q->row_count; r++) {
+      const Value *v = s->values[r][c];
+      int32_t t = is_null(v) ? VT_NULL : v->value_type;
+      int32_t common = qs_common_type(target, t);
+      if (common < 0) {
+        char message[160];
+        snprintf(message, sizeof message,
+                 "Restricted data type attribute violation: the rows of VALUES column %d have "
+                 "types that do not combine",
+                 (int)c + 1);
+        fail(ctx, "07006", message);
+      }
+      target = common;
+    }
+    if (number_rank(target) < 0 && target != VT_TIMESTAMP) continue;
+    for (int32_t r = 0; r < q->row_count; r++) {
+      Value *v = s->values[r][c];
+      if (v->value_type == target || is_null(v)) continue;
+      s->values[r][c] = widen(ctx, v, target);
+    }
+  }
+}
+
 Value *qs_evaluate(void *node, ExecContext *ctx, intptr_t word1, void *word2, intptr_t word3) {
   (void)word1;
   (void)word2;
@@ -416,6 +523,8 @@ SQLRETURN qs_execute_query(qs_stmt *s) {
     }
     qn_mem_release_handle(ctx.memory);
   }
+  ctx.memory = s->exec_memory;
+  if (q->row_count > 1) unify_columns(&ctx, s);
   s->stmt.state = 3;
   return SQL_SUCCESS;
 }

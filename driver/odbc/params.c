@@ -18,7 +18,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
   return qs_post(s->error, state, "%s", text);
@@ -143,7 +143,7 @@ static SQLRETURN run_set(qs_stmt *s, SQLULEN set, qs_binding *shadow, mem_handle
   int32_t capacity = s->param_capacity;
   s->params = shadow;
   s->param_capacity = count;
-  SQLRETURN rc = qs_execute_query(s);
+  SQLRETURN rc = qs_uses_backend(s) ? qs_engine_run_held(s) : qs_execute_query(s);
   s->params = bound;
   s->param_capacity = capacity;
   return rc;
@@ -154,7 +154,6 @@ static SQLRETURN run_set(qs_stmt *s, SQLULEN set, qs_binding *shadow, mem_handle
 static SQLRETURN run_sets(qs_stmt *s) {
   SQLULEN sets = set_count(s);
   int32_t columns = s->query.column_count;
-  int32_t rows_per_set = s->query.row_count;
   mem_handle *result = qn_mem_alloc_handle(s->memory);
   mem_handle *scratch = result ? qn_mem_alloc_handle(result) : NULL;
   if (scratch == NULL) {
@@ -163,8 +162,8 @@ static SQLRETURN run_sets(qs_stmt *s) {
   }
   qs_binding *shadow =
       qn_mem_alloc(scratch, sizeof(qs_binding) * (size_t)(s->query.param_count + 1));
-  Value ***rows =
-      qn_mem_alloc(result, sizeof(Value **) * (size_t)(sets * (size_t)rows_per_set + 1));
+  size_t capacity = 16;
+  Value ***rows = qn_mem_alloc(result, sizeof(Value **) * capacity);
   if (shadow == NULL || rows == NULL) {
     qn_mem_release_handle(result);
     return post(s, "HY001", "Memory allocation error");
@@ -179,7 +178,7 @@ static SQLRETURN run_sets(qs_stmt *s) {
     processed++;
     int32_t records = s->error->record_count;
     SQLRETURN rc = run_set(s, set, shadow, scratch);
-    if (rc != SQL_SUCCESS) {
+    if (!SQL_SUCCEEDED(rc)) {
       failed++;
       if (s->param_status) s->param_status[set] = SQL_PARAM_ERROR;
       continue;
@@ -188,7 +187,23 @@ static SQLRETURN run_sets(qs_stmt *s) {
       s->param_status[set] =
           s->error->record_count > records ? SQL_PARAM_SUCCESS_WITH_INFO : SQL_PARAM_SUCCESS;
     if (s->error->record_count > records) with_info++;
+    /* A back end's sets may give different numbers of rows. */
+    columns = s->query.column_count;
+    int32_t rows_per_set = s->query.row_count;
     for (int32_t r = 0; r < rows_per_set; r++) {
+      if ((size_t)gathered == capacity) {
+        Value ***grown = capacity < (size_t)INT32_MAX
+                             ? qn_mem_alloc(result, sizeof(Value **) * capacity * 2)
+                             : NULL;
+        if (grown == NULL) {
+          qn_mem_release_handle(result);
+          return post(s, "HY001", "Memory allocation error");
+        }
+        memcpy(grown, rows, sizeof(Value **) * (size_t)gathered);
+        qn_mem_free(result, rows);
+        rows = grown;
+        capacity *= 2;
+      }
       Value **row = qn_mem_alloc(result, sizeof(Value *) * (size_t)(columns + 1));
       if (row == NULL) {
         qn_mem_release_handle(result);

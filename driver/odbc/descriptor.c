@@ -13,7 +13,7 @@
  */
 #include <string.h>
 
-#include "sample.h"
+#include "driver.h"
 
 enum { ARD = 0, APD = 1, IRD = 2, IPD = 3 };
 

@@ -14,9 +14,10 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
-#include "sample.h"
+#include "driver.h"
 
 SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, ...) {
   char message[QN_DIAG_MESSAGE_MAX + 1];
@@ -207,6 +208,9 @@ SQLRETURN qs_SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output
 }
 
 static void disconnect(qs_dbc *dbc) {
+  if (dbc->bconn != NULL) dbc->backend->disconnect(dbc->bconn);
+  dbc->bconn = NULL;
+  dbc->backend = NULL;
   if (dbc->profile) close_registry(dbc->profile);
   if (dbc->trace) close_registry(dbc->trace);
   dbc->profile = dbc->trace = NULL;
@@ -332,7 +336,7 @@ static void dsn_setting(qs_dbc *dbc, const char *key, char *out, int size) {
  * log_file of its profile names, so the connection keeps a private profile
  * file holding the data source's "Trace" file name. */
 static void start_trace(qs_dbc *dbc, const char *file) {
-  char dir[] = "/tmp/qnsample-XXXXXX";
+  char dir[] = "/tmp/qnodbc-XXXXXX";
   /* One line of the profile holds the name: a line break would end it. */
   if (file[0] == '\0' || strpbrk(file, "\r\n") != NULL || mkdtemp(dir) == NULL) return;
   snprintf(dbc->trace_profile, sizeof dbc->trace_profile, "%s/trace.ini", dir);
@@ -344,6 +348,53 @@ static void start_trace(qs_dbc *dbc, const char *file) {
   if (p == NULL) return;
   set_config(p, dbc->trace_profile);
   dbc->trace = p;
+}
+
+/* A setting for the back end: the connection string's, else the data
+ * source's (the qn_settings reader). */
+static const char *setting(void *context, const char *keyword, char *buffer, size_t size) {
+  qs_dbc *dbc = context;
+  const char *given = get_attribute_value(&dbc->conn.connect_attributes, keyword);
+  if (given != NULL) {
+    snprintf(buffer, size, "%s", given);
+    return buffer;
+  }
+  dsn_setting(dbc, keyword, buffer, (int)(size > INT32_MAX ? INT32_MAX : size));
+  return buffer[0] ? buffer : NULL;
+}
+
+/* Opens the back end the Backend setting names; none (or "none") keeps the
+ * evaluator. On failure the connection is closed again. */
+static SQLRETURN connect_backend(qs_dbc *dbc) {
+  char name[64];
+  const char *wanted = setting(dbc, "Backend", name, sizeof name);
+  if (wanted == NULL || wanted[0] == '\0' || strcasecmp(wanted, "none") == 0) return SQL_SUCCESS;
+  const qn_backend *backend = qn_find_backend(wanted);
+  if (backend == NULL) {
+    disconnect(dbc);
+    return qs_post(dbc->error, "08001", "Unknown back end \"%s\" (Backend=none or sqlite)", wanted);
+  }
+  qn_settings settings = {.context = dbc,
+                          .get = setting,
+                          .read_only = dbc->access_mode == SQL_MODE_READ_ONLY,
+                          .login_timeout = dbc->login_timeout,
+                          .profile = dbc->profile};
+  qn_bconn *conn = NULL;
+  SQLRETURN rc = backend->connect(&settings, dbc->error, &conn);
+  if (!SQL_SUCCEEDED(rc)) {
+    disconnect(dbc);
+    return rc;
+  }
+  dbc->backend = backend;
+  dbc->bconn = conn;
+  if (dbc->autocommit == SQL_AUTOCOMMIT_OFF) {
+    SQLRETURN off = backend->set_autocommit(conn, 0, dbc->error);
+    if (!SQL_SUCCEEDED(off)) {
+      disconnect(dbc);
+      return off;
+    }
+  }
+  return rc;
 }
 
 static SQLRETURN finish_connect(qs_dbc *dbc) {
@@ -365,7 +416,7 @@ static SQLRETURN finish_connect(qs_dbc *dbc) {
   const char *trace = get_attribute_value(cs, "TRACE");
   if (trace && trace[0]) start_trace(dbc, trace);
   dbc->connected = 1;
-  return SQL_SUCCESS;
+  return connect_backend(dbc);
 }
 
 static void copy_counted(char *out, size_t size, const SQLCHAR *text, SQLSMALLINT length) {
@@ -491,6 +542,10 @@ SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER 
     case SQL_ATTR_AUTOCOMMIT:
       if (v != SQL_AUTOCOMMIT_ON && v != SQL_AUTOCOMMIT_OFF)
         return qs_post(dbc->error, "HY024", "Invalid attribute value");
+      if (dbc->bconn != NULL && (SQLUINTEGER)v != dbc->autocommit) {
+        SQLRETURN rc = dbc->backend->set_autocommit(dbc->bconn, v == SQL_AUTOCOMMIT_ON, dbc->error);
+        if (!SQL_SUCCEEDED(rc)) return rc;
+      }
       dbc->autocommit = (SQLUINTEGER)v;
       return SQL_SUCCESS;
     case SQL_ATTR_ACCESS_MODE:
@@ -498,9 +553,21 @@ SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER 
         return qs_post(dbc->error, "HY024", "Invalid attribute value");
       dbc->access_mode = (SQLUINTEGER)v;
       return SQL_SUCCESS;
-    case SQL_ATTR_TXN_ISOLATION:
-      /* No isolation level is offered (SQL_TXN_ISOLATION_OPTION is 0). */
-      return qs_post(dbc->error, "HYC00", "Optional feature not implemented");
+    case SQL_ATTR_TXN_ISOLATION: {
+      /* The evaluator offers no isolation level; a back end its own. */
+      SQLUINTEGER offered = 0;
+      SQLUINTEGER level = dbc->bconn != NULL ? dbc->backend->isolation(dbc->bconn, &offered) : 0;
+      if (dbc->bconn == NULL || (offered & (SQLUINTEGER)v) == 0)
+        return qs_post(dbc->error, "HYC00", "Optional feature not implemented");
+      if ((SQLUINTEGER)v != level) {
+        /* The back end runs at one level; a stronger one asked for is kept
+         * as that level. */
+        PostError(dbc->error, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", "01S02",
+                  "Option value changed");
+        return SQL_SUCCESS_WITH_INFO;
+      }
+      return SQL_SUCCESS;
+    }
     case SQL_ATTR_QUIET_MODE:
       dbc->quiet_mode = (SQLLEN)v;
       return SQL_SUCCESS;
@@ -546,9 +613,11 @@ SQLRETURN qs_SQLGetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER 
     case SQL_ATTR_ACCESS_MODE:
       answer = dbc->access_mode;
       break;
-    case SQL_ATTR_TXN_ISOLATION:
-      answer = 0;
+    case SQL_ATTR_TXN_ISOLATION: {
+      SQLUINTEGER offered = 0;
+      answer = dbc->bconn != NULL ? dbc->backend->isolation(dbc->bconn, &offered) : 0;
       break;
+    }
     case SQL_ATTR_ASYNC_ENABLE:
       answer = SQL_ASYNC_ENABLE_OFF;
       break;
@@ -599,6 +668,11 @@ SQLRETURN qs_SQLEndTran(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT completi
     return qs_post(error, "HY012", "Invalid transaction operation code");
   if (type == SQL_HANDLE_DBC && !((qs_dbc *)handle)->connected)
     return qs_post(error, "08003", "Connection does not exist");
+  /* Each connection of an environment ends its own work. */
+  if (type == SQL_HANDLE_DBC && ((qs_dbc *)handle)->bconn != NULL) {
+    qs_dbc *dbc = handle;
+    return dbc->backend->end_transaction(dbc->bconn, completion == SQL_COMMIT, error);
+  }
   return SQL_SUCCESS;
 }
 
@@ -757,7 +831,7 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_ODBC_VER:
       return info_text(dbc, "03.00", value, size, length);
     case SQL_DBMS_NAME:
-      return info_text(dbc, "QnSample", value, size, length);
+      return info_text(dbc, "QnODBC", value, size, length);
     case SQL_DBMS_VER:
       snprintf(version, sizeof version, "%s", qn_version());
       return info_text(dbc, version, value, size, length);
@@ -787,7 +861,10 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_PROCEDURE_TERM:
       return info_text(dbc, "", value, size, length);
     case SQL_DATA_SOURCE_READ_ONLY:
-      return info_text(dbc, "Y", value, size, length);
+      /* The evaluator stores nothing; a back end opened for writing does. */
+      return info_text(dbc,
+                       dbc->bconn != NULL && dbc->access_mode != SQL_MODE_READ_ONLY ? "N" : "Y",
+                       value, size, length);
     case SQL_ACCESSIBLE_TABLES:
       return info_text(dbc, "Y", value, size, length);
     case SQL_ACCESSIBLE_PROCEDURES:
@@ -876,11 +953,12 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
             SQL_DL_SQL92_INTERVAL_HOUR_TO_SECOND | SQL_DL_SQL92_INTERVAL_MINUTE_TO_SECOND;
       break;
     case SQL_TXN_ISOLATION_OPTION:
-      u32 = 0;
+    case SQL_DEFAULT_TXN_ISOLATION: {
+      SQLUINTEGER offered = 0;
+      SQLUINTEGER level = dbc->bconn != NULL ? dbc->backend->isolation(dbc->bconn, &offered) : 0;
+      u32 = type == SQL_DEFAULT_TXN_ISOLATION ? level : offered;
       break;
-    case SQL_DEFAULT_TXN_ISOLATION:
-      u32 = 0;
-      break;
+    }
     case SQL_BOOKMARK_PERSISTENCE:
       u32 = 0;
       break;
@@ -928,7 +1006,7 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
       is16 = 1;
       break;
     case SQL_TXN_CAPABLE:
-      u16 = SQL_TC_NONE;
+      u16 = dbc->bconn != NULL ? SQL_TC_ALL : SQL_TC_NONE;
       is16 = 1;
       break;
     case SQL_CURSOR_COMMIT_BEHAVIOR:

@@ -1,8 +1,9 @@
 /*
- * The sample driver's own objects and the calls its files share.
+ * The driver's own objects and the calls its files share.
  *
- * libqnsample.so is an ODBC 3 driver for unixODBC's driver manager. It has no
- * back end: it evaluates statements of the forms
+ * libqnodbc.so is an ODBC 3 driver for unixODBC's driver manager, in three
+ * parts: the ODBC layer (odbc/), the SQL parser (sql/) and where statements
+ * go (backend/). The evaluator back end runs statements of the forms
  *
  *   SELECT expr [[AS] name], ...          (no FROM clause: one row)
  *   VALUES (expr, ...), (expr, ...), ...  (one row per parenthesised list)
@@ -15,10 +16,13 @@
  * trace through its trace log.
  *
  * Memory: each environment, connection and statement owns one memory handle,
- * under its parent's, so freeing a handle frees everything made for it. A
- * statement keeps a second handle, `exec_memory` (under its own), for what one
- * execution makes: the evaluated rows, long buffers and scratch texts. It is
- * released when the cursor closes or the statement is executed again.
+ * under its parent's, so freeing a handle frees everything made for it. Under
+ * the statement's handle sit two more: `parse_memory` holds the prepared
+ * statement (its text, tree and column names) and is released when another
+ * statement is prepared on the handle, and `exec_memory` holds what one
+ * execution makes (the evaluated rows, long buffers and scratch texts) and is
+ * released when the cursor closes or the statement is executed again. So a
+ * statement handle that runs a million statements holds what one needs.
  */
 #ifndef QNSAMPLE_SAMPLE_H
 #define QNSAMPLE_SAMPLE_H
@@ -28,9 +32,16 @@
 #include <sql.h>
 #include <sqlext.h>
 
-#define QS_DRIVER_NAME "libqnsample.so"
+#include "backend/backend.h"
+
+#define QS_DRIVER_NAME "libqnodbc.so"
 #define QS_DRIVER_VERSION "01.00.0000"
 #define QS_MAX_COLUMN_NAME 128
+/* The deepest expression a statement may hold: parenthesised levels, unary
+ * operators and operator chains all count. Parsing, checking, evaluating
+ * and printing all recurse on the tree, so this bounds their stack use; a
+ * deeper statement is refused with 42000 at prepare. */
+#define QS_MAX_DEPTH 1000
 
 /* Kinds in the first word of the driver's handles (the slot rule of the
  * library's driver objects: the ODBC version sits in slot 2). */
@@ -68,7 +79,9 @@ typedef struct qs_dbc {
   SQLUINTEGER txn_isolation;
   SQLUINTEGER connection_timeout;
   SQLLEN quiet_mode;
-  SQLUINTEGER metadata_id; /* the default of new statements' SQL_ATTR_METADATA_ID */
+  SQLUINTEGER metadata_id;   /* the default of new statements' SQL_ATTR_METADATA_ID */
+  const qn_backend *backend; /* where statements go; null for the evaluator */
+  qn_bconn *bconn;           /* the back end's connection while connected */
 } qs_dbc;
 
 /* One application column binding (SQLBindCol) or parameter (SQLBindParameter). */
@@ -110,10 +123,15 @@ typedef struct qs_dae {
 /* What the application learns of a result column. */
 typedef struct qs_column {
   char name[QS_MAX_COLUMN_NAME + 1];
+  char type_name[64];                      /* the back end's type name; "" for the driver's own */
+  char table_name[QS_MAX_COLUMN_NAME + 1]; /* "" when not a table's column */
   SQLSMALLINT sql_type;
   SQLULEN column_size;
   SQLSMALLINT decimal_digits;
   SQLSMALLINT nullable;
+  int auto_increment;
+  SQLLEN octet_length; /* bytes of the longest value as SQL_C_CHAR (text: UTF-8) or binary */
+  SQLLEN display_size; /* characters of the longest value as text at the narrow interface */
 } qs_column;
 
 /* A parsed statement: rows of expression nodes and the column names. */
@@ -129,8 +147,9 @@ typedef struct qs_query {
 typedef struct qs_stmt {
   diag_parent_object head;
   qs_dbc *dbc;
-  mem_handle *memory;      /* the statement's handle (prepared tree) */
-  mem_handle *exec_memory; /* one execution's results; null when closed */
+  mem_handle *memory;       /* the statement's handle (bindings, diagnostics) */
+  mem_handle *exec_memory;  /* one execution's results; null when closed */
+  mem_handle *parse_memory; /* the prepared statement; null when none */
   ErrorHeader *error;
   driver_statement stmt; /* what the library reads of a statement */
   qs_query query;
@@ -143,6 +162,13 @@ typedef struct qs_stmt {
   int32_t current_row;    /* 0 before the first fetch; 1-based afterwards */
   int32_t getdata_column; /* the column SQLGetData is reading in pieces */
   int32_t getdata_offset; /* bytes of it already returned */
+  /* SQL_C_WCHAR read in pieces: the value's length in UTF-16 units, the
+   * units already returned, and bytes of a long text already taken from its
+   * spill file but not yet returned (at most one piece's worth). */
+  int32_t getdata_units_total;
+  int32_t getdata_units_done;
+  int32_t wide_pending_length;
+  char wide_pending[4096];
   int has_result;
   /* bindings */
   qs_binding *cols;
@@ -173,6 +199,15 @@ typedef struct qs_stmt {
   SQLULEN keyset_size;            /* SQL_ATTR_KEYSET_SIZE */
   qs_dae *dae;                    /* values awaited at execution time, or null */
   struct qs_desc *descriptors[4]; /* the implicit ARD, APD, IRD, IPD handles */
+  /* a statement on a back end */
+  qn_bstmt *bstmt;            /* the back end's prepared statement or catalog result */
+  int streaming;              /* non-zero: rows are read from the back end as fetched */
+  int at_end;                 /* the back end has given its last row */
+  Value **row;                /* the current row's values while streaming */
+  mem_handle *row_memory;     /* the current row's handle, under exec_memory */
+  SQLLEN rows_changed;        /* rows the last execution changed; -1 for none */
+  int catalog_result;         /* 1 for a catalog result (2 for SQLStatistics), else 0 */
+  mem_handle *catalog_memory; /* a catalog call's argument texts, during the call */
 } qs_stmt;
 
 /* One of a statement's implicit descriptors: a view of its bindings,
@@ -220,6 +255,32 @@ SQLRETURN qs_finish_execution(qs_stmt *s, SQLRETURN rc);
 void qs_begin_running(qs_stmt *s);
 void qs_end_running(qs_stmt *s);
 
+/* The name an ODBC 2 application knows a catalog result column by. */
+const char *qs_odbc2_name(const char *name, int statistics);
+/* The current row's values: the evaluated rows' or the back end's. */
+Value **qs_current_row(qs_stmt *s);
+
+/* engine.c: statements on a back end */
+int qs_uses_backend(const qs_stmt *s);
+/* Prepares text on the back end; the parameter and column counts follow. */
+SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length);
+/* Describes the prepared statement's columns into a new execution handle. */
+SQLRETURN qs_engine_describe_prepared(qs_stmt *s);
+/* Runs the prepared statement with the bound parameters; rows are then read
+ * one at a time by qs_engine_next_row. */
+SQLRETURN qs_engine_execute(qs_stmt *s);
+/* Runs it and holds every row in the execution's handle, as the evaluator
+ * does (s->values, s->query.row_count): for arrays of parameters. */
+SQLRETURN qs_engine_run_held(qs_stmt *s);
+/* Reads the next row: 1 when there is one, 0 after the last, -1 on error
+ * (posted). */
+int qs_engine_next_row(qs_stmt *s);
+/* Ends reading the current rows; releases the prepared statement. */
+void qs_engine_close(qs_stmt *s);
+void qs_engine_finalize(qs_stmt *s);
+/* Opens a catalog result of the back end as the statement's result. */
+SQLRETURN qs_engine_catalog(qs_stmt *s, qn_catalog which, const qn_catalog_args *args);
+
 /* params.c */
 /* The binding of element row of an array: the addresses of its value,
  * indicator and length words under the bind type (SQL_BIND_BY_COLUMN or
@@ -257,12 +318,34 @@ SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, 
 /* Writes one trace entry when the connection traces (entry.c gives its line). */
 void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...);
 
-/* parser.c: parses text into query; on a syntax error posts 42000 with the
- * position on error and returns SQL_ERROR. */
+/* parser.c: parses text into s->query, allocating the tree from
+ * s->parse_memory (which the caller provides), and checks it: every
+ * literal in range, every function argument of a class the function takes,
+ * the rows of VALUES of types that combine, nothing nested deeper than
+ * QS_MAX_DEPTH. On failure posts one record on s->error and returns
+ * SQL_ERROR, leaving s->query empty: 42000 for a syntax error (with the
+ * byte position) or a statement nested too deeply, 22003 for a number out
+ * of range, 22007 and 22008 for a malformed or out-of-range date, time or
+ * timestamp, 22015 for an interval that overflows its fields, 07006 for an
+ * argument or a VALUES row whose type does not fit, HY001 when memory runs
+ * out. */
 SQLRETURN qs_parse(qs_stmt *s, const char *text);
+
+/* check.c: checks the parsed s->query before it runs (the tree's depth,
+ * each function argument against its class, the rows of each VALUES column
+ * against each other). Returns SQL_SUCCESS, or posts one record on s->error
+ * (42000 too deeply nested, 07006 a type that does not fit, HY001) and
+ * returns SQL_ERROR. Allocates only scratch from s->parse_memory. */
+SQLRETURN qs_check_query(qs_stmt *s);
 
 /* evaluate.c: evaluates every row of the query into s->values. */
 SQLRETURN qs_execute_query(qs_stmt *s);
+/* The type a result column of several rows takes (VALUES): the common type
+ * of the value types a and b, VT_NULL standing for "not known yet".
+ * Integers widen to big integers, to exact numerics and to doubles; a date
+ * widens to a timestamp; texts, binaries, times and intervals of one class
+ * combine with their own kind. Returns -1 for types that do not combine. */
+int32_t qs_common_type(int32_t a, int32_t b);
 /* Evaluates one expression in ctx (the callback the library's IFNULL uses). */
 Value *qs_evaluate(void *node, ExecContext *ctx, intptr_t word1, void *word2, intptr_t word3);
 
@@ -275,6 +358,29 @@ Value *qs_new_value(mem_handle *memory, int32_t type, int32_t text_room);
 void qs_value_text(const Value *v, char *buffer, size_t size);
 /* The SQL type, size and digits a value reports as a result column. */
 void qs_describe_value(const Value *v, qs_column *col);
+/* Widens a column described from one row's value so that it also describes
+ * another row's value v: sizes and digits become the larger of the two. */
+void qs_widen_description(const Value *v, qs_column *col);
+/* The one place where text crosses between UTF-8 (inside the driver) and
+ * UTF-16 (the wide interface).
+ * qs_utf8_to_utf16 converts whole characters of text (length bytes) while
+ * they fit room units of out (out null: counts them), never splitting a
+ * surrogate pair; a byte that does not start a valid UTF-8 sequence becomes
+ * U+FFFD. Returns the units written (or counted); consumed, when given,
+ * receives the bytes they came from. No terminator is written. */
+int32_t qs_utf8_to_utf16(const char *text, int32_t length, SQLWCHAR *out, int32_t room,
+                         int32_t *consumed);
+/* qs_utf16_to_utf8 converts units of UTF-16 into out, which has room for 3
+ * bytes per unit; surrogate pairs become one 4-byte sequence. Returns the
+ * bytes written (no terminator), or -1 - i when unit i is a surrogate
+ * without its partner (nothing then counts as converted). */
+int32_t qs_utf16_to_utf8(const SQLWCHAR *text, int32_t units, char *out);
+/* Statement text given to a wide entry point, as UTF-8 in the statement's
+ * memory (release it with qs_free_statement_text). Clears the statement's
+ * diagnostics; text that is not valid UTF-16 is refused with 22018. */
+SQLRETURN qs_statement_text_from_wide(SQLHSTMT handle, const SQLWCHAR *text, SQLINTEGER length,
+                                      char **out, SQLINTEGER *out_length);
+void qs_free_statement_text(SQLHSTMT handle, char *text);
 /* Copies column c of the current row into an application buffer. */
 SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER target,
                       SQLLEN buffer_length, SQLLEN *indicator, int piecewise);

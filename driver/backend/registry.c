@@ -1,0 +1,16 @@
+/*
+ * The back ends built into the driver, by the name the Backend setting
+ * gives. The evaluator (Backend=none, or no Backend) is not listed: the
+ * ODBC layer runs it itself.
+ */
+#include <strings.h>
+
+#include "backend/backend.h"
+
+static const qn_backend *const backends[] = {NULL};
+
+const qn_backend *qn_find_backend(const char *name) {
+  for (size_t i = 0; backends[i] != NULL; i++)
+    if (strcasecmp(backends[i]->name, name) == 0) return backends[i];
+  return NULL;
+}

@@ -1,0 +1,219 @@
+/*
+ * Statements that run on a back end (driver/backend/backend.h): preparing
+ * the text to send, running it with the bound parameters as value nodes,
+ * reading its rows one at a time, and the catalog functions.
+ *
+ * A result is read as it is fetched: each row's values live in a memory
+ * handle of their own under the execution's, released when the next row is
+ * read, so a result of any length costs one row of memory. Where a whole
+ * result must be held (an array of parameters gathers the rows of every set
+ * into one result) the rows are read into the execution's handle instead,
+ * as the evaluator holds them.
+ */
+#include <stdio.h>
+#include <string.h>
+
+#include "driver.h"
+
+static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
+  return qs_post(s->error, state, "%s", text);
+}
+
+int qs_uses_backend(const qs_stmt *s) { return s->dbc->backend != NULL; }
+
+void qs_engine_finalize(qs_stmt *s) {
+  if (s->bstmt == NULL) return;
+  s->dbc->backend->finalize(s->bstmt);
+  s->bstmt = NULL;
+}
+
+void qs_engine_close(qs_stmt *s) {
+  if (s->bstmt != NULL && s->streaming) s->dbc->backend->close(s->bstmt);
+  s->streaming = 0;
+  s->at_end = 0;
+  s->row = NULL;
+  s->row_memory = NULL;
+}
+
+SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length) {
+  const qn_backend *b = s->dbc->backend;
+  qs_engine_finalize(s);
+  qn_bstmt *prepared = NULL;
+  SQLRETURN rc = b->prepare(s->dbc->bconn, text, length, s->error, &prepared);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  s->bstmt = prepared;
+  s->query.param_count = b->param_count(prepared);
+  s->query.column_count = b->column_count(prepared);
+  s->query.row_count = 0;
+  return rc;
+}
+
+/* Copies the back end's column descriptions into the execution's handle. */
+static SQLRETURN describe(qs_stmt *s) {
+  const qn_backend *b = s->dbc->backend;
+  int32_t count = b->column_count(s->bstmt);
+  s->query.column_count = count;
+  s->columns = qn_mem_alloc(s->exec_memory, sizeof(qs_column) * (size_t)(count + 1));
+  if (s->columns == NULL) return post(s, "HY001", "Memory allocation error");
+  memset(s->columns, 0, sizeof(qs_column) * (size_t)(count + 1));
+  for (int32_t c = 0; c < count; c++) {
+    qn_column_info info;
+    memset(&info, 0, sizeof info);
+    b->describe(s->bstmt, c, &info);
+    qs_column *col = &s->columns[c];
+    const char *name = info.name;
+    if (s->catalog_result && s->head.odbc_version == 2)
+      name = qs_odbc2_name(name, s->catalog_result == 2);
+    snprintf(col->name, sizeof col->name, "%s", name);
+    snprintf(col->type_name, sizeof col->type_name, "%s", info.type_name);
+    snprintf(col->table_name, sizeof col->table_name, "%s", info.table_name);
+    col->sql_type = info.sql_type;
+    col->column_size = info.column_size;
+    col->decimal_digits = info.decimal_digits;
+    col->nullable = info.nullable;
+    col->auto_increment = info.auto_increment;
+  }
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_engine_describe_prepared(qs_stmt *s) {
+  if (s->exec_memory == NULL) {
+    s->exec_memory = qn_mem_alloc_handle(s->memory);
+    if (s->exec_memory == NULL) return post(s, "HY001", "Memory allocation error");
+  }
+  return describe(s);
+}
+
+/* The value nodes of the current parameter set, from s->params. */
+static SQLRETURN parameter_values(qs_stmt *s, Value ***out) {
+  int32_t count = s->query.param_count;
+  *out = NULL;
+  if (count == 0) return SQL_SUCCESS;
+  Value **params = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)count);
+  if (params == NULL) return post(s, "HY001", "Memory allocation error");
+  for (int32_t p = 0; p < count; p++) {
+    params[p] = qs_param_value(s, p + 1, s->exec_memory);
+    if (params[p] == NULL) return SQL_ERROR; /* posted */
+  }
+  *out = params;
+  return SQL_SUCCESS;
+}
+
+/* Runs the prepared statement once with the current parameters. */
+static SQLRETURN run(qs_stmt *s) {
+  const qn_backend *b = s->dbc->backend;
+  if (s->exec_memory == NULL) {
+    s->exec_memory = qn_mem_alloc_handle(s->memory);
+    if (s->exec_memory == NULL) return post(s, "HY001", "Memory allocation error");
+  }
+  Value **params = NULL;
+  SQLRETURN rc = parameter_values(s, &params);
+  if (rc != SQL_SUCCESS) return rc;
+  s->stmt.clock = time(NULL);
+  s->stmt.deadline = s->query_timeout ? s->stmt.clock + (time_t)s->query_timeout : 0;
+  s->stmt.state = 2;
+  rc = b->execute(s->bstmt, params, s->query.param_count, &s->stmt, s->error);
+  s->stmt.state = SQL_SUCCEEDED(rc) ? 3 : 1;
+  if (SQL_SUCCEEDED(rc)) {
+    SQLLEN changed = b->row_count(s->bstmt);
+    if (changed >= 0) s->rows_changed = (s->rows_changed > 0 ? s->rows_changed : 0) + changed;
+  }
+  return rc;
+}
+
+SQLRETURN qs_engine_execute(qs_stmt *s) {
+  s->rows_changed = -1;
+  SQLRETURN rc = run(s);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  SQLRETURN described = describe(s);
+  if (described != SQL_SUCCESS) return described;
+  s->row = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)(s->query.column_count + 1));
+  if (s->row == NULL) return post(s, "HY001", "Memory allocation error");
+  s->streaming = 1;
+  s->at_end = 0;
+  s->result_rows = 0;
+  return rc;
+}
+
+SQLRETURN qs_engine_run_held(qs_stmt *s) {
+  const qn_backend *b = s->dbc->backend;
+  mem_handle *held = qn_mem_alloc_handle(s->memory);
+  if (held == NULL) return post(s, "HY001", "Memory allocation error");
+  if (s->exec_memory) qn_mem_release_handle(s->exec_memory);
+  s->exec_memory = held;
+  SQLRETURN rc = run(s);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  int32_t columns = b->column_count(s->bstmt);
+  s->query.column_count = columns;
+  int32_t capacity = 16, rows = 0;
+  Value ***values = qn_mem_alloc(held, sizeof(Value **) * (size_t)capacity);
+  if (values == NULL) return post(s, "HY001", "Memory allocation error");
+  for (;;) {
+    Value **row = qn_mem_alloc(held, sizeof(Value *) * (size_t)(columns + 1));
+    if (row == NULL) return post(s, "HY001", "Memory allocation error");
+    SQLRETURN got = b->fetch(s->bstmt, held, row, &s->stmt, s->error);
+    if (got == SQL_NO_DATA) break;
+    if (!SQL_SUCCEEDED(got)) return got;
+    if (rows == capacity) {
+      if (capacity > INT32_MAX / 2) return post(s, "HY001", "Memory allocation error");
+      Value ***grown = qn_mem_alloc(held, sizeof(Value **) * (size_t)capacity * 2);
+      if (grown == NULL) return post(s, "HY001", "Memory allocation error");
+      memcpy(grown, values, sizeof(Value **) * (size_t)rows);
+      qn_mem_free(held, values);
+      values = grown;
+      capacity *= 2;
+    }
+    values[rows++] = row;
+  }
+  b->close(s->bstmt);
+  s->values = values;
+  s->query.row_count = rows;
+  return rc;
+}
+
+int qs_engine_next_row(qs_stmt *s) {
+  const qn_backend *b = s->dbc->backend;
+  if (s->at_end) return 0;
+  if (s->max_rows > 0 && (SQLULEN)s->current_row >= s->max_rows) {
+    s->at_end = 1;
+    return 0;
+  }
+  if (s->row_memory != NULL) qn_mem_release_handle(s->row_memory);
+  s->row_memory = qn_mem_alloc_handle(s->exec_memory);
+  if (s->row_memory == NULL) {
+    post(s, "HY001", "Memory allocation error");
+    return -1;
+  }
+  SQLRETURN rc = b->fetch(s->bstmt, s->row_memory, s->row, &s->stmt, s->error);
+  if (rc == SQL_NO_DATA) {
+    s->at_end = 1;
+    return 0;
+  }
+  if (!SQL_SUCCEEDED(rc)) return -1;
+  s->current_row++;
+  return 1;
+}
+
+Value **qs_current_row(qs_stmt *s) { return s->streaming ? s->row : s->values[s->current_row - 1]; }
+
+SQLRETURN qs_engine_catalog(qs_stmt *s, qn_catalog which, const qn_catalog_args *args) {
+  const qn_backend *b = s->dbc->backend;
+  qn_bstmt *result = NULL;
+  s->exec_memory = qn_mem_alloc_handle(s->memory);
+  if (s->exec_memory == NULL) return post(s, "HY001", "Memory allocation error");
+  SQLRETURN rc = b->catalog(s->dbc->bconn, which, args, &s->stmt, s->error, &result);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  s->bstmt = result;
+  s->prepared = 1;
+  s->catalog_result = which == QN_CATALOG_STATISTICS ? 2 : 1;
+  SQLRETURN described = describe(s);
+  if (described != SQL_SUCCESS) return described;
+  s->row = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)(s->query.column_count + 1));
+  if (s->row == NULL) return post(s, "HY001", "Memory allocation error");
+  s->streaming = 1;
+  s->at_end = 0;
+  s->executed = s->has_result = 1;
+  s->current_row = 0;
+  s->getdata_column = -1;
+  return rc;
+}
