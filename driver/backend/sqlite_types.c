@@ -402,10 +402,18 @@ static SQLRETURN numeric_value(sqlite3_stmt *s, int column, const qn_decl *decl,
     case SQLITE_INTEGER:
       rc = bigint_to_numeric(sqlite3_column_int64(s, column), num, precision, scale);
       break;
-    case SQLITE_FLOAT:
-      snprintf(text, sizeof text, "%.*f", scale, sqlite3_column_double(s, column));
-      rc = create_numeric(text, num, precision, scale);
+    case SQLITE_FLOAT: {
+      double d = sqlite3_column_double(s, column);
+      if (decl->length > 0) { /* rounded to the declared scale */
+        snprintf(text, sizeof text, "%.*f", scale, d);
+      } else { /* no precision declared: the double's own 15 digits */
+        snprintf(text, sizeof text, "%.15g", d);
+        if (strpbrk(text, "eEnN") != NULL) snprintf(text, sizeof text, "%.0f", d);
+      }
+      int f = fraction_digits(text);
+      rc = create_numeric(text, num, precision, f > scale ? f : scale);
       break;
+    }
     default: {
       const char *t = (const char *)sqlite3_column_text(s, column);
       if (t == NULL) t = "";
