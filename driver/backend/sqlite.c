@@ -44,18 +44,28 @@ static int contains(const char *text, const char *part) {
  * sqlite3_prepare_v2, where a general error is a statement SQLite refused. */
 const char *qn_sqlite_state_of(int extended_code, const char *message, int preparing) {
   switch (extended_code & 0xff) {
-    case SQLITE_CONSTRAINT: return "23000";
+    case SQLITE_CONSTRAINT:
+      return "23000";
     case SQLITE_BUSY:
-    case SQLITE_LOCKED: return "HYT00";
-    case SQLITE_READONLY: return "25000";
-    case SQLITE_NOMEM: return "HY001";
-    case SQLITE_INTERRUPT: return "HY008";
-    case SQLITE_TOOBIG: return "22001";
-    case SQLITE_MISMATCH: return "22018";
-    case SQLITE_RANGE: return "07009";
+    case SQLITE_LOCKED:
+      return "HYT00";
+    case SQLITE_READONLY:
+      return "25000";
+    case SQLITE_NOMEM:
+      return "HY001";
+    case SQLITE_INTERRUPT:
+      return "HY008";
+    case SQLITE_TOOBIG:
+      return "22001";
+    case SQLITE_MISMATCH:
+      return "22018";
+    case SQLITE_RANGE:
+      return "07009";
     case SQLITE_AUTH:
-    case SQLITE_PERM: return "42000";
-    case SQLITE_CANTOPEN: return "08001";
+    case SQLITE_PERM:
+      return "42000";
+    case SQLITE_CANTOPEN:
+      return "08001";
     case SQLITE_ERROR:
       if (contains(message, "no such table") || contains(message, "no such view")) return "42S02";
       if (contains(message, "no such column")) return "42S22";
@@ -66,7 +76,8 @@ const char *qn_sqlite_state_of(int extended_code, const char *message, int prepa
           contains(message, "unrecognized token"))
         return "42000";
       return preparing ? "42000" : "HY000";
-    default: return "HY000";
+    default:
+      return "HY000";
   }
 }
 
@@ -255,8 +266,7 @@ static SQLRETURN sqlite_prepare(qn_bconn *c, const char *text, size_t length, Er
   int rc = sqlite3_prepare_v2(c->db, text, (int)length, &stmt, &tail);
   if (rc != SQLITE_OK) return qn_sqlite_post_db(c, error, rc, 1);
   const char *end = text + length;
-  if (stmt == NULL)
-    return qn_sqlite_post(error, "42000", 0, "the text holds no statement");
+  if (stmt == NULL) return qn_sqlite_post(error, "42000", 0, "the text holds no statement");
   if (tail != NULL && skip_filler(tail, end) < end) {
     sqlite3_finalize(stmt);
     return qn_sqlite_post(error, "42000", 0,
@@ -270,10 +280,10 @@ static SQLRETURN sqlite_prepare(qn_bconn *c, const char *text, size_t length, Er
   st->stmt = stmt;
   st->columns = sqlite3_column_count(stmt);
   const char *p = skip_filler(text, end);
-  st->counts_changes = starts_with_word(p, end, "INSERT") || starts_with_word(p, end, "UPDATE") ||
-                       starts_with_word(p, end, "DELETE") || starts_with_word(p, end, "REPLACE") ||
-                       (starts_with_word(p, end, "WITH") && st->columns == 0 &&
-                        !sqlite3_stmt_readonly(stmt));
+  st->counts_changes =
+      starts_with_word(p, end, "INSERT") || starts_with_word(p, end, "UPDATE") ||
+      starts_with_word(p, end, "DELETE") || starts_with_word(p, end, "REPLACE") ||
+      (starts_with_word(p, end, "WITH") && st->columns == 0 && !sqlite3_stmt_readonly(stmt));
   *out = st;
   return SQL_SUCCESS;
 }
@@ -334,8 +344,9 @@ static void sqlite_describe(qn_bstmt *st, int32_t column, qn_column_info *out) {
     out->sql_type = f->sql_type;
     out->column_size = f->sql_type == SQL_VARCHAR ? 128 : f->sql_type == SQL_SMALLINT ? 5 : 10;
     copy_text(out->type_name, sizeof out->type_name,
-              f->sql_type == SQL_VARCHAR ? "VARCHAR" : f->sql_type == SQL_SMALLINT ? "SMALLINT"
-                                                                                   : "INTEGER");
+              f->sql_type == SQL_VARCHAR    ? "VARCHAR"
+              : f->sql_type == SQL_SMALLINT ? "SMALLINT"
+                                            : "INTEGER");
     out->nullable = SQL_NULLABLE;
     return;
   }
@@ -480,8 +491,10 @@ static void sqlite_finalize(qn_bstmt *st) {
   qn_bconn *c = st->conn;
   if (st->stmt) sqlite3_finalize(st->stmt);
   if (st->memory) qn_mem_release_handle(st->memory);
-  if (st->prev) st->prev->next = st->next;
-  else c->statements = st->next;
+  if (st->prev)
+    st->prev->next = st->next;
+  else
+    c->statements = st->next;
   if (st->next) st->next->prev = st->prev;
   qn_mem_free(c->memory, st);
 }

@@ -28,40 +28,42 @@ static const qn_catalog_column columns_cols[] = {
     {"NUM_PREC_RADIX", S},    {"NULLABLE", S},         {"REMARKS", V},
     {"COLUMN_DEF", V},        {"SQL_DATA_TYPE", S},    {"SQL_DATETIME_SUB", S},
     {"CHAR_OCTET_LENGTH", I}, {"ORDINAL_POSITION", I}, {"IS_NULLABLE", V}};
-static const qn_catalog_column pk_cols[] = {{"TABLE_CAT", V},   {"TABLE_SCHEM", V},
-                                            {"TABLE_NAME", V},  {"COLUMN_NAME", V},
-                                            {"KEY_SEQ", S},     {"PK_NAME", V}};
+static const qn_catalog_column pk_cols[] = {{"TABLE_CAT", V},  {"TABLE_SCHEM", V},
+                                            {"TABLE_NAME", V}, {"COLUMN_NAME", V},
+                                            {"KEY_SEQ", S},    {"PK_NAME", V}};
 static const qn_catalog_column fk_cols[] = {
-    {"PKTABLE_CAT", V},   {"PKTABLE_SCHEM", V}, {"PKTABLE_NAME", V}, {"PKCOLUMN_NAME", V},
-    {"FKTABLE_CAT", V},   {"FKTABLE_SCHEM", V}, {"FKTABLE_NAME", V}, {"FKCOLUMN_NAME", V},
-    {"KEY_SEQ", S},       {"UPDATE_RULE", S},   {"DELETE_RULE", S},  {"FK_NAME", V},
-    {"PK_NAME", V},       {"DEFERRABILITY", S}};
+    {"PKTABLE_CAT", V}, {"PKTABLE_SCHEM", V}, {"PKTABLE_NAME", V}, {"PKCOLUMN_NAME", V},
+    {"FKTABLE_CAT", V}, {"FKTABLE_SCHEM", V}, {"FKTABLE_NAME", V}, {"FKCOLUMN_NAME", V},
+    {"KEY_SEQ", S},     {"UPDATE_RULE", S},   {"DELETE_RULE", S},  {"FK_NAME", V},
+    {"PK_NAME", V},     {"DEFERRABILITY", S}};
 static const qn_catalog_column stat_cols[] = {
-    {"TABLE_CAT", V},   {"TABLE_SCHEM", V},      {"TABLE_NAME", V},  {"NON_UNIQUE", S},
-    {"INDEX_QUALIFIER", V}, {"INDEX_NAME", V},   {"TYPE", S},        {"ORDINAL_POSITION", S},
-    {"COLUMN_NAME", V}, {"ASC_OR_DESC", V},      {"CARDINALITY", I}, {"PAGES", I},
+    {"TABLE_CAT", V},       {"TABLE_SCHEM", V}, {"TABLE_NAME", V},  {"NON_UNIQUE", S},
+    {"INDEX_QUALIFIER", V}, {"INDEX_NAME", V},  {"TYPE", S},        {"ORDINAL_POSITION", S},
+    {"COLUMN_NAME", V},     {"ASC_OR_DESC", V}, {"CARDINALITY", I}, {"PAGES", I},
     {"FILTER_CONDITION", V}};
 static const qn_catalog_column special_cols[] = {
     {"SCOPE", S},       {"COLUMN_NAME", V},   {"DATA_TYPE", S},      {"TYPE_NAME", V},
     {"COLUMN_SIZE", I}, {"BUFFER_LENGTH", I}, {"DECIMAL_DIGITS", S}, {"PSEUDO_COLUMN", S}};
 static const qn_catalog_column typeinfo_cols[] = {
-    {"TYPE_NAME", V},       {"DATA_TYPE", S},         {"COLUMN_SIZE", I},
-    {"LITERAL_PREFIX", V},  {"LITERAL_SUFFIX", V},    {"CREATE_PARAMS", V},
-    {"NULLABLE", S},        {"CASE_SENSITIVE", S},    {"SEARCHABLE", S},
+    {"TYPE_NAME", V},          {"DATA_TYPE", S},        {"COLUMN_SIZE", I},
+    {"LITERAL_PREFIX", V},     {"LITERAL_SUFFIX", V},   {"CREATE_PARAMS", V},
+    {"NULLABLE", S},           {"CASE_SENSITIVE", S},   {"SEARCHABLE", S},
     {"UNSIGNED_ATTRIBUTE", S}, {"FIXED_PREC_SCALE", S}, {"AUTO_UNIQUE_VALUE", S},
-    {"LOCAL_TYPE_NAME", V}, {"MINIMUM_SCALE", S},     {"MAXIMUM_SCALE", S},
-    {"SQL_DATA_TYPE", S},   {"SQL_DATETIME_SUB", S},  {"NUM_PREC_RADIX", I},
+    {"LOCAL_TYPE_NAME", V},    {"MINIMUM_SCALE", S},    {"MAXIMUM_SCALE", S},
+    {"SQL_DATA_TYPE", S},      {"SQL_DATETIME_SUB", S}, {"NUM_PREC_RADIX", I},
     {"INTERVAL_PRECISION", S}};
-static const qn_catalog_column proc_cols[] = {
-    {"PROCEDURE_CAT", V},     {"PROCEDURE_SCHEM", V},   {"PROCEDURE_NAME", V},
-    {"NUM_INPUT_PARAMS", I},  {"NUM_OUTPUT_PARAMS", I}, {"NUM_RESULT_SETS", I},
-    {"REMARKS", V},           {"PROCEDURE_TYPE", S}};
+static const qn_catalog_column proc_cols[] = {{"PROCEDURE_CAT", V},     {"PROCEDURE_SCHEM", V},
+                                              {"PROCEDURE_NAME", V},    {"NUM_INPUT_PARAMS", I},
+                                              {"NUM_OUTPUT_PARAMS", I}, {"NUM_RESULT_SETS", I},
+                                              {"REMARKS", V},           {"PROCEDURE_TYPE", S}};
 static const qn_catalog_column proccol_cols[] = {
-    {"PROCEDURE_CAT", V},     {"PROCEDURE_SCHEM", V}, {"PROCEDURE_NAME", V}, {"COLUMN_NAME", V},
-    {"COLUMN_TYPE", S},       {"DATA_TYPE", S},       {"TYPE_NAME", V},      {"COLUMN_SIZE", I},
-    {"BUFFER_LENGTH", I},     {"DECIMAL_DIGITS", S},  {"NUM_PREC_RADIX", S}, {"NULLABLE", S},
-    {"REMARKS", V},           {"COLUMN_DEF", V},      {"SQL_DATA_TYPE", S},  {"SQL_DATETIME_SUB", S},
-    {"CHAR_OCTET_LENGTH", I}, {"ORDINAL_POSITION", I}, {"IS_NULLABLE", V}};
+    {"PROCEDURE_CAT", V},    {"PROCEDURE_SCHEM", V},   {"PROCEDURE_NAME", V},
+    {"COLUMN_NAME", V},      {"COLUMN_TYPE", S},       {"DATA_TYPE", S},
+    {"TYPE_NAME", V},        {"COLUMN_SIZE", I},       {"BUFFER_LENGTH", I},
+    {"DECIMAL_DIGITS", S},   {"NUM_PREC_RADIX", S},    {"NULLABLE", S},
+    {"REMARKS", V},          {"COLUMN_DEF", V},        {"SQL_DATA_TYPE", S},
+    {"SQL_DATETIME_SUB", S}, {"CHAR_OCTET_LENGTH", I}, {"ORDINAL_POSITION", I},
+    {"IS_NULLABLE", V}};
 static const qn_catalog_column tabpriv_cols[] = {
     {"TABLE_CAT", V}, {"TABLE_SCHEM", V}, {"TABLE_NAME", V},  {"GRANTOR", V},
     {"GRANTEE", V},   {"PRIVILEGE", V},   {"IS_GRANTABLE", V}};
@@ -250,7 +252,7 @@ static int list_tables(qn_bconn *c, build *b, const qn_catalog_args *args, const
     out->names[out->count] = tmp.text;
     out->types[out->count] = strncmp(name, "sqlite_", 7) == 0 ? "SYSTEM TABLE"
                              : strcmp(type ? type : "", "view") == 0 ? "VIEW"
-                                                                    : "TABLE";
+                                                                     : "TABLE";
     if (tmp.text != NULL) out->count++;
   }
   sqlite3_finalize(s);
@@ -265,17 +267,25 @@ static void type_of(const char *decltype, qn_column_info *out) {
 static int64_t buffer_length(const qn_column_info *t) {
   switch (t->sql_type) {
     case SQL_BIT:
-    case SQL_TINYINT: return 1;
-    case SQL_SMALLINT: return 2;
-    case SQL_INTEGER: return 4;
+    case SQL_TINYINT:
+      return 1;
+    case SQL_SMALLINT:
+      return 2;
+    case SQL_INTEGER:
+      return 4;
     case SQL_BIGINT:
-    case SQL_DOUBLE: return 8;
+    case SQL_DOUBLE:
+      return 8;
     case SQL_NUMERIC:
-    case SQL_DECIMAL: return (int64_t)t->column_size + 2;
+    case SQL_DECIMAL:
+      return (int64_t)t->column_size + 2;
     case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME: return 6;
-    case SQL_TYPE_TIMESTAMP: return 16;
-    default: return (int64_t)t->column_size;
+    case SQL_TYPE_TIME:
+      return 6;
+    case SQL_TYPE_TIMESTAMP:
+      return 16;
+    default:
+      return (int64_t)t->column_size;
   }
 }
 
@@ -303,10 +313,17 @@ static void put_type_columns(qn_cell *row, const qn_column_info *t, int data_typ
 static SQLSMALLINT verbose_type(SQLSMALLINT t, SQLSMALLINT *sub) {
   *sub = 0;
   switch (t) {
-    case SQL_TYPE_DATE: *sub = SQL_CODE_DATE; return SQL_DATETIME;
-    case SQL_TYPE_TIME: *sub = SQL_CODE_TIME; return SQL_DATETIME;
-    case SQL_TYPE_TIMESTAMP: *sub = SQL_CODE_TIMESTAMP; return SQL_DATETIME;
-    default: return t;
+    case SQL_TYPE_DATE:
+      *sub = SQL_CODE_DATE;
+      return SQL_DATETIME;
+    case SQL_TYPE_TIME:
+      *sub = SQL_CODE_TIME;
+      return SQL_DATETIME;
+    case SQL_TYPE_TIMESTAMP:
+      *sub = SQL_CODE_TIMESTAMP;
+      return SQL_DATETIME;
+    default:
+      return t;
   }
 }
 
@@ -373,9 +390,9 @@ static int columns(qn_bconn *c, build *b, const qn_catalog_args *a) {
       if (name == NULL || !matches(a, a->column, name)) continue;
       qn_column_info t;
       type_of((const char *)sqlite3_column_text(s, 2), &t);
-      int notnull = sqlite3_column_int(s, 3) ||
-                    (sqlite3_column_int(s, 5) && t.sql_type == SQL_INTEGER &&
-                     strcmp(list.types[i], "VIEW") != 0);
+      int notnull =
+          sqlite3_column_int(s, 3) || (sqlite3_column_int(s, 5) && t.sql_type == SQL_INTEGER &&
+                                       strcmp(list.types[i], "VIEW") != 0);
       qn_cell *row = add_row(b);
       if (row == NULL) break;
       set_text(b, &row[2], list.names[i]);
@@ -502,8 +519,10 @@ static int foreign_keys(qn_bconn *c, build *b, const qn_catalog_args *a) {
   }
   sqlite3_finalize(s);
   static const int by_fk[] = {4, 5, 6, 8}, by_pk[] = {0, 1, 2, 8};
-  if (fk != NULL) sort_rows(b->st, by_pk, 4);
-  else sort_rows(b->st, by_fk, 4);
+  if (fk != NULL)
+    sort_rows(b->st, by_pk, 4);
+  else
+    sort_rows(b->st, by_fk, 4);
   return SQLITE_OK;
 }
 
@@ -602,7 +621,8 @@ static int type_info(build *b, const qn_catalog_args *a) {
   if (wanted == SQL_TIMESTAMP) wanted = SQL_TYPE_TIMESTAMP;
   for (int i = 0; i < qn_sqlite_type_count; i++) {
     const qn_sqlite_type *t = &qn_sqlite_types[i];
-    if (strncmp(t->ddl, t->name, strlen(t->name)) != 0 || isalpha((unsigned char)t->ddl[strlen(t->name)]))
+    if (strncmp(t->ddl, t->name, strlen(t->name)) != 0 ||
+        isalpha((unsigned char)t->ddl[strlen(t->name)]))
       continue; /* another name of a type listed under its own */
     if (wanted != SQL_ALL_TYPES && t->sql_type != wanted) continue;
     qn_cell *row = add_row(b);
@@ -644,18 +664,41 @@ SQLRETURN qn_sqlite_catalog(qn_bconn *c, qn_catalog which, const qn_catalog_args
   const qn_catalog_column *cols;
   int32_t n;
   switch (which) {
-    case QN_CATALOG_TABLES: cols = tables_cols, n = COUNT(tables_cols); break;
-    case QN_CATALOG_COLUMNS: cols = columns_cols, n = COUNT(columns_cols); break;
-    case QN_CATALOG_PRIMARY_KEYS: cols = pk_cols, n = COUNT(pk_cols); break;
-    case QN_CATALOG_FOREIGN_KEYS: cols = fk_cols, n = COUNT(fk_cols); break;
-    case QN_CATALOG_STATISTICS: cols = stat_cols, n = COUNT(stat_cols); break;
-    case QN_CATALOG_SPECIAL_COLUMNS: cols = special_cols, n = COUNT(special_cols); break;
-    case QN_CATALOG_TYPE_INFO: cols = typeinfo_cols, n = COUNT(typeinfo_cols); break;
-    case QN_CATALOG_PROCEDURES: cols = proc_cols, n = COUNT(proc_cols); break;
-    case QN_CATALOG_PROCEDURE_COLUMNS: cols = proccol_cols, n = COUNT(proccol_cols); break;
-    case QN_CATALOG_TABLE_PRIVILEGES: cols = tabpriv_cols, n = COUNT(tabpriv_cols); break;
-    case QN_CATALOG_COLUMN_PRIVILEGES: cols = colpriv_cols, n = COUNT(colpriv_cols); break;
-    default: return qn_sqlite_post(error, "HY000", 0, "unknown catalog function %d", (int)which);
+    case QN_CATALOG_TABLES:
+      cols = tables_cols, n = COUNT(tables_cols);
+      break;
+    case QN_CATALOG_COLUMNS:
+      cols = columns_cols, n = COUNT(columns_cols);
+      break;
+    case QN_CATALOG_PRIMARY_KEYS:
+      cols = pk_cols, n = COUNT(pk_cols);
+      break;
+    case QN_CATALOG_FOREIGN_KEYS:
+      cols = fk_cols, n = COUNT(fk_cols);
+      break;
+    case QN_CATALOG_STATISTICS:
+      cols = stat_cols, n = COUNT(stat_cols);
+      break;
+    case QN_CATALOG_SPECIAL_COLUMNS:
+      cols = special_cols, n = COUNT(special_cols);
+      break;
+    case QN_CATALOG_TYPE_INFO:
+      cols = typeinfo_cols, n = COUNT(typeinfo_cols);
+      break;
+    case QN_CATALOG_PROCEDURES:
+      cols = proc_cols, n = COUNT(proc_cols);
+      break;
+    case QN_CATALOG_PROCEDURE_COLUMNS:
+      cols = proccol_cols, n = COUNT(proccol_cols);
+      break;
+    case QN_CATALOG_TABLE_PRIVILEGES:
+      cols = tabpriv_cols, n = COUNT(tabpriv_cols);
+      break;
+    case QN_CATALOG_COLUMN_PRIVILEGES:
+      cols = colpriv_cols, n = COUNT(colpriv_cols);
+      break;
+    default:
+      return qn_sqlite_post(error, "HY000", 0, "unknown catalog function %d", (int)which);
   }
   qn_bstmt *st = qn_sqlite_new_stmt(c);
   mem_handle *memory = st ? qn_mem_alloc_handle(c->memory) : NULL;
@@ -669,18 +712,35 @@ SQLRETURN qn_sqlite_catalog(qn_bconn *c, qn_catalog which, const qn_catalog_args
   build b = {st, 0};
   int rc = SQLITE_OK;
   switch (which) {
-    case QN_CATALOG_TABLES: rc = tables(c, &b, args); break;
-    case QN_CATALOG_COLUMNS: rc = columns(c, &b, args); break;
-    case QN_CATALOG_PRIMARY_KEYS: rc = primary_keys(c, &b, args); break;
-    case QN_CATALOG_FOREIGN_KEYS: rc = foreign_keys(c, &b, args); break;
-    case QN_CATALOG_STATISTICS: rc = statistics(c, &b, args); break;
-    case QN_CATALOG_SPECIAL_COLUMNS: rc = special_columns(c, &b, args); break;
-    case QN_CATALOG_TYPE_INFO: rc = type_info(&b, args); break;
-    default: break; /* procedures and privileges: SQLite has none */
+    case QN_CATALOG_TABLES:
+      rc = tables(c, &b, args);
+      break;
+    case QN_CATALOG_COLUMNS:
+      rc = columns(c, &b, args);
+      break;
+    case QN_CATALOG_PRIMARY_KEYS:
+      rc = primary_keys(c, &b, args);
+      break;
+    case QN_CATALOG_FOREIGN_KEYS:
+      rc = foreign_keys(c, &b, args);
+      break;
+    case QN_CATALOG_STATISTICS:
+      rc = statistics(c, &b, args);
+      break;
+    case QN_CATALOG_SPECIAL_COLUMNS:
+      rc = special_columns(c, &b, args);
+      break;
+    case QN_CATALOG_TYPE_INFO:
+      rc = type_info(&b, args);
+      break;
+    default:
+      break; /* procedures and privileges: SQLite has none */
   }
   SQLRETURN r = SQL_SUCCESS;
-  if (b.failed) r = qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
-  else if (rc != SQLITE_OK) r = qn_sqlite_post_db(c, error, rc, 0);
+  if (b.failed)
+    r = qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
+  else if (rc != SQLITE_OK)
+    r = qn_sqlite_post_db(c, error, rc, 0);
   if (r != SQL_SUCCESS) {
     qn_sqlite_backend.finalize(st);
     return r;

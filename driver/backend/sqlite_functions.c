@@ -106,8 +106,10 @@ static Value *argument(mem_handle *m, sqlite3_value *a, uint32_t cls, int32_t id
       sqlite3_int64 i = sqlite3_value_int64(a);
       int small = i >= INT32_MIN && i <= INT32_MAX;
       v = qn_sqlite_new_value(m, small ? VT_INTEGER : VT_BIGINT, 0);
-      if (v && small) v->data.int_value = (int32_t)i;
-      else if (v) v->data.bigint_value = i;
+      if (v && small)
+        v->data.int_value = (int32_t)i;
+      else if (v)
+        v->data.bigint_value = i;
       return v;
     }
     case SQLITE_FLOAT:
@@ -122,7 +124,8 @@ static Value *argument(mem_handle *m, sqlite3_value *a, uint32_t cls, int32_t id
       v->length = v->data_size = n;
       return v;
     }
-    default: break;
+    default:
+      break;
   }
   const char *t = (const char *)sqlite3_value_text(a);
   int n = sqlite3_value_bytes(a);
@@ -172,9 +175,15 @@ static void result_of(qn_bconn *c, sqlite3_context *cx, Value *r) {
   }
   switch (r->value_type) {
     case VT_INTEGER:
-    case VT_BIT: sqlite3_result_int64(cx, r->data.int_value); return;
-    case VT_BIGINT: sqlite3_result_int64(cx, r->data.bigint_value); return;
-    case VT_DOUBLE: sqlite3_result_double(cx, r->data.double_value); return;
+    case VT_BIT:
+      sqlite3_result_int64(cx, r->data.int_value);
+      return;
+    case VT_BIGINT:
+      sqlite3_result_int64(cx, r->data.bigint_value);
+      return;
+    case VT_DOUBLE:
+      sqlite3_result_double(cx, r->data.double_value);
+      return;
     case VT_CHAR:
       sqlite3_result_text64(cx, r->data.string_value ? r->data.string_value : "",
                             r->data.string_value ? (sqlite3_uint64)r->length : 0, SQLITE_TRANSIENT,
@@ -195,8 +204,12 @@ static void result_of(qn_bconn *c, sqlite3_context *cx, Value *r) {
       text_result(cx, text);
       return;
     case VT_INTERVAL_YM:
-    case VT_INTERVAL_DS: text_result(cx, interval_as_text(r, text, 1)); return;
-    default: keep_error(c, cx, "07006", "Restricted data type attribute violation"); return;
+    case VT_INTERVAL_DS:
+      text_result(cx, interval_as_text(r, text, 1));
+      return;
+    default:
+      keep_error(c, cx, "07006", "Restricted data type attribute violation");
+      return;
   }
 }
 
@@ -234,8 +247,10 @@ static void convert(qn_bconn *c, sqlite3_context *cx, sqlite3_value *a, const ch
   } else if (!strcmp(t, "NUMERIC") || !strcmp(t, "DECIMAL")) {
     char out[QN_TEXT_SIZE_NUMERIC];
     SQL_NUMERIC_STRUCT num;
-    if (storage == SQLITE_FLOAT) snprintf(out, sizeof out, "%.17g", sqlite3_value_double(a));
-    else snprintf(out, sizeof out, "%s", text);
+    if (storage == SQLITE_FLOAT)
+      snprintf(out, sizeof out, "%.17g", sqlite3_value_double(a));
+    else
+      snprintf(out, sizeof out, "%s", text);
     if (string_to_numeric(out, &num, 38, 0) != 0) {
       keep_error(c, cx, "22018", "Invalid character value for cast specification");
       return;

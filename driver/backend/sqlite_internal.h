@@ -28,19 +28,19 @@
 /* One row of the type mapping (sqlite_types.c): how a declared type is read
  * and described, and what the driver's DDL prints for it. */
 typedef struct qn_sqlite_type {
-  const char *name;        /* the declared type's leading word, upper case */
-  const char *ddl;         /* the DDL form (printf: precision, scale or length) */
-  SQLSMALLINT sql_type;    /* ODBC SQL type described */
-  int32_t value_type;      /* VT_* handed out */
-  SQLULEN column_size;     /* fixed ODBC column size; 0: taken from (n) or (p) */
-  SQLSMALLINT digits;      /* fixed decimal digits */
-  int params;              /* 0 none, 1 (length), 2 (precision, scale) */
-  const char *prefix;      /* type info LITERAL_PREFIX, null for none */
-  const char *suffix;      /* type info LITERAL_SUFFIX */
-  const char *create;      /* type info CREATE_PARAMS */
-  int searchable;          /* SQL_SEARCHABLE, SQL_PRED_CHAR or SQL_PRED_BASIC */
+  const char *name;     /* the declared type's leading word, upper case */
+  const char *ddl;      /* the DDL form (printf: precision, scale or length) */
+  SQLSMALLINT sql_type; /* ODBC SQL type described */
+  int32_t value_type;   /* VT_* handed out */
+  SQLULEN column_size;  /* fixed ODBC column size; 0: taken from (n) or (p) */
+  SQLSMALLINT digits;   /* fixed decimal digits */
+  int params;           /* 0 none, 1 (length), 2 (precision, scale) */
+  const char *prefix;   /* type info LITERAL_PREFIX, null for none */
+  const char *suffix;   /* type info LITERAL_SUFFIX */
+  const char *create;   /* type info CREATE_PARAMS */
+  int searchable;       /* SQL_SEARCHABLE, SQL_PRED_CHAR or SQL_PRED_BASIC */
   int case_sensitive;
-  int radix;               /* NUM_PREC_RADIX, 0 for none (NULL) */
+  int radix;                 /* NUM_PREC_RADIX, 0 for none (NULL) */
   SQLSMALLINT sql_data_type; /* SQL_DATA_TYPE of the type info (verbose type) */
   SQLSMALLINT datetime_sub;  /* SQL_DATETIME_SUB, 0 for none */
 } qn_sqlite_type;
@@ -52,8 +52,8 @@ extern const int qn_sqlite_type_count;
  * missing or unknown: the value's storage class decides) and its numbers. */
 typedef struct qn_decl {
   const qn_sqlite_type *type;
-  int32_t length;    /* (n) or the precision, -1 when not given */
-  int32_t scale;     /* the scale, 0 when not given */
+  int32_t length; /* (n) or the precision, -1 when not given */
+  int32_t scale;  /* the scale, 0 when not given */
 } qn_decl;
 
 void qn_sqlite_parse_decl(const char *decltype, qn_decl *out);
@@ -80,31 +80,31 @@ typedef struct qn_catalog_column {
 
 struct qn_bconn {
   sqlite3 *db;
-  mem_handle *memory;             /* the connection's; statements come from it */
-  profile_handle *profile;        /* spill directory of long values */
-  int autocommit;                 /* 1 by default */
-  int busy_ms;                    /* BusyTimeout */
-  driver_statement *running;      /* the statement execute or fetch runs, or null */
-  int stopped;                    /* the progress check stopped the statement */
-  char fn_state[6];               /* SQLSTATE of the last scalar function error */
+  mem_handle *memory;        /* the connection's; statements come from it */
+  profile_handle *profile;   /* spill directory of long values */
+  int autocommit;            /* 1 by default */
+  int busy_ms;               /* BusyTimeout */
+  driver_statement *running; /* the statement execute or fetch runs, or null */
+  int stopped;               /* the progress check stopped the statement */
+  char fn_state[6];          /* SQLSTATE of the last scalar function error */
   char fn_message[QN_DIAG_MESSAGE_MAX + 1];
-  ErrorHeader *fn_header;         /* where the scalar functions post */
-  driver_statement fallback;      /* a clock for functions run outside a statement */
-  qn_bstmt *statements;           /* every open statement, to finalize on disconnect */
+  ErrorHeader *fn_header;    /* where the scalar functions post */
+  driver_statement fallback; /* a clock for functions run outside a statement */
+  qn_bstmt *statements;      /* every open statement, to finalize on disconnect */
 };
 
 struct qn_bstmt {
   qn_bconn *conn;
   qn_bstmt *next, *prev;
-  sqlite3_stmt *stmt;       /* null for a catalog result held in memory */
+  sqlite3_stmt *stmt; /* null for a catalog result held in memory */
   int32_t columns;
-  int pending_row;          /* execute stepped onto a row fetch has not handed out */
-  int done;                 /* the last step gave SQLITE_DONE */
-  int counts_changes;       /* INSERT, UPDATE, DELETE, REPLACE */
+  int pending_row;    /* execute stepped onto a row fetch has not handed out */
+  int done;           /* the last step gave SQLITE_DONE */
+  int counts_changes; /* INSERT, UPDATE, DELETE, REPLACE */
   SQLLEN row_count;
   /* A catalog result: the column list, and rows of cells. */
   const qn_catalog_column *fixed;
-  mem_handle *memory;       /* the rows' handle */
+  mem_handle *memory; /* the rows' handle */
   qn_cell **rows;
   int32_t row_total, row_room, row_next;
 };

@@ -21,10 +21,10 @@
 const qn_sqlite_type qn_sqlite_types[] = {
     /* name, ddl, sql type, value type, size, digits, params,
      * prefix, suffix, create params, searchable, case, radix, verbose, sub */
-    {"BOOLEAN", "BOOLEAN", SQL_BIT, VT_BIT, 1, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0, 0, SQL_BIT,
-     0},
-    {"TINYINT", "TINYINT", SQL_TINYINT, VT_INTEGER, 3, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0, 10,
-     SQL_TINYINT, 0},
+    {"BOOLEAN", "BOOLEAN", SQL_BIT, VT_BIT, 1, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0, 0,
+     SQL_BIT, 0},
+    {"TINYINT", "TINYINT", SQL_TINYINT, VT_INTEGER, 3, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0,
+     10, SQL_TINYINT, 0},
     {"BIGINT", "BIGINT", SQL_BIGINT, VT_BIGINT, 19, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0, 10,
      SQL_BIGINT, 0},
     {"BLOB", "BLOB", SQL_LONGVARBINARY, VT_BINARY, 2147483647, 0, 0, "X'", "'", NULL, SQL_PRED_NONE,
@@ -33,10 +33,10 @@ const qn_sqlite_type qn_sqlite_types[] = {
      SQL_PRED_BASIC, 0, 0, SQL_VARBINARY, 0},
     {"BINARY", "BINARY(%d)", SQL_BINARY, VT_BINARY, 0, 0, 1, "X'", "'", "length", SQL_PRED_BASIC, 0,
      0, SQL_BINARY, 0},
-    {"TEXT", "TEXT", SQL_LONGVARCHAR, VT_CHAR, 2147483647, 0, 0, "'", "'", NULL, SQL_SEARCHABLE, 1, 0,
-     SQL_LONGVARCHAR, 0},
-    {"CLOB", "TEXT", SQL_LONGVARCHAR, VT_CHAR, 2147483647, 0, 0, "'", "'", NULL, SQL_SEARCHABLE, 1, 0,
-     SQL_LONGVARCHAR, 0},
+    {"TEXT", "TEXT", SQL_LONGVARCHAR, VT_CHAR, 2147483647, 0, 0, "'", "'", NULL, SQL_SEARCHABLE, 1,
+     0, SQL_LONGVARCHAR, 0},
+    {"CLOB", "TEXT", SQL_LONGVARCHAR, VT_CHAR, 2147483647, 0, 0, "'", "'", NULL, SQL_SEARCHABLE, 1,
+     0, SQL_LONGVARCHAR, 0},
     {"CHAR", "CHAR(%d)", SQL_CHAR, VT_CHAR, 0, 0, 1, "'", "'", "length", SQL_SEARCHABLE, 1, 0,
      SQL_CHAR, 0},
     {"CHARACTER", "CHAR(%d)", SQL_CHAR, VT_CHAR, 0, 0, 1, "'", "'", "length", SQL_SEARCHABLE, 1, 0,
@@ -45,8 +45,8 @@ const qn_sqlite_type qn_sqlite_types[] = {
      "precision,scale", SQL_PRED_BASIC, 0, 10, SQL_NUMERIC, 0},
     {"DECIMAL", "DECIMAL TEXT(%d,%d)", SQL_DECIMAL, VT_NUMERIC, 0, 0, 2, NULL, NULL,
      "precision,scale", SQL_PRED_BASIC, 0, 10, SQL_DECIMAL, 0},
-    {"INTEGER", "INTEGER", SQL_INTEGER, VT_INTEGER, 10, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0, 10,
-     SQL_INTEGER, 0},
+    {"INTEGER", "INTEGER", SQL_INTEGER, VT_INTEGER, 10, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0,
+     10, SQL_INTEGER, 0},
     {"INT", "INTEGER", SQL_INTEGER, VT_INTEGER, 10, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0, 10,
      SQL_INTEGER, 0},
     {"SMALLINT", "SMALLINT", SQL_SMALLINT, VT_INTEGER, 5, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0,
@@ -57,8 +57,8 @@ const qn_sqlite_type qn_sqlite_types[] = {
      SQL_DOUBLE, 0},
     {"FLOAT", "DOUBLE", SQL_DOUBLE, VT_DOUBLE, 15, 0, 0, NULL, NULL, NULL, SQL_PRED_BASIC, 0, 2,
      SQL_DOUBLE, 0},
-    {"VARCHAR", "VARCHAR(%d)", SQL_VARCHAR, VT_CHAR, 0, 0, 1, "'", "'", "max length", SQL_SEARCHABLE,
-     1, 0, SQL_VARCHAR, 0},
+    {"VARCHAR", "VARCHAR(%d)", SQL_VARCHAR, VT_CHAR, 0, 0, 1, "'", "'", "max length",
+     SQL_SEARCHABLE, 1, 0, SQL_VARCHAR, 0},
     {"DATE", "DATE", SQL_TYPE_DATE, VT_DATE, 10, 0, 0, "'", "'", NULL, SQL_PRED_BASIC, 0, 0,
      SQL_DATETIME, SQL_CODE_DATE},
     {"TIME", "TIME", SQL_TYPE_TIME, VT_TIME, 8, 0, 0, "'", "'", NULL, SQL_PRED_BASIC, 0, 0,
@@ -87,7 +87,8 @@ void qn_sqlite_parse_decl(const char *decltype, qn_decl *out) {
   while (isspace((unsigned char)*p)) p++;
   char word[32];
   size_t n = 0;
-  while (isalpha((unsigned char)*p) && n + 1 < sizeof word) word[n++] = (char)toupper((unsigned char)*p++);
+  while (isalpha((unsigned char)*p) && n + 1 < sizeof word)
+    word[n++] = (char)toupper((unsigned char)*p++);
   word[n] = '\0';
   if (isalpha((unsigned char)*p)) return; /* a word longer than any known one */
   out->type = find_type(word);
@@ -145,7 +146,7 @@ void qn_sqlite_describe_type(const char *decltype, qn_column_info *out) {
   /* A name the mapping does not hold: SQLite's affinity rules decide. */
   char upper[64];
   size_t i = 0;
-  for (; decltype && decltype[i] && i + 1 < sizeof upper; i++)
+  for (; decltype &&decltype[i] && i + 1 < sizeof upper; i++)
     upper[i] = (char)toupper((unsigned char)decltype[i]);
   upper[i] = '\0';
   snprintf(out->type_name, sizeof out->type_name, "%s", decltype ? decltype : "");
@@ -278,15 +279,19 @@ int qn_sqlite_datetime_text(const Value *v, char *buffer, size_t size) {
       }
       return n;
     }
-    default: buffer[0] = '\0'; return 0;
+    default:
+      buffer[0] = '\0';
+      return 0;
   }
 }
 
 /* Reads a long value whole into memory SQLite frees. */
 static SQLRETURN bind_long(sqlite3_stmt *stmt, int index, const Value *v, ErrorHeader *error) {
   long_buffer *lb = v->long_buffer;
-  if (lb == NULL || lb->is_null) return sqlite3_bind_null(stmt, index) == SQLITE_OK ? SQL_SUCCESS
-                                           : qn_sqlite_post(error, "HY000", 0, "cannot bind");
+  if (lb == NULL || lb->is_null)
+    return sqlite3_bind_null(stmt, index) == SQLITE_OK
+               ? SQL_SUCCESS
+               : qn_sqlite_post(error, "HY000", 0, "cannot bind");
   int binary = v->value_type == VT_LONG_BINARY;
   int32_t length = long_buffer_length(lb);
   char *data = sqlite3_malloc64((sqlite3_uint64)length + 1);
@@ -302,8 +307,9 @@ static SQLRETURN bind_long(sqlite3_stmt *stmt, int index, const Value *v, ErrorH
   rc = binary ? sqlite3_bind_blob64(stmt, index, data, (sqlite3_uint64)length, sqlite3_free)
               : sqlite3_bind_text64(stmt, index, data, (sqlite3_uint64)length, sqlite3_free,
                                     SQLITE_UTF8);
-  return rc == SQLITE_OK ? SQL_SUCCESS : qn_sqlite_post(error, "HY001", rc, "cannot bind: %s",
-                                                        sqlite3_errstr(rc));
+  return rc == SQLITE_OK
+             ? SQL_SUCCESS
+             : qn_sqlite_post(error, "HY001", rc, "cannot bind: %s", sqlite3_errstr(rc));
 }
 
 SQLRETURN qn_sqlite_bind(sqlite3_stmt *stmt, int index, const Value *v, ErrorHeader *error) {
@@ -314,9 +320,15 @@ SQLRETURN qn_sqlite_bind(sqlite3_stmt *stmt, int index, const Value *v, ErrorHea
   } else {
     switch (v->value_type) {
       case VT_INTEGER:
-      case VT_BIT: rc = sqlite3_bind_int64(stmt, index, v->data.int_value); break;
-      case VT_BIGINT: rc = sqlite3_bind_int64(stmt, index, v->data.bigint_value); break;
-      case VT_DOUBLE: rc = sqlite3_bind_double(stmt, index, v->data.double_value); break;
+      case VT_BIT:
+        rc = sqlite3_bind_int64(stmt, index, v->data.int_value);
+        break;
+      case VT_BIGINT:
+        rc = sqlite3_bind_int64(stmt, index, v->data.bigint_value);
+        break;
+      case VT_DOUBLE:
+        rc = sqlite3_bind_double(stmt, index, v->data.double_value);
+        break;
       case VT_NUMERIC:
         numeric_to_string(&v->data.numeric_value, text, (int32_t)sizeof text, NULL);
         rc = sqlite3_bind_text(stmt, index, text, -1, SQLITE_TRANSIENT);
@@ -343,7 +355,8 @@ SQLRETURN qn_sqlite_bind(sqlite3_stmt *stmt, int index, const Value *v, ErrorHea
         rc = sqlite3_bind_text(stmt, index, text, -1, SQLITE_TRANSIENT);
         break;
       case VT_LONG_CHAR:
-      case VT_LONG_BINARY: return bind_long(stmt, index, v, error);
+      case VT_LONG_BINARY:
+        return bind_long(stmt, index, v, error);
       default:
         return qn_sqlite_post(error, "07006", 0,
                               "parameter %d has a value type (%d) the engine cannot take", index,
@@ -351,8 +364,8 @@ SQLRETURN qn_sqlite_bind(sqlite3_stmt *stmt, int index, const Value *v, ErrorHea
     }
   }
   if (rc != SQLITE_OK)
-    return qn_sqlite_post(error, qn_sqlite_state_of(rc, NULL, 0), rc, "cannot bind parameter %d: %s",
-                          index, sqlite3_errstr(rc));
+    return qn_sqlite_post(error, qn_sqlite_state_of(rc, NULL, 0), rc,
+                          "cannot bind parameter %d: %s", index, sqlite3_errstr(rc));
   return SQL_SUCCESS;
 }
 
@@ -368,7 +381,8 @@ static SQLRETURN text_value(qn_bstmt *st, mem_handle *memory, const void *data, 
     v->long_buffer = lb;
     *out = v;
     if (append_to_long_buffer(lb, data, n) != QN_OK)
-      return qn_sqlite_post(error, "HY000", 0, "a long value could not be written to its spill file");
+      return qn_sqlite_post(error, "HY000", 0,
+                            "a long value could not be written to its spill file");
     rewind_long_buffer(lb);
     return SQL_SUCCESS;
   }
@@ -453,10 +467,18 @@ SQLRETURN qn_sqlite_column_value(qn_bstmt *st, int32_t column, mem_handle *memor
   if (vt == VT_BINARY && storage != SQLITE_BLOB) vt = VT_CHAR;
   if (vt == 0) {
     switch (storage) {
-      case SQLITE_INTEGER: vt = VT_INTEGER; break;
-      case SQLITE_FLOAT: vt = VT_DOUBLE; break;
-      case SQLITE_BLOB: vt = VT_BINARY; break;
-      default: vt = VT_CHAR; break;
+      case SQLITE_INTEGER:
+        vt = VT_INTEGER;
+        break;
+      case SQLITE_FLOAT:
+        vt = VT_DOUBLE;
+        break;
+      case SQLITE_BLOB:
+        vt = VT_BINARY;
+        break;
+      default:
+        vt = VT_CHAR;
+        break;
     }
   }
   if (vt == VT_CHAR) {
@@ -477,13 +499,20 @@ SQLRETURN qn_sqlite_column_value(qn_bstmt *st, int32_t column, mem_handle *memor
       if (decl.type == NULL || decl.type->value_type == VT_INTEGER) {
         v->value_type = i >= INT32_MIN && i <= INT32_MAX ? VT_INTEGER : VT_BIGINT;
       }
-      if (v->value_type == VT_INTEGER) v->data.int_value = (int32_t)i;
-      else v->data.bigint_value = i;
+      if (v->value_type == VT_INTEGER)
+        v->data.int_value = (int32_t)i;
+      else
+        v->data.bigint_value = i;
       return SQL_SUCCESS;
     }
-    case VT_BIT: v->data.int_value = sqlite3_column_int64(s, column) != 0; return SQL_SUCCESS;
-    case VT_DOUBLE: v->data.double_value = sqlite3_column_double(s, column); return SQL_SUCCESS;
-    case VT_NUMERIC: return numeric_value(s, column, &decl, v, error);
+    case VT_BIT:
+      v->data.int_value = sqlite3_column_int64(s, column) != 0;
+      return SQL_SUCCESS;
+    case VT_DOUBLE:
+      v->data.double_value = sqlite3_column_double(s, column);
+      return SQL_SUCCESS;
+    case VT_NUMERIC:
+      return numeric_value(s, column, &decl, v, error);
     default: { /* VT_DATE, VT_TIME, VT_TIMESTAMP */
       const char *t = (const char *)sqlite3_column_text(s, column);
       int n = sqlite3_column_bytes(s, column);

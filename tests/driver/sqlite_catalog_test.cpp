@@ -69,9 +69,10 @@ TEST_F(SqliteCatalog, TablesFollowPatternsEscapesTypesAndIdentifiers) {
     int metadata_id;
     Names expected;
   } cases[] = {
-      {nullptr, nullptr, 0,
-       {"C:sqlite_sequence", "C:dept", "C:emp", "C:my_t", "C:myxt", "C:pair", "C:ref2",
-        "C:v_emp"}},
+      {nullptr,
+       nullptr,
+       0,
+       {"C:sqlite_sequence", "C:dept", "C:emp", "C:my_t", "C:myxt", "C:pair", "C:ref2", "C:v_emp"}},
       {"%", "'TABLE'", 0, {"C:dept", "C:emp", "C:my_t", "C:myxt", "C:pair", "C:ref2"}},
       {"%", "VIEW, 'SYSTEM TABLE'", 0, {"C:sqlite_sequence", "C:v_emp"}},
       {"%", "view", 0, {"C:v_emp"}},
@@ -93,8 +94,8 @@ TEST_F(SqliteCatalog, TablesFollowPatternsEscapesTypesAndIdentifiers) {
     a.table_type = c.types;
     a.metadata_id = c.metadata_id;
     Rows rows = catalog(QN_CATALOG_TABLES, a);
-    EXPECT_EQ(column(rows, 2), c.expected) << (c.table ? c.table : "null") << " "
-                                           << (c.types ? c.types : "") << " " << c.metadata_id;
+    EXPECT_EQ(column(rows, 2), c.expected)
+        << (c.table ? c.table : "null") << " " << (c.types ? c.types : "") << " " << c.metadata_id;
     for (const auto &r : rows) {
       EXPECT_EQ(r[0], "NULL");
       EXPECT_EQ(r[1], "NULL");
@@ -115,7 +116,10 @@ TEST_F(SqliteCatalog, TablesSpecialCasesListCatalogsSchemasAndTypes) {
   } cases[] = {
       {"%", "", "", nullptr, {}},
       {"", "%", "", nullptr, {}},
-      {"", "", "", "%",
+      {"",
+       "",
+       "",
+       "%",
        {{"NULL", "NULL", "NULL", "C:SYSTEM TABLE", "NULL"},
         {"NULL", "NULL", "NULL", "C:TABLE", "NULL"},
         {"NULL", "NULL", "NULL", "C:VIEW", "NULL"}}},
@@ -139,11 +143,11 @@ TEST_F(SqliteCatalog, ColumnsDescribeEachColumnInOrder) {
   a.table = "emp";
   std::vector<std::string> names;
   Rows rows = catalog(QN_CATALOG_COLUMNS, a, &names);
-  EXPECT_EQ(names, (Names{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME", "DATA_TYPE",
-                          "TYPE_NAME", "COLUMN_SIZE", "BUFFER_LENGTH", "DECIMAL_DIGITS",
-                          "NUM_PREC_RADIX", "NULLABLE", "REMARKS", "COLUMN_DEF", "SQL_DATA_TYPE",
-                          "SQL_DATETIME_SUB", "CHAR_OCTET_LENGTH", "ORDINAL_POSITION",
-                          "IS_NULLABLE"}));
+  EXPECT_EQ(names,
+            (Names{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME", "DATA_TYPE",
+                   "TYPE_NAME", "COLUMN_SIZE", "BUFFER_LENGTH", "DECIMAL_DIGITS", "NUM_PREC_RADIX",
+                   "NULLABLE", "REMARKS", "COLUMN_DEF", "SQL_DATA_TYPE", "SQL_DATETIME_SUB",
+                   "CHAR_OCTET_LENGTH", "ORDINAL_POSITION", "IS_NULLABLE"}));
   const std::string i = "I:";
   Rows expected = {
       {"NULL", "NULL", "C:emp", "C:id", i + std::to_string(SQL_INTEGER), "C:INTEGER", "I:10", "I:4",
@@ -163,7 +167,7 @@ TEST_F(SqliteCatalog, ColumnsDescribeEachColumnInOrder) {
 
   struct Case {
     const char *table, *column;
-    Names expected; // table.column
+    Names expected;  // table.column
   } cases[] = {
       {"emp", "%id", {"emp.id", "emp.dept_id"}},
       {"%", "a", {"my_t.a", "myxt.a", "pair.a"}},
@@ -176,7 +180,8 @@ TEST_F(SqliteCatalog, ColumnsDescribeEachColumnInOrder) {
     ca.table = c.table;
     ca.column = c.column;
     Names got;
-    for (const auto &r : catalog(QN_CATALOG_COLUMNS, ca)) got.push_back(r[2].substr(2) + "." + r[3].substr(2));
+    for (const auto &r : catalog(QN_CATALOG_COLUMNS, ca))
+      got.push_back(r[2].substr(2) + "." + r[3].substr(2));
     EXPECT_EQ(got, c.expected) << c.table << " " << (c.column ? c.column : "null");
   }
 }
@@ -188,8 +193,8 @@ TEST_F(SqliteCatalog, PrimaryAndForeignKeys) {
   EXPECT_EQ(catalog(QN_CATALOG_PRIMARY_KEYS, a, &names),
             (Rows{{"NULL", "NULL", "C:pair", "C:a", "I:1", "NULL"},
                   {"NULL", "NULL", "C:pair", "C:b", "I:2", "NULL"}}));
-  EXPECT_EQ(names, (Names{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME", "KEY_SEQ",
-                          "PK_NAME"}));
+  EXPECT_EQ(names,
+            (Names{"TABLE_CAT", "TABLE_SCHEM", "TABLE_NAME", "COLUMN_NAME", "KEY_SEQ", "PK_NAME"}));
   a.table = "EMP";
   EXPECT_EQ(column(catalog(QN_CATALOG_PRIMARY_KEYS, a), 3), (Names{"C:id"}));
   a.table = "v_emp";
@@ -197,18 +202,28 @@ TEST_F(SqliteCatalog, PrimaryAndForeignKeys) {
 
   auto fk_row = [](const char *pt, const char *pc, const char *ft, const char *fc, int seq,
                    int update, int del) {
-    return std::vector<std::string>{
-        "NULL", "NULL", std::string("C:") + pt, std::string("C:") + pc, "NULL", "NULL",
-        std::string("C:") + ft, std::string("C:") + fc, "I:" + std::to_string(seq),
-        "I:" + std::to_string(update), "I:" + std::to_string(del), "NULL", "NULL",
-        "I:" + std::to_string(SQL_NOT_DEFERRABLE)};
+    return std::vector<std::string>{"NULL",
+                                    "NULL",
+                                    std::string("C:") + pt,
+                                    std::string("C:") + pc,
+                                    "NULL",
+                                    "NULL",
+                                    std::string("C:") + ft,
+                                    std::string("C:") + fc,
+                                    "I:" + std::to_string(seq),
+                                    "I:" + std::to_string(update),
+                                    "I:" + std::to_string(del),
+                                    "NULL",
+                                    "NULL",
+                                    "I:" + std::to_string(SQL_NOT_DEFERRABLE)};
   };
   struct Case {
     const char *pk, *fk;
     Rows expected;
   } cases[] = {
       {"dept", nullptr, {fk_row("dept", "id", "emp", "dept_id", 1, SQL_NO_ACTION, SQL_CASCADE)}},
-      {nullptr, "ref2",
+      {nullptr,
+       "ref2",
        {fk_row("pair", "a", "ref2", "x", 1, SQL_SET_NULL, SQL_NO_ACTION),
         fk_row("pair", "b", "ref2", "y", 2, SQL_SET_NULL, SQL_NO_ACTION)}},
       {"dept", "emp", {fk_row("dept", "id", "emp", "dept_id", 1, SQL_NO_ACTION, SQL_CASCADE)}},
@@ -304,10 +319,10 @@ TEST_F(SqliteCatalog, TypeInfoListsTheMappingByDataType) {
   }
   struct Case {
     SQLSMALLINT type;
-    Rows expected; // TYPE_NAME, DATA_TYPE, COLUMN_SIZE, CREATE_PARAMS, MINIMUM_SCALE, MAXIMUM_SCALE
+    Rows
+        expected;  // TYPE_NAME, DATA_TYPE, COLUMN_SIZE, CREATE_PARAMS, MINIMUM_SCALE, MAXIMUM_SCALE
   } cases[] = {
-      {SQL_NUMERIC,
-       {{"C:NUMERIC", "I:2", "I:38", "C:precision,scale", "I:0", "I:38"}}},
+      {SQL_NUMERIC, {{"C:NUMERIC", "I:2", "I:38", "C:precision,scale", "I:0", "I:38"}}},
       {SQL_VARCHAR, {{"C:VARCHAR", "I:12", "I:1000000000", "C:max length", "NULL", "NULL"}}},
       {SQL_TYPE_TIMESTAMP, {{"C:TIMESTAMP", "I:93", "I:29", "NULL", "I:0", "I:9"}}},
       {SQL_DATE, {{"C:DATE", "I:91", "I:10", "NULL", "NULL", "NULL"}}},

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,8 +52,9 @@ class SqliteEnv {
     if (stmt) B().finalize(stmt);
     if (conn) B().disconnect(conn);
     qn_mem_release_handle(memory);
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (dir != "/tmp" && std::system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << dir;
+    std::error_code ec;
+    if (dir != "/tmp") std::filesystem::remove_all(dir, ec);
+    if (ec) ADD_FAILURE() << "cannot remove " << dir << ": " << ec.message();
   }
   SqliteEnv(const SqliteEnv &) = delete;
   SqliteEnv &operator=(const SqliteEnv &) = delete;
@@ -223,12 +225,19 @@ class SqliteEnv {
     if (v->null_indicator != 0 || v->value_type == VT_NULL) return "NULL";
     char b[256];
     switch (v->value_type) {
-      case VT_INTEGER: return "I:" + std::to_string(v->data.int_value);
-      case VT_BIT: return "b:" + std::to_string(v->data.int_value);
-      case VT_BIGINT: return "B:" + std::to_string(v->data.bigint_value);
-      case VT_DOUBLE: snprintf(b, sizeof b, "D:%.17g", v->data.double_value); return b;
-      case VT_CHAR: return "C:" + std::string(v->data.string_value, (size_t)v->length);
-      case VT_BINARY: return "X:" + hex(v->data.string_value, (size_t)v->length);
+      case VT_INTEGER:
+        return "I:" + std::to_string(v->data.int_value);
+      case VT_BIT:
+        return "b:" + std::to_string(v->data.int_value);
+      case VT_BIGINT:
+        return "B:" + std::to_string(v->data.bigint_value);
+      case VT_DOUBLE:
+        snprintf(b, sizeof b, "D:%.17g", v->data.double_value);
+        return b;
+      case VT_CHAR:
+        return "C:" + std::string(v->data.string_value, (size_t)v->length);
+      case VT_BINARY:
+        return "X:" + hex(v->data.string_value, (size_t)v->length);
       case VT_NUMERIC: {
         char t[QN_TEXT_SIZE_NUMERIC];
         numeric_to_string(&v->data.numeric_value, t, sizeof t, nullptr);
@@ -236,8 +245,8 @@ class SqliteEnv {
         return b;
       }
       case VT_DATE:
-        snprintf(b, sizeof b, "d:%04d-%02u-%02u", v->data.date_value.year,
-                 v->data.date_value.month, v->data.date_value.day);
+        snprintf(b, sizeof b, "d:%04d-%02u-%02u", v->data.date_value.year, v->data.date_value.month,
+                 v->data.date_value.day);
         return b;
       case VT_TIME:
         snprintf(b, sizeof b, "t:%02u:%02u:%02u", v->data.time_value.hour,
@@ -249,12 +258,14 @@ class SqliteEnv {
                  t.hour, t.minute, t.second, (unsigned)t.fraction);
         return b;
       }
-      case VT_LONG_CHAR: return "L:" + long_text(v);
+      case VT_LONG_CHAR:
+        return "L:" + long_text(v);
       case VT_LONG_BINARY: {
         std::string s = long_text(v);
         return "LX:" + hex(s.data(), s.size());
       }
-      default: return "?" + std::to_string(v->value_type);
+      default:
+        return "?" + std::to_string(v->value_type);
     }
   }
 

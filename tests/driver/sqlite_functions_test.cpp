@@ -14,7 +14,7 @@ using qntest::SqliteEnv;
 
 namespace {
 
-constexpr time_t kClock = 1717243200; // the statement's clock for both sides
+constexpr time_t kClock = 1717243200;  // the statement's clock for both sides
 
 // One argument: the column that holds it, the SQL literal stored there, and
 // the value node execute_function is given.
@@ -91,8 +91,13 @@ Arg Ts(int y, int m, int d, int h, int mi, int s) {
   snprintf(t, sizeof t, "'%04d-%02d-%02d %02d:%02d:%02d'", y, m, d, h, mi, s);
   return {"TIMESTAMP", t, [=](std::deque<Value> &a, mem_handle *) {
             Value *v = fresh(a, VT_TIMESTAMP);
-            v->data.timestamp_value = {(SQLSMALLINT)y,  (SQLUSMALLINT)m,  (SQLUSMALLINT)d,
-                                       (SQLUSMALLINT)h, (SQLUSMALLINT)mi, (SQLUSMALLINT)s, 0};
+            v->data.timestamp_value = {(SQLSMALLINT)y,
+                                       (SQLUSMALLINT)m,
+                                       (SQLUSMALLINT)d,
+                                       (SQLUSMALLINT)h,
+                                       (SQLUSMALLINT)mi,
+                                       (SQLUSMALLINT)s,
+                                       0};
             return v;
           }};
 }
@@ -106,13 +111,16 @@ Arg Null() {
 // The TIMESTAMPADD / TIMESTAMPDIFF keyword: a text in the table, the
 // parser's column-name node for execute_function.
 Arg Interval(const char *keyword) {
-  return {"TEXT", std::string("'") + keyword + "'", [keyword](std::deque<Value> &, mem_handle *m) {
-            auto *id = static_cast<node_identifier *>(newNode(sizeof(node_identifier), NODE_IDENTIFIER, m));
-            auto *col = static_cast<node_column_name *>(newNode(sizeof(node_column_name), NODE_COLUMN_NAME, m));
-            id->text = const_cast<char *>(keyword);
-            col->column = reinterpret_cast<node_header *>(id);
-            return static_cast<void *>(col);
-          }};
+  return {
+      "TEXT", std::string("'") + keyword + "'", [keyword](std::deque<Value> &, mem_handle *m) {
+        auto *id =
+            static_cast<node_identifier *>(newNode(sizeof(node_identifier), NODE_IDENTIFIER, m));
+        auto *col =
+            static_cast<node_column_name *>(newNode(sizeof(node_column_name), NODE_COLUMN_NAME, m));
+        id->text = const_cast<char *>(keyword);
+        col->column = reinterpret_cast<node_header *>(id);
+        return static_cast<void *>(col);
+      }};
 }
 // EXTRACT's field: a text in the table, its number for execute_function.
 Arg Field(const char *name, int32_t number) {
@@ -137,13 +145,17 @@ std::string as_stored(Value *r) {
   char b[128];
   switch (r->value_type) {
     case VT_INTEGER:
-    case VT_BIT: return "I:" + std::to_string(r->data.int_value);
+    case VT_BIT:
+      return "I:" + std::to_string(r->data.int_value);
     case VT_BIGINT: {
       int64_t i = r->data.bigint_value;
       return (i >= INT32_MIN && i <= INT32_MAX ? "I:" : "B:") + std::to_string(i);
     }
-    case VT_DOUBLE: snprintf(b, sizeof b, "D:%.17g", r->data.double_value); return b;
-    case VT_CHAR: return "C:" + std::string(r->data.string_value, (size_t)r->length);
+    case VT_DOUBLE:
+      snprintf(b, sizeof b, "D:%.17g", r->data.double_value);
+      return b;
+    case VT_CHAR:
+      return "C:" + std::string(r->data.string_value, (size_t)r->length);
     case VT_NUMERIC:
       numeric_to_string(&r->data.numeric_value, b, sizeof b, nullptr);
       return std::string("C:") + b;
@@ -152,17 +164,18 @@ std::string as_stored(Value *r) {
                r->data.date_value.day);
       return b;
     case VT_TIME:
-      snprintf(b, sizeof b, "C:%02u:%02u:%02u", r->data.time_value.hour,
-               r->data.time_value.minute, r->data.time_value.second);
+      snprintf(b, sizeof b, "C:%02u:%02u:%02u", r->data.time_value.hour, r->data.time_value.minute,
+               r->data.time_value.second);
       return b;
     case VT_TIMESTAMP: {
       const SQL_TIMESTAMP_STRUCT &t = r->data.timestamp_value;
       snprintf(b, sizeof b, "C:%04d-%02u-%02u %02u:%02u:%02u", t.year, t.month, t.day, t.hour,
                t.minute, t.second);
-      EXPECT_EQ(t.fraction, 0u); // the cases hold whole seconds
+      EXPECT_EQ(t.fraction, 0u);  // the cases hold whole seconds
       return b;
     }
-    default: return "?" + std::to_string(r->value_type);
+    default:
+      return "?" + std::to_string(r->value_type);
   }
 }
 
@@ -280,9 +293,9 @@ class SqliteFunctions : public ::testing::Test {
     ASSERT_EQ(env.connect(":memory:"), SQL_SUCCESS);
     env.statement.clock = kClock;
     env.dconn.database_name = const_cast<char *>("sales");
-    ASSERT_EQ(parse_connection_string(&env.dconn.connect_attributes, env.memory, "UID=alice",
-                                      SQL_NTS, 0),
-              QN_OK);
+    ASSERT_EQ(
+        parse_connection_string(&env.dconn.connect_attributes, env.memory, "UID=alice", SQL_NTS, 0),
+        QN_OK);
   }
   SqliteEnv env;
 };
@@ -290,7 +303,7 @@ class SqliteFunctions : public ::testing::Test {
 TEST_F(SqliteFunctions, EveryCatalogueFunctionHasACase) {
   std::set<std::string> covered;
   for (const Case &c : cases()) covered.insert(std::string(c.sql92 ? "92:" : "") + c.name);
-  covered.insert("CONVERT"); // ConvertIsTheBackEndsOwn
+  covered.insert("CONVERT");  // ConvertIsTheBackEndsOwn
 #define QN_EXPECT_ROW(name, id) EXPECT_TRUE(covered.count(#name)) << #name;
 #define QN_EXPECT_ROW92(name, id) EXPECT_TRUE(covered.count("92:" #name)) << #name;
   QN_FUNCTION_ROWS(QN_EXPECT_ROW)
@@ -333,13 +346,15 @@ TEST_F(SqliteFunctions, ColumnsGiveWhatExecuteFunctionGivesOnLiterals) {
     direct.ctx.evaluate = passed_through;
     std::deque<Value> arena;
     std::vector<Value *> args;
-    for (const Arg &a : c.args) args.push_back(static_cast<Value *>(a.direct(arena, direct.memory)));
+    for (const Arg &a : c.args)
+      args.push_back(static_cast<Value *>(a.direct(arena, direct.memory)));
     int32_t id = sql92_get_function_id(c.name, c.sql92);
     const FunctionInfo *info = sql92_get_function_info(id);
     ASSERT_NE(info, nullptr) << c.name;
     Value *result = nullptr;
-    int jumped = direct.run_guarded(
-        [&] { result = execute_function(info, &direct.ctx, (int32_t)args.size(), args.data(), 0, nullptr); });
+    int jumped = direct.run_guarded([&] {
+      result = execute_function(info, &direct.ctx, (int32_t)args.size(), args.data(), 0, nullptr);
+    });
     ASSERT_EQ(jumped, 0) << c.name << ": " << direct.last_message();
     EXPECT_EQ(got, (Rows{{as_stored(result)}})) << fn << " on " << values;
   }

@@ -309,8 +309,11 @@ TEST(SqliteDescribe, NamesOutsideTheMappingFollowSqliteAffinity) {
   const struct {
     SQLSMALLINT type;
     SQLULEN size;
-  } want[] = {{SQL_VARCHAR, 20}, {SQL_INTEGER, 10}, {SQL_VARCHAR, 255},
-              {SQL_LONGVARBINARY, 2147483647}, {SQL_DOUBLE, 15}};
+  } want[] = {{SQL_VARCHAR, 20},
+              {SQL_INTEGER, 10},
+              {SQL_VARCHAR, 255},
+              {SQL_LONGVARBINARY, 2147483647},
+              {SQL_DOUBLE, 15}};
   const std::string sql = "SELECT * FROM t";
   ASSERT_EQ(B().prepare(env.conn, sql.data(), sql.size(), env.error, &env.stmt), SQL_SUCCESS);
   for (int32_t i = 0; i < 5; i++) {
@@ -340,7 +343,7 @@ TEST(SqliteDescribe, ExpressionsAreDescribedByTheFirstRowAfterExecute) {
   EXPECT_STREQ(info.name, "p");
   Value *p = env.integer(3);
   ASSERT_EQ(B().execute(env.stmt, &p, 1, &env.statement, env.error), SQL_SUCCESS);
-  const SQLSMALLINT after[] = {SQL_INTEGER, SQL_BIGINT, SQL_DOUBLE, SQL_VARCHAR,
+  const SQLSMALLINT after[] = {SQL_INTEGER,   SQL_BIGINT,  SQL_DOUBLE, SQL_VARCHAR,
                                SQL_VARBINARY, SQL_VARCHAR, SQL_INTEGER};
   for (int32_t i = 0; i < 7; i++) {
     B().describe(env.stmt, i, &info);
@@ -428,7 +431,7 @@ TEST(SqliteTransactions, RollbackAndCommitAndAutocommit) {
   EXPECT_EQ(B().isolation(env.conn, &offered), (SQLUINTEGER)SQL_TXN_SERIALIZABLE);
   EXPECT_EQ(offered, (SQLUINTEGER)SQL_TXN_SERIALIZABLE);
   env.ok("CREATE TABLE t(a INTEGER)");
-  EXPECT_EQ(B().end_transaction(env.conn, 1, env.error), SQL_SUCCESS); // none open
+  EXPECT_EQ(B().end_transaction(env.conn, 1, env.error), SQL_SUCCESS);  // none open
 
   ASSERT_EQ(B().set_autocommit(env.conn, 0, env.error), SQL_SUCCESS);
   env.ok("INSERT INTO t VALUES (1)");
@@ -445,7 +448,7 @@ TEST(SqliteTransactions, RollbackAndCommitAndAutocommit) {
 
   env.ok("INSERT INTO t VALUES (3)");
   EXPECT_EQ(peer.rows("SELECT count(*) FROM t"), (Rows{{"I:1"}}));
-  ASSERT_EQ(B().set_autocommit(env.conn, 1, env.error), SQL_SUCCESS); // commits
+  ASSERT_EQ(B().set_autocommit(env.conn, 1, env.error), SQL_SUCCESS);  // commits
   EXPECT_EQ(peer.rows("SELECT count(*) FROM t"), (Rows{{"I:2"}}));
   env.ok("INSERT INTO t VALUES (4)");
   EXPECT_EQ(peer.rows("SELECT count(*) FROM t"), (Rows{{"I:3"}}));
@@ -463,7 +466,7 @@ TEST(SqliteTransactions, BusyTimeoutEndsInTimeoutExpired) {
   holder.ok("CREATE TABLE t(a INTEGER)");
   ASSERT_EQ(waiter.connect(holder.path("busy.db"), 0, "1"), SQL_SUCCESS) << waiter.message();
   ASSERT_EQ(B().set_autocommit(holder.conn, 0, holder.error), SQL_SUCCESS);
-  holder.ok("INSERT INTO t VALUES (1)"); // holds the write lock
+  holder.ok("INSERT INTO t VALUES (1)");  // holds the write lock
   EXPECT_EQ(waiter.run("INSERT INTO t VALUES (2)"), SQL_ERROR);
   EXPECT_EQ(waiter.state(), "HYT00");
   EXPECT_NE(waiter.message().find("Timeout expired"), std::string::npos) << waiter.message();
@@ -543,7 +546,8 @@ TEST(SqliteThreads, EightConnectionsOnOneFileAndOnSeparateFiles) {
     }
     if (!shared) mine.ok("CREATE TABLE t(thread INTEGER, n INTEGER)");
     for (int i = 0; i < kRows; i++) {
-      if (mine.run("INSERT INTO t VALUES (?, ?)", {mine.integer(id), mine.integer(i)}) != SQL_SUCCESS)
+      if (mine.run("INSERT INTO t VALUES (?, ?)", {mine.integer(id), mine.integer(i)}) !=
+          SQL_SUCCESS)
         failures[id] = "insert: " + mine.message();
     }
     Rows got = mine.rows("SELECT count(*), sum(n) FROM t WHERE thread = ?", {mine.integer(id)});
@@ -582,9 +586,9 @@ TEST(SqliteMemory, AllocationFailuresAreReportedAndNothingLeaks) {
     rows = qn_mem_alloc_handle(nullptr);
     qn_catalog_args a{};
     a.table = "t";
-    SQLRETURN r = rows ? B().catalog(env.conn, QN_CATALOG_COLUMNS, &a, &env.statement, env.error,
-                                     &env.stmt)
-                       : SQL_ERROR;
+    SQLRETURN r =
+        rows ? B().catalog(env.conn, QN_CATALOG_COLUMNS, &a, &env.statement, env.error, &env.stmt)
+             : SQL_ERROR;
     if (SQL_SUCCEEDED(r)) {
       Value *row[18];
       while ((r = B().fetch(env.stmt, rows, row, &env.statement, env.error)) == SQL_SUCCESS) {
