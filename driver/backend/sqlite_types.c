@@ -412,12 +412,26 @@ static SQLRETURN numeric_value(sqlite3_stmt *s, int column, const qn_decl *decl,
   SQL_NUMERIC_STRUCT *num = &v->data.numeric_value;
   char text[400];
   int rc;
-  switch (sqlite3_column_type(s, column)) {
+  int storage = sqlite3_column_type(s, column);
+  const char *t = (const char *)sqlite3_column_text(s, column);
+  if (t == NULL) t = "";
+  double d = 0;
+  if (storage == SQLITE_TEXT && strpbrk(t, "eE") != NULL) {
+    /* Exponent form: how TEXT affinity stores a large or small REAL. */
+    char *end;
+    d = strtod(t, &end);
+    while (isspace((unsigned char)*end)) end++;
+    if (end == t || *end != '\0')
+      return qn_sqlite_post(error, "22018", 0, "Invalid character value for cast: '%.64s'", t);
+    storage = SQLITE_FLOAT;
+  } else if (storage == SQLITE_FLOAT) {
+    d = sqlite3_column_double(s, column);
+  }
+  switch (storage) {
     case SQLITE_INTEGER:
       rc = bigint_to_numeric(sqlite3_column_int64(s, column), num, precision, scale);
       break;
     case SQLITE_FLOAT: {
-      double d = sqlite3_column_double(s, column);
       if (decl->length > 0) { /* rounded to the declared scale */
         snprintf(text, sizeof text, "%.*f", scale, d);
       } else { /* no precision declared: the double's own 15 digits */
@@ -429,8 +443,6 @@ static SQLRETURN numeric_value(sqlite3_stmt *s, int column, const qn_decl *decl,
       break;
     }
     default: {
-      const char *t = (const char *)sqlite3_column_text(s, column);
-      if (t == NULL) t = "";
       int f = fraction_digits(t);
       rc = create_numeric(t, num, precision, f > scale ? f : scale);
       if (rc == -1)
