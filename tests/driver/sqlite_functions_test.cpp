@@ -21,6 +21,7 @@ constexpr time_t kClock = 1717243200;  // the statement's clock for both sides
 struct Arg {
   std::string decl, literal;
   std::function<void *(std::deque<Value> &, mem_handle *)> direct;
+  bool keyword = false;
 };
 
 Value *fresh(std::deque<Value> &arena, int32_t type) {
@@ -127,6 +128,7 @@ Arg Field(const char *name, int32_t number) {
   Arg a = I(number);
   a.decl = "TEXT";
   a.literal = std::string("'") + name + "'";
+  a.keyword = true;
   return a;
 }
 
@@ -318,9 +320,23 @@ TEST_F(SqliteFunctions, EveryCatalogueFunctionHasACase) {
 // checked in ConvertIsTheBackEndsOwn. Dates, times, timestamps and exact
 // numerics come back as texts (as_stored), which is the back end's result
 // rule, not a difference of value.
+// Each case runs as given and once more with each argument in turn NULL (a
+// keyword argument excepted), in a column of the same declared type.
 TEST_F(SqliteFunctions, ColumnsGiveWhatExecuteFunctionGivesOnLiterals) {
-  int n = 0;
+  std::vector<Case> variants;
   for (const Case &c : cases()) {
+    variants.push_back(c);
+    for (size_t i = 0; i < c.args.size(); i++) {
+      if (c.args[i].keyword) continue;
+      Case v = c;
+      Arg null_arg = Null();
+      null_arg.decl = c.args[i].decl;
+      v.args[i] = null_arg;
+      variants.push_back(v);
+    }
+  }
+  int n = 0;
+  for (const Case &c : variants) {
     std::string fn = std::string(c.sql92 ? "qnfn92_" : "qnfn_") + lower(c.name);
     std::string table = "a" + std::to_string(n++), columns, values, call;
     for (size_t i = 0; i < c.args.size(); i++) {
