@@ -157,4 +157,8 @@ typedef struct qn_backend {
 /* The back ends built into the driver; null when none has that name. */
 const qn_backend *qn_find_backend(const char *name);
 
+/* The SQLite back end, Backend=sqlite (driver/backend/sqlite*.c,
+ * docs/driver-sqlite.md). */
+extern const qn_backend qn_sqlite_backend;
+
 #endif
