@@ -230,9 +230,21 @@ void qs_value_text(const Value *v, char *buffer, size_t size) {
         k += (size_t)snprintf(buffer + k, size - k, "%02X", (unsigned char)v->data.string_value[i]);
       return;
     }
-    case VT_NUMERIC:
+    case VT_NUMERIC: {
       numeric_to_string(&v->data.numeric_value, fixed, (int32_t)sizeof fixed, NULL);
+      /* The text keeps the value's scale: NUMERIC(10,2) 12.30 reads "12.30",
+       * as it was stored (the library's text drops trailing zeros). */
+      int scale = (int8_t)v->data.numeric_value.scale;
+      size_t n = strlen(fixed);
+      const char *point = strchr(fixed, '.');
+      int have = point ? (int)(n - (size_t)(point - fixed) - 1) : 0;
+      if (scale > have && n + (size_t)(scale - have) + 2 < sizeof fixed) {
+        if (point == NULL) fixed[n++] = '.';
+        while (have++ < scale) fixed[n++] = '0';
+        fixed[n] = '\0';
+      }
       break;
+    }
     case VT_DOUBLE:
       double_text(v->data.double_value, fixed, sizeof fixed);
       break;
