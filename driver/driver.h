@@ -48,6 +48,20 @@ enum { QS_ENV = 0x5e11, QS_DBC = 0x5e12, QS_STMT = 0x5e13, QS_DESC = 0x5e14 };
 /* The lock that serializes calls on a handle (entry.c). */
 typedef pthread_mutex_t qs_lock;
 
+/* What a back end asks of the ODBC escapes of a statement that goes on as
+ * its text (escapes.c). Either hook may be null, and so may the whole
+ * table (the defaults: the ODBC names and the SQL-92 literal forms). */
+typedef struct qs_escape_hooks {
+  /* The name to write for the ODBC scalar function name (upper case, as
+   * {fn} gave it); null keeps the name as written. */
+  const char *(*function_name)(const char *name, void *user);
+  /* The texts written before and after the quoted text of a {d} ('d'),
+   * {t} ('t') or {ts} ('s') escape; a null text writes nothing. The
+   * defaults are "DATE ", "TIME " and "TIMESTAMP ", nothing after. */
+  void (*literal_affixes)(int kind, const char **before, const char **after, void *user);
+  void *user;
+} qs_escape_hooks;
+
 typedef struct qs_env {
   diag_parent_object head; /* kind, reserved, odbc_version (read by CreateErrorHeader) */
   mem_handle *memory;
@@ -78,6 +92,7 @@ typedef struct qs_dbc {
   SQLUINTEGER connection_timeout;
   SQLLEN quiet_mode;
   SQLUINTEGER metadata_id; /* the default of new statements' SQL_ATTR_METADATA_ID */
+  const qs_escape_hooks *escapes; /* the back end's, or null for the defaults */
 } qs_dbc;
 
 /* One application column binding (SQLBindCol) or parameter (SQLBindParameter). */
@@ -126,14 +141,26 @@ typedef struct qs_column {
 } qs_column;
 
 /* A parsed statement: rows of expression nodes and the column names. */
+/* How a prepared statement goes on (qs_parse): the evaluator's forms
+ * (SELECT without FROM, VALUES) as rows of expressions; any other statement
+ * of the grammar as one node tree of the library's catalogue, which the
+ * printer writes back as SQL-92; a statement of another dialect (a back
+ * end's own syntax) as its text with the ODBC escapes translated. */
+enum { QS_ROUTE_ROWS = 0, QS_ROUTE_TREE = 1, QS_ROUTE_TEXT = 2 };
+
 typedef struct qs_query {
   int32_t row_count;
   int32_t column_count;
   node_header ***rows; /* rows[r][c] */
   char **names;        /* names[c], or null for a generated name */
-  int32_t param_count; /* the highest `?` number */
+  int32_t param_count; /* the highest `?` number (the text route: the markers) */
   int catalog;         /* non-zero for a catalog function's empty result */
+  int route;           /* QS_ROUTE_* */
+  node_header *tree;   /* QS_ROUTE_TREE: the statement node */
+  char *native;        /* QS_ROUTE_TEXT: the text with the escapes translated */
 } qs_query;
+
+
 
 typedef struct qs_stmt {
   diag_parent_object head;

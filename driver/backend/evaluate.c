@@ -486,6 +486,12 @@ Value *qs_evaluate(void *node, ExecContext *ctx, intptr_t word1, void *word2, in
 
 SQLRETURN qs_execute_query(qs_stmt *s) {
   qs_query *q = &s->query;
+  /* The evaluator runs the forms without tables; a statement parsed into a
+   * tree, or kept as its text, needs an engine. */
+  if (q->route != QS_ROUTE_ROWS)
+    return qs_post(s->error, "HYC00",
+                   "Statement needs tables: the data source has no back end that runs it "
+                   "(Backend=sqlite)");
   if (s->exec_memory != NULL) qn_mem_release_handle(s->exec_memory);
   s->exec_memory = qn_mem_alloc_handle(s->memory);
   if (s->exec_memory == NULL) return qs_post(s->error, "HY001", "Memory allocation error");
