@@ -229,10 +229,9 @@ node_header *qp_binary(parser *p, intptr_t cls, intptr_t op, node_header *left,
   if ((left != NULL && left->kind == NODE_SELECT_SUBLIST) ||
       (right != NULL && right->kind == NODE_SELECT_SUBLIST))
     qp_syntax(p, "table.* outside a select list");
-  if ((left != NULL && left->kind == NODE_QUERY_SPECIFICATION) ||
-      (cls != QN_EXPR_OPERATOR && right != NULL && right->kind == NODE_QUERY_SPECIFICATION))
-    qp_unrepresentable(p, "a subquery here (a scalar subquery is printed in parentheses only as "
-                          "the right operand of an operator or a comparison)");
+  if (left != NULL && left->kind == NODE_QUERY_SPECIFICATION) qp_misplaced_subquery(p, left);
+  if (cls != QN_EXPR_OPERATOR && right != NULL && right->kind == NODE_QUERY_SPECIFICATION)
+    qp_misplaced_subquery(p, right);
   node_expression *e = qp_need(p, newNode(sizeof(node_expression), NODE_EXPRESSION, p->memory));
   e->expression_class = cls;
   e->op = op;
@@ -310,6 +309,14 @@ void *qp_reserve(parser *p, void *old, int32_t used, int32_t *capacity, size_t s
 void qp_unrepresentable(parser *p, const char *what) {
   qp_refuse(p, "42000", "Syntax error at position %d: not supported: %s", (int)p->tok_start + 1,
             what);
+}
+
+void qp_misplaced_subquery(parser *p, node_header *spec) {
+  node_select_prolog *prolog =
+      (node_select_prolog *)((node_query_specification *)spec)->prolog;
+  if (prolog != NULL && prolog->reserved2 > 0) p->tok_start = (size_t)prolog->reserved2 - 1;
+  qp_unrepresentable(p, "a subquery here (a scalar subquery is printed in parentheses only as "
+                        "the right operand of an operator or a comparison)");
 }
 
 void qp_foreign(parser *p) {

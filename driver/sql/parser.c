@@ -435,9 +435,7 @@ node_header *qp_sum(parser *p) {
 /* An operand that must be a plain value: not a bare subquery (printed
  * without its parentheses there) nor table.* (a select-list item only). */
 static node_header *plain(parser *p, node_header *n) {
-  if (n != NULL && n->kind == NODE_QUERY_SPECIFICATION)
-    qp_unrepresentable(p, "a subquery here (a scalar subquery is printed in parentheses only as "
-                          "the right operand of an operator or a comparison)");
+  if (n != NULL && n->kind == NODE_QUERY_SPECIFICATION) qp_misplaced_subquery(p, n);
   if (n != NULL && n->kind == NODE_SELECT_SUBLIST) qp_syntax(p, "table.* outside a select list");
   return n;
 }
