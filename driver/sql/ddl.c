@@ -57,10 +57,10 @@ node_header *qp_data_type(parser *p) {
   static const struct {
     const char *word;
     intptr_t type;
-  } plain[] = {{"INTEGER", SQL_INTEGER},  {"INT", SQL_INTEGER},     {"SMALLINT", SQL_SMALLINT},
-               {"TINYINT", SQL_TINYINT},  {"BIGINT", SQL_BIGINT},   {"REAL", SQL_REAL},
-               {"TEXT", SQL_LONGVARCHAR}, {"CLOB", SQL_LONGVARCHAR}, {"DATE", SQL_TYPE_DATE},
-               {"BLOB", SQL_LONGVARBINARY}, {"BOOLEAN", SQL_BIT},   {"BIT", SQL_BIT}};
+  } plain[] = {{"INTEGER", SQL_INTEGER},    {"INT", SQL_INTEGER},      {"SMALLINT", SQL_SMALLINT},
+               {"TINYINT", SQL_TINYINT},    {"BIGINT", SQL_BIGINT},    {"REAL", SQL_REAL},
+               {"TEXT", SQL_LONGVARCHAR},   {"CLOB", SQL_LONGVARCHAR}, {"DATE", SQL_TYPE_DATE},
+               {"BLOB", SQL_LONGVARBINARY}, {"BOOLEAN", SQL_BIT},      {"BIT", SQL_BIT}};
   node_data_type *t = new_node(p, sizeof(node_data_type), NODE_DATA_TYPE);
   if (p->tok != T_IDENT) qp_syntax(p, "data type");
   for (size_t i = 0; i < sizeof plain / sizeof plain[0]; i++) {
@@ -79,8 +79,7 @@ node_header *qp_data_type(parser *p) {
     t->sql_type = qp_is_word(p, "NUMERIC") ? SQL_NUMERIC : SQL_DECIMAL;
     qp_advance(p);
     if (qp_accept_punct(p, "(")) {
-      node_precision_scale *ps =
-          new_node(p, sizeof(node_precision_scale), NODE_PRECISION_SCALE);
+      node_precision_scale *ps = new_node(p, sizeof(node_precision_scale), NODE_PRECISION_SCALE);
       ps->precision = qp_precision_number(p);
       if (qp_accept_punct(p, ",")) ps->scale = qp_precision_number(p);
       qp_expect_punct(p, ")");
@@ -136,8 +135,9 @@ static node_header *column_check(parser *p) {
   qp_expect_punct(p, ")");
   if (c->kind != NODE_EXPRESSION) {
     p->tok_start = at;
-    qp_unrepresentable(p, "a column CHECK whose condition is printed without parentheses "
-                          "(a table CHECK constraint holds it)");
+    qp_unrepresentable(p,
+                       "a column CHECK whose condition is printed without parentheses "
+                       "(a table CHECK constraint holds it)");
   }
   return c;
 }
@@ -170,7 +170,8 @@ static node_list *column_constraints(parser *p) {
       c = column_constraint(p, QN_COLCON_DEFAULT);
       ((node_column_constraint *)c)->default_value = qp_sum(p);
     } else if (qp_accept_word(p, "REFERENCES")) {
-      node_column_constraint *r = (node_column_constraint *)column_constraint(p, QN_COLCON_REFERENCES);
+      node_column_constraint *r =
+          (node_column_constraint *)column_constraint(p, QN_COLCON_REFERENCES);
       r->referenced_table = qp_table_name(p);
       if (qp_is_punct(p, "(")) r->referenced_columns = qp_name_list(p);
       if (qp_is_word(p, "ON") || qp_is_word(p, "MATCH"))
@@ -316,8 +317,8 @@ node_header *qp_create(parser *p) {
 
 node_header *qp_drop(parser *p) {
   qp_expect_word(p, "DROP");
-  int kind = qp_accept_word(p, "TABLE") ? NODE_DROP_TABLE
-             : qp_accept_word(p, "VIEW") ? NODE_DROP_VIEW
+  int kind = qp_accept_word(p, "TABLE")   ? NODE_DROP_TABLE
+             : qp_accept_word(p, "VIEW")  ? NODE_DROP_VIEW
              : qp_accept_word(p, "INDEX") ? NODE_DROP_INDEX
                                           : 0;
   if (kind == 0 || qp_is_word(p, "IF")) qp_foreign(p);

@@ -40,7 +40,8 @@ node_header *qp_insert(parser *p) {
   node_insert_source *src = new_node(p, sizeof(node_insert_source), NODE_INSERT_SOURCE);
   n->source = (node_header *)src;
   char next[16];
-  if (qp_is_punct(p, "(") && !(qp_peek(p, next, sizeof next) == T_IDENT && strcmp(next, "SELECT") == 0))
+  if (qp_is_punct(p, "(") &&
+      !(qp_peek(p, next, sizeof next) == T_IDENT && strcmp(next, "SELECT") == 0))
     src->columns = qp_name_list(p);
   if (qp_accept_word(p, "DEFAULT")) {
     qp_expect_word(p, "VALUES");

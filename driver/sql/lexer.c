@@ -305,18 +305,17 @@ void *qp_reserve(parser *p, void *old, int32_t used, int32_t *capacity, size_t s
   return n;
 }
 
-
 void qp_unrepresentable(parser *p, const char *what) {
   qp_refuse(p, "42000", "Syntax error at position %d: not supported: %s", (int)p->tok_start + 1,
             what);
 }
 
 void qp_misplaced_subquery(parser *p, node_header *spec) {
-  node_select_prolog *prolog =
-      (node_select_prolog *)((node_query_specification *)spec)->prolog;
+  node_select_prolog *prolog = (node_select_prolog *)((node_query_specification *)spec)->prolog;
   if (prolog != NULL && prolog->reserved2 > 0) p->tok_start = (size_t)prolog->reserved2 - 1;
-  qp_unrepresentable(p, "a subquery here (a scalar subquery is printed in parentheses only as "
-                        "the right operand of an operator or a comparison)");
+  qp_unrepresentable(p,
+                     "a subquery here (a scalar subquery is printed in parentheses only as "
+                     "the right operand of an operator or a comparison)");
 }
 
 void qp_foreign(parser *p) {
@@ -361,15 +360,15 @@ enum tok qp_peek(parser *p, char *upper, size_t size) {
 
 /* Words that end or join clauses, and so are never names or aliases. */
 static const char *const reserved_words[] = {
-    "ALL",       "AND",    "ANY",     "AS",     "ASC",    "BETWEEN",   "BY",      "CASE",
-    "CAST",      "CHECK",  "COLLATE", "CONSTRAINT", "CREATE", "CROSS", "DEFAULT", "DELETE",
-    "DESC",      "DISTINCT", "DROP",  "ELSE",   "END",    "ESCAPE",    "EXCEPT",  "EXISTS",
-    "FETCH",     "FOR",    "FOREIGN", "FROM",   "FULL",   "GROUP",     "HAVING",  "IN",
-    "INNER",     "INSERT", "INTERSECT", "INTO", "IS",     "JOIN",      "LEFT",    "LIKE",
-    "LIMIT",     "NATURAL", "NOT",    "NULL",   "OFFSET", "ON",        "OR",      "ORDER",
-    "OUTER",     "PRIMARY", "REFERENCES", "RETURNING", "RIGHT", "SELECT", "SET", "SOME",
-    "THEN",      "TO",     "UNION",   "UNIQUE", "UPDATE", "USING",     "VALUES",  "WHEN",
-    "WHERE",     "WINDOW", "WITH"};
+    "ALL",   "AND",      "ANY",        "AS",         "ASC",    "BETWEEN", "BY",      "CASE",
+    "CAST",  "CHECK",    "COLLATE",    "CONSTRAINT", "CREATE", "CROSS",   "DEFAULT", "DELETE",
+    "DESC",  "DISTINCT", "DROP",       "ELSE",       "END",    "ESCAPE",  "EXCEPT",  "EXISTS",
+    "FETCH", "FOR",      "FOREIGN",    "FROM",       "FULL",   "GROUP",   "HAVING",  "IN",
+    "INNER", "INSERT",   "INTERSECT",  "INTO",       "IS",     "JOIN",    "LEFT",    "LIKE",
+    "LIMIT", "NATURAL",  "NOT",        "NULL",       "OFFSET", "ON",      "OR",      "ORDER",
+    "OUTER", "PRIMARY",  "REFERENCES", "RETURNING",  "RIGHT",  "SELECT",  "SET",     "SOME",
+    "THEN",  "TO",       "UNION",      "UNIQUE",     "UPDATE", "USING",   "VALUES",  "WHEN",
+    "WHERE", "WINDOW",   "WITH"};
 
 int qp_is_reserved(parser *p) {
   if (p->tok != T_IDENT) return 0;
@@ -378,7 +377,9 @@ int qp_is_reserved(parser *p) {
   return 0;
 }
 
-int qp_at_name(parser *p) { return p->tok == T_QIDENT || (p->tok == T_IDENT && !qp_is_reserved(p)); }
+int qp_at_name(parser *p) {
+  return p->tok == T_QIDENT || (p->tok == T_IDENT && !qp_is_reserved(p));
+}
 
 int32_t qp_list_count(const node_list *l) { return l == NULL ? 0 : ListCount(l->list); }
 

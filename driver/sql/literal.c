@@ -23,8 +23,8 @@ node_header *qp_number_literal(parser *p, char *text) {
   if (strpbrk(text, "eE") != NULL) {
     v = MakeFloat(text, p->memory);
     if (v != NULL && v->value_type == VT_DOUBLE && !isfinite(v->data.double_value))
-      qp_refuse(p, "22003", "Numeric value out of range at position %d: %.40s", (int)p->tok_start + 1,
-             text);
+      qp_refuse(p, "22003", "Numeric value out of range at position %d: %.40s",
+                (int)p->tok_start + 1, text);
     if (v == NULL) qp_syntax(p, "out of memory");
     return (node_header *)v;
   }
@@ -52,7 +52,7 @@ node_header *qp_number_literal(parser *p, char *text) {
    * than an exact numeric holds. */
   if (too_long || (v != NULL && v->value_type == 0))
     qp_refuse(p, "22003", "Numeric value out of range at position %d: more than 38 digits",
-           (int)p->tok_start + 1);
+              (int)p->tok_start + 1);
   if (v == NULL) qp_syntax(p, "out of memory");
   return (node_header *)v;
 }
@@ -77,12 +77,12 @@ typedef struct datetime_fields {
 
 static void bad_datetime(parser *p, const char *body) {
   qp_refuse(p, "22007", "Invalid datetime format at position %d: '%.40s'", (int)p->tok_start + 1,
-         body);
+            body);
 }
 
 static void datetime_overflow(parser *p, const char *body) {
   qp_refuse(p, "22008", "Datetime field overflow at position %d: '%.40s'", (int)p->tok_start + 1,
-         body);
+            body);
 }
 
 /* Reads n digit groups separated by sep into out[0..n-1]. */
@@ -315,4 +315,3 @@ node_header *qp_interval_literal(parser *p) {
   check_interval_total(p, v);
   return (node_header *)v;
 }
-

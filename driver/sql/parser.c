@@ -112,8 +112,8 @@ static node_header *call(parser *p, const char *name, int escape) {
     qp_advance(p);
     while (qp_accept_punct(p, ",")) qp_list_add(p, args, qp_expression(p));
     qp_expect_punct(p, ")");
-    return qp_function(p, strcmp(name, "TIMESTAMPADD") == 0 ? QN_FN_TIMESTAMPADD : QN_FN_TIMESTAMPDIFF,
-                    args);
+    return qp_function(
+        p, strcmp(name, "TIMESTAMPADD") == 0 ? QN_FN_TIMESTAMPADD : QN_FN_TIMESTAMPDIFF, args);
   }
   if (strcmp(name, "TRIM") == 0) qp_syntax(p, "TRIM is not supported");
   int32_t id = sql92_get_function_id(name, 0);
@@ -144,7 +144,8 @@ static node_header *case_expression(parser *p) {
   if (!qp_is_word(p, "WHEN")) c->operand = qp_expression(p);
   c->when_clauses = qp_new_list(p);
   while (qp_accept_word(p, "WHEN")) {
-    node_when_clause *w = qp_need(p, newNode(sizeof(node_when_clause), NODE_WHEN_CLAUSE, p->memory));
+    node_when_clause *w =
+        qp_need(p, newNode(sizeof(node_when_clause), NODE_WHEN_CLAUSE, p->memory));
     w->condition = qp_expression(p);
     qp_expect_word(p, "THEN");
     w->result = qp_expression(p);
@@ -183,9 +184,9 @@ static node_header *escape(parser *p) {
 
 /* Words that stand for values, not names: read by primary as before. */
 static int is_keyword_value(const char *name) {
-  static const char *const words[] = {"NULL", "TRUE", "FALSE", "USER", "CURRENT_DATE",
-                                      "CURRENT_TIME", "CURRENT_TIMESTAMP", "CASE", "DATE",
-                                      "TIME", "TIMESTAMP", "INTERVAL", "EXISTS"};
+  static const char *const words[] = {
+      "NULL", "TRUE", "FALSE", "USER",      "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+      "CASE", "DATE", "TIME",  "TIMESTAMP", "INTERVAL",     "EXISTS"};
   for (size_t i = 0; i < sizeof words / sizeof words[0]; i++)
     if (strcmp(name, words[i]) == 0) return 1;
   return 0;
@@ -242,8 +243,11 @@ static node_header *set_function(parser *p, const char *name) {
   static const struct {
     const char *name;
     intptr_t code;
-  } kinds[] = {{"COUNT", QN_SETFN_COUNT}, {"SUM", QN_SETFN_SUM}, {"AVG", QN_SETFN_AVG},
-               {"MIN", QN_SETFN_MIN},     {"MAX", QN_SETFN_MAX}};
+  } kinds[] = {{"COUNT", QN_SETFN_COUNT},
+               {"SUM", QN_SETFN_SUM},
+               {"AVG", QN_SETFN_AVG},
+               {"MIN", QN_SETFN_MIN},
+               {"MAX", QN_SETFN_MAX}};
   intptr_t code = 0;
   for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; i++)
     if (strcmp(name, kinds[i].name) == 0) code = kinds[i].code;
@@ -251,7 +255,8 @@ static node_header *set_function(parser *p, const char *name) {
   size_t at = p->tok_start;
   qp_advance(p);
   qp_expect_punct(p, "(");
-  node_set_function *f = qp_need(p, newNode(sizeof(node_set_function), NODE_SET_FUNCTION, p->memory));
+  node_set_function *f =
+      qp_need(p, newNode(sizeof(node_set_function), NODE_SET_FUNCTION, p->memory));
   f->function = code;
   if (code == QN_SETFN_COUNT && qp_accept_punct(p, "*")) {
     f->function = QN_SETFN_COUNT_STAR;
@@ -265,7 +270,8 @@ static node_header *set_function(parser *p, const char *name) {
       /* The printer writes COUNT without DISTINCT as COUNT(*), which counts
        * the rows where a column's NULLs would not be. */
       p->tok_start = at;
-      qp_unrepresentable(p, "COUNT(expression) without DISTINCT, which the printer writes as COUNT(*)");
+      qp_unrepresentable(
+          p, "COUNT(expression) without DISTINCT, which the printer writes as COUNT(*)");
     }
   }
   qp_expect_punct(p, ")");
@@ -339,8 +345,10 @@ static node_header *primary(parser *p) {
       }
       if (strcmp(name, "NULL") == 0) return qp_need(p, MakeNull(p->memory));
       if (strcmp(name, "CASE") == 0) return case_expression(p);
-      if (strcmp(name, "DATE") == 0 && p->tok == T_STRING) return qp_datetime_literal(p, QN_LIT_DATE);
-      if (strcmp(name, "TIME") == 0 && p->tok == T_STRING) return qp_datetime_literal(p, QN_LIT_TIME);
+      if (strcmp(name, "DATE") == 0 && p->tok == T_STRING)
+        return qp_datetime_literal(p, QN_LIT_DATE);
+      if (strcmp(name, "TIME") == 0 && p->tok == T_STRING)
+        return qp_datetime_literal(p, QN_LIT_TIME);
       if (strcmp(name, "TIMESTAMP") == 0 && p->tok == T_STRING)
         return qp_datetime_literal(p, QN_LIT_TIMESTAMP);
       if (strcmp(name, "INTERVAL") == 0) return qp_interval_literal(p);
@@ -363,16 +371,16 @@ static node_header *primary(parser *p) {
       }
       if (strcmp(name, "COALESCE") == 0) {
         qp_expect_punct(p, "(");
-        node_coalesce_expression *c =
-            qp_need(p, newNode(sizeof(node_coalesce_expression), NODE_COALESCE_EXPRESSION, p->memory));
+        node_coalesce_expression *c = qp_need(
+            p, newNode(sizeof(node_coalesce_expression), NODE_COALESCE_EXPRESSION, p->memory));
         c->operands = argument_list(p);
         if (ListCount(c->operands->list) == 0) qp_syntax(p, "COALESCE operand");
         return (node_header *)c;
       }
       if (strcmp(name, "NULLIF") == 0) {
         qp_expect_punct(p, "(");
-        node_null_if_expression *ni =
-            qp_need(p, newNode(sizeof(node_null_if_expression), NODE_NULL_IF_EXPRESSION, p->memory));
+        node_null_if_expression *ni = qp_need(
+            p, newNode(sizeof(node_null_if_expression), NODE_NULL_IF_EXPRESSION, p->memory));
         ni->first = qp_expression(p);
         qp_expect_punct(p, ",");
         ni->second = qp_expression(p);
@@ -658,8 +666,8 @@ static node_header *statement(parser *p, qs_query *q) {
     int commit = qp_is_word(p, "COMMIT");
     qp_advance(p);
     qp_accept_word(p, "WORK");
-    return qp_need(p, newNode(sizeof(node_commit), commit ? NODE_COMMIT : NODE_ROLLBACK,
-                              p->memory));
+    return qp_need(p,
+                   newNode(sizeof(node_commit), commit ? NODE_COMMIT : NODE_ROLLBACK, p->memory));
   }
   qp_foreign(p); /* PRAGMA, WITH, BEGIN, ALTER, EXPLAIN, REPLACE, ...: a back end's */
 }

@@ -150,8 +150,7 @@ static node_header *unions(parser *p, node_header *left) {
   for (;;) {
     if (qp_is_word(p, "EXCEPT") || qp_is_word(p, "INTERSECT")) qp_foreign(p);
     if (!qp_accept_word(p, "UNION")) return left;
-    node_query_expression *u =
-        new_node(p, sizeof(node_query_expression), NODE_QUERY_EXPRESSION);
+    node_query_expression *u = new_node(p, sizeof(node_query_expression), NODE_QUERY_EXPRESSION);
     u->all = qp_accept_word(p, "ALL");
     u->left = left;
     u->right = term(p);
@@ -209,8 +208,7 @@ node_header *qp_subquery(parser *p) {
   int outer_star = p->star_item;
   p->star_item = 0;
   node_header *q = unions(p, specification(p));
-  if (qp_is_word(p, "ORDER") || qp_is_word(p, "LIMIT") || qp_is_word(p, "OFFSET"))
-    qp_foreign(p);
+  if (qp_is_word(p, "ORDER") || qp_is_word(p, "LIMIT") || qp_is_word(p, "OFFSET")) qp_foreign(p);
   qp_expect_punct(p, ")");
   p->first_column = outer_column;
   p->star_item = outer_star;

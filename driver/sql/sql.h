@@ -97,8 +97,7 @@ enum tok qp_peek(parser *p, char *upper, size_t size);
 node_list *qp_new_list(parser *p);
 void qp_list_add(parser *p, node_list *l, void *child);
 int32_t qp_list_count(const node_list *l);
-node_header *qp_binary(parser *p, intptr_t cls, intptr_t op, node_header *left,
-                       node_header *right);
+node_header *qp_binary(parser *p, intptr_t cls, intptr_t op, node_header *left, node_header *right);
 node_header *qp_function(parser *p, int32_t id, node_list *args);
 node_header *qp_keyword_node(parser *p, const char *word);
 node_header *qp_string_literal(parser *p, const char *quoted);
