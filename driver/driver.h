@@ -294,17 +294,24 @@ SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, 
 /* Writes one trace entry when the connection traces (entry.c gives its line). */
 void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...);
 
-/* parser.c: parses text into s->query, allocating the tree from
- * s->parse_memory (which the caller provides), and checks it: every
- * literal in range, every function argument of a class the function takes,
- * the rows of VALUES of types that combine, nothing nested deeper than
- * QS_MAX_DEPTH. On failure posts one record on s->error and returns
- * SQL_ERROR, leaving s->query empty: 42000 for a syntax error (with the
- * byte position) or a statement nested too deeply, 22003 for a number out
- * of range, 22007 and 22008 for a malformed or out-of-range date, time or
+/* parser.c: parses text into s->query, allocating from s->parse_memory
+ * (which the caller provides), and routes it (QS_ROUTE_*): the evaluator's
+ * forms (SELECT without FROM, VALUES) become rows of expressions, checked
+ * as below; any other statement of the grammar (queries with FROM,
+ * INSERT, UPDATE, DELETE, CREATE TABLE/VIEW/INDEX, DROP, COMMIT, ROLLBACK)
+ * one node tree of the library's catalogue in s->query.tree; a statement
+ * of another dialect (a back end's own syntax) its text with the ODBC
+ * escapes translated in s->query.native, through s->dbc->escapes. The rows
+ * are checked: every literal in range, every function argument of a class
+ * the function takes, the rows of VALUES of types that combine, nothing
+ * nested deeper than QS_MAX_DEPTH. On failure posts one record on s->error
+ * and returns SQL_ERROR, leaving s->query empty: 42000 for a syntax error
+ * or a construct the printer cannot write back faithfully (with the byte
+ * position) or a statement nested too deeply, 22003 for a number out of
+ * range, 22007 and 22008 for a malformed or out-of-range date, time or
  * timestamp, 22015 for an interval that overflows its fields, 07006 for an
- * argument or a VALUES row whose type does not fit, HY001 when memory runs
- * out. */
+ * argument or a VALUES row whose type does not fit, HYC00 for {call ...},
+ * HY001 when memory runs out. */
 SQLRETURN qs_parse(qs_stmt *s, const char *text);
 
 /* check.c: checks the parsed s->query before it runs (the tree's depth,
@@ -314,7 +321,8 @@ SQLRETURN qs_parse(qs_stmt *s, const char *text);
  * returns SQL_ERROR. Allocates only scratch from s->parse_memory. */
 SQLRETURN qs_check_query(qs_stmt *s);
 
-/* evaluate.c: evaluates every row of the query into s->values. */
+/* evaluate.c: evaluates every row of the query into s->values; a tree or a
+ * text (a statement that needs tables) is refused with HYC00. */
 SQLRETURN qs_execute_query(qs_stmt *s);
 /* The type a result column of several rows takes (VALUES): the common type
  * of the value types a and b, VT_NULL standing for "not known yet".
