@@ -93,7 +93,7 @@ static size_t blanks(const char *s, size_t i) {
   return i;
 }
 
-static size_t text_until(translator *t, size_t i, int inside);
+static size_t text_until(translator *t, size_t i, int inside, size_t open);
 
 /* One escape, from its "{": writes its translation and returns the index
  * past its "}". */
@@ -128,7 +128,7 @@ static size_t escape(translator *t, size_t open) {
       put_text(t, given);
     else
       put(t, s + name, i - name);
-    i = text_until(t, i, 1);
+    i = text_until(t, i, 1, open);
   } else if (strcmp(word, "D") == 0 || strcmp(word, "T") == 0 || strcmp(word, "TS") == 0) {
     int kind = word[1] == 'S' ? 's' : word[0] == 'D' ? 'd' : 't';
     const char *before = kind == 'd' ? "DATE " : kind == 't' ? "TIME " : "TIMESTAMP ";
@@ -144,13 +144,13 @@ static size_t escape(translator *t, size_t open) {
     if (s[i] != '}') fail(t, "42000", i, "}");
     i++;
   } else if (strcmp(word, "OJ") == 0) {
-    i = text_until(t, blanks(s, i), 1);
+    i = text_until(t, blanks(s, i), 1, open);
   } else if (strcmp(word, "ESCAPE") == 0) {
     put_text(t, "ESCAPE");
-    i = text_until(t, i, 1);
+    i = text_until(t, i, 1, open);
   } else if (strcmp(word, "INTERVAL") == 0) {
     put_text(t, "INTERVAL");
-    i = text_until(t, i, 1);
+    i = text_until(t, i, 1, open);
   } else {
     fail(t, "42000", start, "ODBC escape");
   }
@@ -159,10 +159,9 @@ static size_t escape(translator *t, size_t open) {
 }
 
 /* Copies text from i, translating escapes, to the end (inside 0) or past
- * the "}" that closes the escape it is in (inside 1). */
-static size_t text_until(translator *t, size_t i, int inside) {
+ * the "}" that closes the escape it is in (inside 1), which opened at open. */
+static size_t text_until(translator *t, size_t i, int inside, size_t open) {
   const char *s = t->src;
-  size_t open = i;
   for (;;) {
     size_t run = i; /* plain bytes are copied in runs */
     while (s[i] != '\0' && strchr("'\"`[-/?{}", s[i]) == NULL) i++;
@@ -217,7 +216,7 @@ char *qs_translate_escapes(const char *text, const qs_escape_hooks *hooks, mem_h
     return NULL;
   }
   put(&t, "", 0);
-  text_until(&t, 0, 0);
+  text_until(&t, 0, 0, 0);
   *params = t.params;
   return t.out;
 }
