@@ -332,6 +332,8 @@ static Value *eval(ExecContext *ctx, node_header *node) {
     }
     case NODE_IN_PREDICATE: {
       node_in_predicate *n = (node_in_predicate *)node;
+      if (n->values == NULL)
+        fail(ctx, "HYC00", "Subqueries need tables: not supported by this driver");
       Value *v = eval(ctx, n->operand);
       int result = QN_FALSE;
       for (ListNode *e = ListFirst(n->values->list); e != NULL; e = ListNext(e)) {

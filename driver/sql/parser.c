@@ -185,8 +185,8 @@ static node_header *escape(parser *p) {
 /* Words that stand for values, not names: read by primary as before. */
 static int is_keyword_value(const char *name) {
   static const char *const words[] = {
-      "NULL", "TRUE", "FALSE", "USER",      "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
-      "CASE", "DATE", "TIME",  "TIMESTAMP", "INTERVAL",     "EXISTS"};
+      "NULL", "TRUE",     "FALSE", "USER", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+      "CASE", "INTERVAL", "EXISTS"};
   for (size_t i = 0; i < sizeof words / sizeof words[0]; i++)
     if (strcmp(name, words[i]) == 0) return 1;
   return 0;
@@ -318,8 +318,15 @@ static node_header *primary(parser *p) {
       char name[64];
       snprintf(name, sizeof name, "%s", p->upper);
       char next[8];
-      if (qp_peek(p, next, sizeof next) != T_PUNCT || strcmp(next, "(") != 0) {
-        if (qp_at_name(p) && !is_keyword_value(name)) return column_reference(p);
+      enum tok ahead = qp_peek(p, next, sizeof next);
+      if (ahead != T_PUNCT || strcmp(next, "(") != 0) {
+        /* DATE, TIME and TIMESTAMP open a literal only before its quote:
+         * otherwise they name a column, as any word the grammar does not
+         * reserve. */
+        int literal = (strcmp(name, "DATE") == 0 || strcmp(name, "TIME") == 0 ||
+                       strcmp(name, "TIMESTAMP") == 0) &&
+                      ahead == T_PUNCT && strcmp(next, "'") == 0;
+        if (qp_at_name(p) && !literal && !is_keyword_value(name)) return column_reference(p);
       } else if ((n = set_function(p, name)) != NULL) {
         return n;
       }

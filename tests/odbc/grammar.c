@@ -158,6 +158,9 @@ static const struct sent trees[] = {
     {"SELECT {fn UCASE(b)}, {fn CONCAT(b, 'x')} FROM t",
      " SELECT UCASE( \"b\" ) , CONCAT( \"b\", 'x'  )  FROM \"t\"", 0,
      "ODBC function names: SQLite has upper(), and || for CONCAT"},
+    {"SELECT date, time FROM w3 WHERE timestamp > DATE '2024-01-02'",
+     " SELECT \"date\", \"time\" FROM \"w3\" WHERE ( \"timestamp\" > {d'2024-01-02'} )", 0,
+     "a date is printed as the ODBC escape {d'...'}"},
     {"SELECT a FROM u WHERE d = {d '2024-01-02'}",
      " SELECT \"a\" FROM \"u\" WHERE ( \"d\" = {d'2024-01-02'} )", 0,
      "a date is printed as the ODBC escape {d'...'}"},
@@ -453,10 +456,18 @@ static void check_evaluator(void) {
   CHECK(inside == 1 && outside == 1, runs);
   SQLFreeStmt(stmt, SQL_CLOSE);
   /* A node the evaluator has no rule for is refused when it runs. */
-  const char *cast = "SELECT CAST(1 AS INTEGER) AS c";
-  CHECK(SQLExecDirect(stmt, (SQLCHAR *)cast, SQL_NTS) == SQL_ERROR, cast);
-  state_of(SQL_HANDLE_STMT, stmt, state, message, sizeof message);
-  CHECK(strcmp(state, "HYC00") == 0, cast);
+  static const char *const unsupported[] = {
+      "SELECT CAST(1 AS INTEGER) AS c",         "SELECT 1 IN (SELECT a FROM t) AS x",
+      "SELECT EXISTS (SELECT a FROM t) AS x",   "SELECT 'a' LIKE 'b' AS x",
+      "SELECT 1 = (SELECT MAX(a) FROM t) AS x", "SELECT COUNT(*) AS n",
+  };
+  for (size_t i = 0; i < sizeof unsupported / sizeof unsupported[0]; i++) {
+    const char *sql = unsupported[i];
+    CHECK(SQLPrepare(stmt, (SQLCHAR *)sql, SQL_NTS) == SQL_SUCCESS, sql);
+    CHECK(SQLExecute(stmt) == SQL_ERROR, sql);
+    state_of(SQL_HANDLE_STMT, stmt, state, message, sizeof message);
+    CHECK(strcmp(state, "HYC00") == 0, sql);
+  }
 }
 
 /* text = prefix, unit n times, middle, close n times (malloc'd). */
@@ -519,7 +530,8 @@ int main(void) {
       "CREATE TABLE u (a INTEGER, d DATE, k INTEGER);"
       "CREATE VIEW v AS SELECT a FROM t;"
       "CREATE TABLE \"odd\"\"name\" (k INTEGER, \"x y\" TEXT, \"select\" TEXT, \"a\"\"b\" INTEGER);"
-      "CREATE INDEX i ON t (a);";
+      "CREATE INDEX i ON t (a);"
+      "CREATE TABLE w3 (date DATE, time TIME, timestamp TIMESTAMP);";
   char *error = NULL;
   if (sqlite3_exec(lite, schema, NULL, NULL, &error) != SQLITE_OK) {
     fprintf(stderr, "SQLite schema: %s\n", error);
