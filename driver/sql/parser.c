@@ -421,30 +421,51 @@ static node_header *unary(parser *p) {
   return primary(p);
 }
 
+/* Each link of an operator chain deepens the left-deep tree it builds by
+ * one level: the links count against QS_MAX_DEPTH while the chain is read,
+ * so that no chain builds a tree deeper than the walks after the parse
+ * (printing, checking, evaluating) can follow. */
+static void link(parser *p, int *links) {
+  qp_enter(p);
+  ++*links;
+}
+
 static node_header *product(parser *p) {
   node_header *left = unary(p);
+  int links = 0;
   for (;;) {
+    intptr_t op;
     if (qp_accept_punct(p, "*"))
-      left = qp_binary(p, QN_EXPR_OPERATOR, QN_OP_TIMES, left, unary(p));
+      op = QN_OP_TIMES;
     else if (qp_accept_punct(p, "/"))
-      left = qp_binary(p, QN_EXPR_OPERATOR, QN_OP_DIVIDE, left, unary(p));
+      op = QN_OP_DIVIDE;
     else
-      return left;
+      break;
+    link(p, &links);
+    left = qp_binary(p, QN_EXPR_OPERATOR, op, left, unary(p));
   }
+  p->depth -= links;
+  return left;
 }
 
 node_header *qp_sum(parser *p) {
   node_header *left = product(p);
+  int links = 0;
   for (;;) {
+    intptr_t op;
     if (qp_accept_punct(p, "+"))
-      left = qp_binary(p, QN_EXPR_OPERATOR, QN_OP_PLUS, left, product(p));
+      op = QN_OP_PLUS;
     else if (qp_accept_punct(p, "-"))
-      left = qp_binary(p, QN_EXPR_OPERATOR, QN_OP_MINUS, left, product(p));
+      op = QN_OP_MINUS;
     else if (qp_accept_punct(p, "||"))
-      left = qp_binary(p, QN_EXPR_OPERATOR, QN_OP_CONCAT, left, product(p));
+      op = QN_OP_CONCAT;
     else
-      return left;
+      break;
+    link(p, &links);
+    left = qp_binary(p, QN_EXPR_OPERATOR, op, left, product(p));
   }
+  p->depth -= links;
+  return left;
 }
 
 /* An operand that must be a plain value: not a bare subquery (printed
@@ -576,14 +597,24 @@ static node_header *negation(parser *p) {
 
 static node_header *conjunction(parser *p) {
   node_header *left = negation(p);
-  while (qp_accept_word(p, "AND")) left = qp_binary(p, QN_EXPR_AND, 0, left, negation(p));
+  int links = 0;
+  while (qp_accept_word(p, "AND")) {
+    link(p, &links);
+    left = qp_binary(p, QN_EXPR_AND, 0, left, negation(p));
+  }
+  p->depth -= links;
   return left;
 }
 
 node_header *qp_expression(parser *p) {
   qp_enter(p);
   node_header *left = conjunction(p);
-  while (qp_accept_word(p, "OR")) left = qp_binary(p, QN_EXPR_OR, 0, left, conjunction(p));
+  int links = 0;
+  while (qp_accept_word(p, "OR")) {
+    link(p, &links);
+    left = qp_binary(p, QN_EXPR_OR, 0, left, conjunction(p));
+  }
+  p->depth -= links;
   qp_leave(p);
   if (left->kind == NODE_SELECT_SUBLIST && p->star_item == p->depth + 1) return left;
   return plain(p, left);

@@ -147,9 +147,15 @@ static node_header *term(parser *p) {
 
 /* { UNION [ALL] term } after the first term. */
 static node_header *unions(parser *p, node_header *left) {
+  int links = 0; /* each UNION deepens the left-deep chain: counted as nesting */
   for (;;) {
     if (qp_is_word(p, "EXCEPT") || qp_is_word(p, "INTERSECT")) qp_foreign(p);
-    if (!qp_accept_word(p, "UNION")) return left;
+    if (!qp_accept_word(p, "UNION")) {
+      p->depth -= links;
+      return left;
+    }
+    qp_enter(p);
+    links++;
     node_query_expression *u = new_node(p, sizeof(node_query_expression), NODE_QUERY_EXPRESSION);
     u->all = qp_accept_word(p, "ALL");
     u->left = left;
@@ -199,8 +205,6 @@ node_header *qp_query(parser *p) {
   if (!qp_is_word(p, "SELECT")) qp_syntax(p, "SELECT");
   return with_order(p, unions(p, specification(p)));
 }
-
-int qp_at_subquery(parser *p) { return qp_is_word(p, "SELECT"); }
 
 node_header *qp_subquery(parser *p) {
   qp_enter(p);
@@ -267,10 +271,16 @@ static int join_operator(parser *p, node_qualified_join *j) {
 
 static node_header *table_reference(parser *p) {
   node_header *left = primary_reference(p);
+  int links = 0; /* each join deepens the left-deep chain: counted as nesting */
   for (;;) {
     node_qualified_join probe;
     memset(&probe, 0, sizeof probe);
-    if (!join_operator(p, &probe)) return left;
+    if (!join_operator(p, &probe)) {
+      p->depth -= links;
+      return left;
+    }
+    qp_enter(p);
+    links++;
     node_qualified_join *j = new_node(p, sizeof(node_qualified_join), NODE_QUALIFIED_JOIN);
     j->natural = probe.natural;
     j->join_type = probe.join_type;

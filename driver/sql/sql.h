@@ -125,12 +125,8 @@ node_header *qp_interval_literal(parser *p);
 /* parser.c */
 node_header *qp_expression(parser *p);
 node_header *qp_sum(parser *p);
-/* Whether a node, or any node below it, is a parameter marker. */
-int qp_has_parameter(const node_header *n);
 
 /* query.c */
-/* Whether the tokens ahead open a subquery: ( SELECT. */
-int qp_at_subquery(parser *p);
 /* A query expression in parentheses, after the caller has read "(": a
  * query specification or a UNION of them; the ")" is read too. */
 node_header *qp_subquery(parser *p);

@@ -494,6 +494,15 @@ static void check_depth(void) {
       {"SELECT a FROM t WHERE a IN (", "SELECT a FROM t WHERE a IN (", "1)", ")", 3000, 1},
       {"SELECT a FROM t WHERE ", "EXISTS (SELECT a FROM t WHERE ", "1 = 1", ")", 3000, 1},
       {"SELECT ", "{fn UCASE(", "b", ")}", 3000, 1}, /* a text: LIMIT follows */
+      /* chains build left-deep trees as deep as they are long */
+      {"SELECT a FROM t WHERE a = 1", " OR a = 1", "", "", 5000, 1},
+      {"SELECT a FROM t WHERE a = 1", " AND a = 1", "", "", 5000, 1},
+      {"SELECT a FROM t WHERE a = 0", " + 1", "", "", 5000, 1},
+      {"SELECT a FROM t", " UNION SELECT a FROM t", "", "", 5000, 1},
+      {"SELECT t.a FROM t", " JOIN u ON 1 = 1", "", "", 5000, 1},
+      /* printed fully parenthesised: SQLite's parser stack takes about 100 */
+      {"SELECT a FROM t WHERE a = 1", " OR a = 1", "", "", 40, 0},
+      {"SELECT a FROM t", " UNION SELECT a FROM t", "", "", 200, 0},
       /* SQLite's own parser takes about a dozen levels of these */
       {"SELECT a FROM t WHERE a IN (", "SELECT a FROM t WHERE a IN (", "1)", ")", 10, 0},
       {"SELECT a FROM t WHERE a = ", "(SELECT a FROM t WHERE a = ", "1", ")", 10, 0},
