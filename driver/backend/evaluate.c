@@ -242,6 +242,8 @@ static int text_class(uint32_t mask) {
 }
 
 static Value *scalar_function(ExecContext *ctx, node_scalar_function *f) {
+  if (f->function_id == QN_FN_SQL92_TRIM)
+    fail(ctx, "HYC00", "TRIM ( ... ) is not supported by this driver's evaluator");
   const FunctionInfo *info = sql92_get_function_info((int32_t)f->function_id);
   if (info == NULL) fail(ctx, "42000", "Unknown function");
   int ifnull = info->handler == func_ifnull;

@@ -17,6 +17,7 @@
  *   unary      := (- | +) unary | primary
  *   primary    := literal | ? | ( expr ) | ( query ) | column | CASE ... END
  *               | CAST ( expr AS type ) | EXISTS ( query ) | set-function
+ *               | TRIM ( [[LEADING | TRAILING | BOTH] [expr] FROM] expr )
  *               | { fn call } | {d|t|ts '...'} | call | COALESCE ( ... )
  *               | NULLIF ( a , b ) | CURRENT_DATE ...
  *   column     := name [. name [. name]]
@@ -49,6 +50,40 @@ static node_list *argument_list(parser *p) {
   } while (qp_accept_punct(p, ","));
   qp_expect_punct(p, ")");
   return args;
+}
+
+/* TRIM ( [[LEADING | TRAILING | BOTH] [c] FROM] s ) after "(": the SQL-92
+ * form, a NODE_TRIM_EXPRESSION under QN_FN_SQL92_TRIM (TRIM(s) alone takes
+ * s itself). */
+static node_header *trim(parser *p) {
+  static const struct {
+    const char *word;
+    intptr_t code;
+  } specs[] = {
+      {"LEADING", QN_TRIM_LEADING}, {"TRAILING", QN_TRIM_TRAILING}, {"BOTH", QN_TRIM_BOTH}};
+  node_scalar_function *f = (node_scalar_function *)qp_function(p, QN_FN_SQL92_TRIM, NULL);
+  node_trim_expression *t =
+      qp_need(p, newNode(sizeof(node_trim_expression), NODE_TRIM_EXPRESSION, p->memory));
+  for (size_t i = 0; i < sizeof specs / sizeof specs[0]; i++)
+    if (qp_accept_word(p, specs[i].word)) t->trim_spec = specs[i].code;
+  if (t->trim_spec != QN_TRIM_NONE || qp_is_word(p, "FROM")) {
+    if (!qp_is_word(p, "FROM")) t->trim_character = qp_expression(p);
+    qp_expect_word(p, "FROM");
+    t->source = qp_expression(p);
+    f->operand1 = (node_header *)t;
+  } else {
+    node_header *first = qp_expression(p);
+    if (qp_accept_word(p, "FROM")) {
+      t->trim_character = first;
+      t->source = qp_expression(p);
+      f->operand1 = (node_header *)t;
+    } else {
+      qn_mem_free(p->memory, t);
+      f->operand1 = first;
+    }
+  }
+  qp_expect_punct(p, ")");
+  return (node_header *)f;
 }
 
 /* name ( ... ) after the name, which the caller has read. The SQL-92 forms
@@ -115,6 +150,7 @@ static node_header *call(parser *p, const char *name, int escape) {
     return qp_function(
         p, strcmp(name, "TIMESTAMPADD") == 0 ? QN_FN_TIMESTAMPADD : QN_FN_TIMESTAMPDIFF, args);
   }
+  if (strcmp(name, "TRIM") == 0 && !escape) return trim(p);
   if (strcmp(name, "TRIM") == 0) qp_syntax(p, "TRIM is not supported");
   int32_t id = sql92_get_function_id(name, 0);
   int sql92 = 0;

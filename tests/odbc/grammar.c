@@ -135,6 +135,16 @@ static const struct sent trees[] = {
      " SELECT  CAST ( \"a\" AS  CHARACTER VARYING( 10 ) ) ,  CAST ( \"b\" AS  INTEGER ) ,  CAST ( "
      "\"c\" AS  NUMERIC  ( 10, 2 ) )  FROM \"t\"",
      0, NULL},
+    {"SELECT TRIM(b), TRIM(FROM b) FROM t",
+     " SELECT  TRIM( \"b\" ) ,  TRIM(  FROM \"b\" )  FROM \"t\"", 0,
+     "SQLite has trim(x[, y]), not TRIM(... FROM x)"},
+    {"SELECT TRIM(b) AS tb FROM t", " SELECT  TRIM( \"b\" )  AS \"tb\" FROM \"t\"", 0, NULL},
+    {"SELECT TRIM(LEADING 'x' FROM b), TRIM(BOTH FROM b), TRIM(? FROM b), TRIM(TRAILING FROM b) "
+     "FROM t",
+     " SELECT  TRIM( LEADING 'x'  FROM \"b\" ) ,  TRIM( BOTH  FROM \"b\" ) ,  TRIM(  ?  FROM \"b\" "
+     ") ,  "
+     "TRIM( TRAILING  FROM \"b\" )  FROM \"t\"",
+     1, "SQLite has trim(x[, y]), not TRIM(... FROM x)"},
     {"SELECT a FROM t WHERE b LIKE 'x%'", " SELECT \"a\" FROM \"t\" WHERE \"b\" LIKE 'x%' ", 0,
      NULL},
     {"SELECT a FROM t WHERE b NOT LIKE 'x!_%' ESCAPE '!'",
@@ -457,9 +467,13 @@ static void check_evaluator(void) {
   SQLFreeStmt(stmt, SQL_CLOSE);
   /* A node the evaluator has no rule for is refused when it runs. */
   static const char *const unsupported[] = {
-      "SELECT CAST(1 AS INTEGER) AS c",         "SELECT 1 IN (SELECT a FROM t) AS x",
-      "SELECT EXISTS (SELECT a FROM t) AS x",   "SELECT 'a' LIKE 'b' AS x",
-      "SELECT 1 = (SELECT MAX(a) FROM t) AS x", "SELECT COUNT(*) AS n",
+      "SELECT CAST(1 AS INTEGER) AS c",
+      "SELECT 1 IN (SELECT a FROM t) AS x",
+      "SELECT EXISTS (SELECT a FROM t) AS x",
+      "SELECT 'a' LIKE 'b' AS x",
+      "SELECT 1 = (SELECT MAX(a) FROM t) AS x",
+      "SELECT COUNT(*) AS n",
+      "SELECT TRIM(' x ') AS t",
   };
   for (size_t i = 0; i < sizeof unsupported / sizeof unsupported[0]; i++) {
     const char *sql = unsupported[i];
