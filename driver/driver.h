@@ -52,6 +52,20 @@ enum { QS_ENV = 0x5e11, QS_DBC = 0x5e12, QS_STMT = 0x5e13, QS_DESC = 0x5e14 };
 /* The lock that serializes calls on a handle (entry.c). */
 typedef pthread_mutex_t qs_lock;
 
+/* What a back end asks of the ODBC escapes of a statement that goes on as
+ * its text (escapes.c). Either hook may be null, and so may the whole
+ * table (the defaults: the ODBC names and the SQL-92 literal forms). */
+typedef struct qs_escape_hooks {
+  /* The name to write for the ODBC scalar function name (upper case, as
+   * {fn} gave it); null keeps the name as written. */
+  const char *(*function_name)(const char *name, void *user);
+  /* The texts written before and after the quoted text of a {d} ('d'),
+   * {t} ('t') or {ts} ('s') escape; a null text writes nothing. The
+   * defaults are "DATE ", "TIME " and "TIMESTAMP ", nothing after. */
+  void (*literal_affixes)(int kind, const char **before, const char **after, void *user);
+  void *user;
+} qs_escape_hooks;
+
 typedef struct qs_env {
   diag_parent_object head; /* kind, reserved, odbc_version (read by CreateErrorHeader) */
   mem_handle *memory;
@@ -81,9 +95,10 @@ typedef struct qs_dbc {
   SQLUINTEGER txn_isolation;
   SQLUINTEGER connection_timeout;
   SQLLEN quiet_mode;
-  SQLUINTEGER metadata_id;   /* the default of new statements' SQL_ATTR_METADATA_ID */
-  const qn_backend *backend; /* where statements go; null for the evaluator */
-  qn_bconn *bconn;           /* the back end's connection while connected */
+  SQLUINTEGER metadata_id;        /* the default of new statements' SQL_ATTR_METADATA_ID */
+  const qn_backend *backend;      /* where statements go; null for the evaluator */
+  qn_bconn *bconn;                /* the back end's connection while connected */
+  const qs_escape_hooks *escapes; /* the back end's, or null for the defaults */
 } qs_dbc;
 
 /* One application column binding (SQLBindCol) or parameter (SQLBindParameter). */
@@ -137,13 +152,23 @@ typedef struct qs_column {
 } qs_column;
 
 /* A parsed statement: rows of expression nodes and the column names. */
+/* How a prepared statement goes on (qs_parse): the evaluator's forms
+ * (SELECT without FROM, VALUES) as rows of expressions; any other statement
+ * of the grammar as one node tree of the library's catalogue, which the
+ * printer writes back as SQL-92; a statement of another dialect (a back
+ * end's own syntax) as its text with the ODBC escapes translated. */
+enum { QS_ROUTE_ROWS = 0, QS_ROUTE_TREE = 1, QS_ROUTE_TEXT = 2 };
+
 typedef struct qs_query {
   int32_t row_count;
   int32_t column_count;
   node_header ***rows; /* rows[r][c] */
   char **names;        /* names[c], or null for a generated name */
-  int32_t param_count; /* the highest `?` number */
+  int32_t param_count; /* the highest `?` number (the text route: the markers) */
   int catalog;         /* non-zero for a catalog function's empty result */
+  int route;           /* QS_ROUTE_* */
+  node_header *tree;   /* QS_ROUTE_TREE: the statement node */
+  char *native;        /* QS_ROUTE_TEXT: the text with the escapes translated */
 } qs_query;
 
 typedef struct qs_stmt {
@@ -321,17 +346,24 @@ SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, 
  * its file and line). */
 void qs_trace_at(qs_dbc *dbc, const char *file, int line, const char *format, ...);
 
-/* parser.c: parses text into s->query, allocating the tree from
- * s->parse_memory (which the caller provides), and checks it: every
- * literal in range, every function argument of a class the function takes,
- * the rows of VALUES of types that combine, nothing nested deeper than
- * QS_MAX_DEPTH. On failure posts one record on s->error and returns
- * SQL_ERROR, leaving s->query empty: 42000 for a syntax error (with the
- * byte position) or a statement nested too deeply, 22003 for a number out
- * of range, 22007 and 22008 for a malformed or out-of-range date, time or
+/* parser.c: parses text into s->query, allocating from s->parse_memory
+ * (which the caller provides), and routes it (QS_ROUTE_*): the evaluator's
+ * forms (SELECT without FROM, VALUES) become rows of expressions, checked
+ * as below; any other statement of the grammar (queries with FROM,
+ * INSERT, UPDATE, DELETE, CREATE TABLE/VIEW/INDEX, DROP, COMMIT, ROLLBACK)
+ * one node tree of the library's catalogue in s->query.tree; a statement
+ * of another dialect (a back end's own syntax) its text with the ODBC
+ * escapes translated in s->query.native, through s->dbc->escapes. The rows
+ * are checked: every literal in range, every function argument of a class
+ * the function takes, the rows of VALUES of types that combine, nothing
+ * nested deeper than QS_MAX_DEPTH. On failure posts one record on s->error
+ * and returns SQL_ERROR, leaving s->query empty: 42000 for a syntax error
+ * or a construct the printer cannot write back faithfully (with the byte
+ * position) or a statement nested too deeply, 22003 for a number out of
+ * range, 22007 and 22008 for a malformed or out-of-range date, time or
  * timestamp, 22015 for an interval that overflows its fields, 07006 for an
- * argument or a VALUES row whose type does not fit, HY001 when memory runs
- * out. */
+ * argument or a VALUES row whose type does not fit, HYC00 for {call ...},
+ * HY001 when memory runs out. */
 SQLRETURN qs_parse(qs_stmt *s, const char *text);
 
 /* check.c: checks the parsed s->query before it runs (the tree's depth,
@@ -341,7 +373,8 @@ SQLRETURN qs_parse(qs_stmt *s, const char *text);
  * returns SQL_ERROR. Allocates only scratch from s->parse_memory. */
 SQLRETURN qs_check_query(qs_stmt *s);
 
-/* evaluate.c: evaluates every row of the query into s->values. */
+/* evaluate.c: evaluates every row of the query into s->values; a tree or a
+ * text (a statement that needs tables) is refused with HYC00. */
 SQLRETURN qs_execute_query(qs_stmt *s);
 /* The type a result column of several rows takes (VALUES): the common type
  * of the value types a and b, VT_NULL standing for "not known yet".

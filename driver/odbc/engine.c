@@ -52,7 +52,8 @@ SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length) {
  * SQL_C_CHAR (text in UTF-8, up to four bytes a character) or as its C
  * form, and characters as text. */
 static void sizes_of(qs_column *col) {
-  SQLLEN size = col->column_size > (SQLULEN)(INT32_MAX / 4) ? INT32_MAX / 4 : (SQLLEN)col->column_size;
+  SQLLEN size =
+      col->column_size > (SQLULEN)(INT32_MAX / 4) ? INT32_MAX / 4 : (SQLLEN)col->column_size;
   switch (col->sql_type) {
     case SQL_BIT:
       col->octet_length = col->display_size = 1;

@@ -960,6 +960,18 @@ static char *print_query(qs_query *q, mem_handle *memory) {
   return t.failed ? NULL : t.text;
 }
 
+/* What would be sent: the evaluator's forms and the trees printed as
+ * SQL-92, or the text of another dialect's statement with its escapes
+ * translated. */
+static char *print_statement(qs_query *q, mem_handle *memory) {
+  if (q->route == QS_ROUTE_TEXT) return q->native;
+  if (q->route == QS_ROUTE_ROWS) return print_query(q, memory);
+  text_sink t = {NULL, 0, 0, 0, memory};
+  sink_add(&t, "");
+  sql92_print_expression_ex(q->tree, sink_piece, &t, QN_PRINT_PASS);
+  return t.failed ? NULL : t.text;
+}
+
 SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQLCHAR *out,
                           SQLINTEGER out_size, SQLINTEGER *out_length) {
   if (handle == NULL || ((diag_parent_object *)handle)->kind != QS_DBC) return SQL_INVALID_HANDLE;
@@ -984,7 +996,7 @@ SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQL
     text[n] = '\0';
     rc = qs_parse(&scratch, text);
     if (rc == SQL_SUCCESS) {
-      char *printed = print_query(&scratch.query, scratch.memory);
+      char *printed = print_statement(&scratch.query, scratch.memory);
       if (printed == NULL) {
         rc = qs_post(dbc->error, "HY001", "Memory allocation error");
       } else {
