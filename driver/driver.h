@@ -52,20 +52,6 @@ enum { QS_ENV = 0x5e11, QS_DBC = 0x5e12, QS_STMT = 0x5e13, QS_DESC = 0x5e14 };
 /* The lock that serializes calls on a handle (entry.c). */
 typedef pthread_mutex_t qs_lock;
 
-/* What a back end asks of the ODBC escapes of a statement that goes on as
- * its text (escapes.c). Either hook may be null, and so may the whole
- * table (the defaults: the ODBC names and the SQL-92 literal forms). */
-typedef struct qs_escape_hooks {
-  /* The name to write for the ODBC scalar function name (upper case, as
-   * {fn} gave it); null keeps the name as written. */
-  const char *(*function_name)(const char *name, void *user);
-  /* The texts written before and after the quoted text of a {d} ('d'),
-   * {t} ('t') or {ts} ('s') escape; a null text writes nothing. The
-   * defaults are "DATE ", "TIME " and "TIMESTAMP ", nothing after. */
-  void (*literal_affixes)(int kind, const char **before, const char **after, void *user);
-  void *user;
-} qs_escape_hooks;
-
 typedef struct qs_env {
   diag_parent_object head; /* kind, reserved, odbc_version (read by CreateErrorHeader) */
   mem_handle *memory;

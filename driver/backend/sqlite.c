@@ -522,4 +522,6 @@ const qn_backend qn_sqlite_backend = {
     .interrupt = sqlite_interrupt,
     .catalog = qn_sqlite_catalog,
     .prepare_tree = NULL,
+    .dialect = qn_sqlite_dialect,
+    .escapes = &qn_sqlite_escapes,
 };

@@ -111,6 +111,11 @@ struct qn_bstmt {
 
 /* sqlite.c */
 extern const qn_backend qn_sqlite_backend;
+
+/* The printer's dialect for SQLite and the escapes of a statement passed on
+ * as its text (sqlite_dialect.c). */
+void qn_sqlite_dialect(qn_print_dialect *dialect);
+extern const qs_escape_hooks qn_sqlite_escapes;
 SQLRETURN qn_sqlite_post(ErrorHeader *error, const char *sqlstate, int32_t native,
                          const char *format, ...)
 #if defined(__GNUC__)

@@ -211,6 +211,7 @@ static void disconnect(qs_dbc *dbc) {
   if (dbc->bconn != NULL) dbc->backend->disconnect(dbc->bconn);
   dbc->bconn = NULL;
   dbc->backend = NULL;
+  dbc->escapes = NULL;
   if (dbc->profile) close_registry(dbc->profile);
   if (dbc->trace) close_registry(dbc->trace);
   dbc->profile = dbc->trace = NULL;
@@ -386,6 +387,7 @@ static SQLRETURN connect_backend(qs_dbc *dbc) {
     return rc;
   }
   dbc->backend = backend;
+  dbc->escapes = backend->escapes;
   dbc->bconn = conn;
   if (dbc->autocommit == SQL_AUTOCOMMIT_OFF) {
     SQLRETURN off = backend->set_autocommit(conn, 0, dbc->error);
