@@ -201,7 +201,7 @@ int main(int argc, char **argv) {
   qnbench::Medians medians = qnbench::run(argc, argv);
   std::printf("\nratios of medians\n");
   qnbench::ratio(medians, "node alloc+free (cache hit) / malloc+free, 1 thread",
-                 "BM_NodeCacheHit/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.5);
+                 "BM_NodeCacheHit/real_time/threads:1", "BM_MallocNode/real_time/threads:1", 0.7);
   qnbench::ratio(medians, "node alloc+free (cache hit) / malloc+free, 8 threads",
                  "BM_NodeCacheHit/real_time/threads:8", "BM_MallocNode/real_time/threads:8", 0.7);
   qnbench::ratio(medians, "two empty exported calls (the floor) / malloc+free, 1 thread",

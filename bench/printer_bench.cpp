@@ -4,6 +4,10 @@
 // that appends every piece to a string, against appending the same pieces,
 // recorded beforehand, to a string directly. The ratio of medians says what
 // the tree walk, the dispatch and the formatting add to the output itself.
+// The same tree is also printed through dialects that handle nothing: one
+// whose node hook is called for every node and whose text hooks answer
+// null, and one whose node hook is filtered to a kind the tree lacks; their
+// ratios to plain printing say what the dialect mode costs a driver.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -142,7 +146,55 @@ void BM_PrintToNothing(benchmark::State &state) {
   }
 }
 
+int not_handled(const void *, const qn_print_dialect *, PrintCallback, int) {
+  return QN_PRINT_NOT_HANDLED;
+}
+const char *no_name(int32_t, char *, size_t, void *) { return nullptr; }
+const char *no_identifier(const node_identifier *, char *, size_t, void *) { return nullptr; }
+const char *no_type(const node_data_type *, char *, size_t, void *) { return nullptr; }
+
+void print_through_dialect(benchmark::State &state, uint64_t kinds) {
+  std::string out;
+  qn_print_dialect d{};
+  d.user_data = &out;
+  d.size = sizeof d;
+  d.node = not_handled;
+  d.node_kinds = kinds;
+  d.function_name = no_name;
+  d.identifier = no_identifier;
+  d.data_type = no_type;
+  d.date_prefix = d.date_suffix = "'";
+  const void *statement = statements->list->first->data;
+  for (auto _ : state) {
+    out.clear();
+    sql92_print_expression_ex(statement, append, &d, QN_PRINT_DIALECT | QN_PRINT_SQL92);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+// The baseline of the two above: the same statement, the same entry point,
+// plain mode.
+void BM_PrintStatementPlain(benchmark::State &state) {
+  std::string out;
+  const void *statement = statements->list->first->data;
+  for (auto _ : state) {
+    out.clear();
+    sql92_print_expression_ex(statement, append, &out, QN_PRINT_SQL92);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["bytes"] = static_cast<double>(out.size());
+}
+
+void BM_PrintDialectHookEveryNode(benchmark::State &state) { print_through_dialect(state, 0); }
+void BM_PrintDialectHookFiltered(benchmark::State &state) {
+  print_through_dialect(state, QN_PRINT_KIND_BIT(NODE_SCALAR_FUNCTION));
+}
+
 BENCHMARK(BM_PrintThroughCallback);
+BENCHMARK(BM_PrintStatementPlain);
+BENCHMARK(BM_PrintDialectHookEveryNode);
+BENCHMARK(BM_PrintDialectHookFiltered);
 BENCHMARK(BM_PrintToNothing);
 BENCHMARK(BM_AppendPiecesDirectly);
 
@@ -156,6 +208,10 @@ int main(int argc, char **argv) {
                  "BM_PrintThroughCallback", "BM_AppendPiecesDirectly", 1.5);
   qnbench::ratio(medians, "tree walk alone / append the pieces directly", "BM_PrintToNothing",
                  "BM_AppendPiecesDirectly", 0);
+  qnbench::ratio(medians, "dialect, hook on every node, nothing handled / plain",
+                 "BM_PrintDialectHookEveryNode", "BM_PrintStatementPlain", 1.3);
+  qnbench::ratio(medians, "dialect, hook filtered to one kind / plain",
+                 "BM_PrintDialectHookFiltered", "BM_PrintStatementPlain", 1.1);
   qn_mem_release_handle(memory);
   return 0;
 }

@@ -31,6 +31,8 @@
 #include <qnsupp.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <stddef.h>
+#include <stdint.h>
 
 #include "backend/backend.h"
 
@@ -79,9 +81,10 @@ typedef struct qs_dbc {
   SQLUINTEGER txn_isolation;
   SQLUINTEGER connection_timeout;
   SQLLEN quiet_mode;
-  SQLUINTEGER metadata_id;   /* the default of new statements' SQL_ATTR_METADATA_ID */
-  const qn_backend *backend; /* where statements go; null for the evaluator */
-  qn_bconn *bconn;           /* the back end's connection while connected */
+  SQLUINTEGER metadata_id;        /* the default of new statements' SQL_ATTR_METADATA_ID */
+  const qn_backend *backend;      /* where statements go; null for the evaluator */
+  qn_bconn *bconn;                /* the back end's connection while connected */
+  const qs_escape_hooks *escapes; /* the back end's, or null for the defaults */
 } qs_dbc;
 
 /* One application column binding (SQLBindCol) or parameter (SQLBindParameter). */
@@ -135,13 +138,23 @@ typedef struct qs_column {
 } qs_column;
 
 /* A parsed statement: rows of expression nodes and the column names. */
+/* How a prepared statement goes on (qs_parse): the evaluator's forms
+ * (SELECT without FROM, VALUES) as rows of expressions; any other statement
+ * of the grammar as one node tree of the library's catalogue, which the
+ * printer writes back as SQL-92; a statement of another dialect (a back
+ * end's own syntax) as its text with the ODBC escapes translated. */
+enum { QS_ROUTE_ROWS = 0, QS_ROUTE_TREE = 1, QS_ROUTE_TEXT = 2 };
+
 typedef struct qs_query {
   int32_t row_count;
   int32_t column_count;
   node_header ***rows; /* rows[r][c] */
   char **names;        /* names[c], or null for a generated name */
-  int32_t param_count; /* the highest `?` number */
+  int32_t param_count; /* the highest `?` number (the text route: the markers) */
   int catalog;         /* non-zero for a catalog function's empty result */
+  int route;           /* QS_ROUTE_* */
+  node_header *tree;   /* QS_ROUTE_TREE: the statement node */
+  char *native;        /* QS_ROUTE_TEXT: the text with the escapes translated */
 } qs_query;
 
 typedef struct qs_stmt {
@@ -315,20 +328,28 @@ qs_lock *qs_try_enter(SQLSMALLINT type, SQLHANDLE handle);
 /* Releases what qs_enter returned; null does nothing. */
 void qs_leave(qs_lock *lock);
 SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, ...);
-/* Writes one trace entry when the connection traces (entry.c gives its line). */
-void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...);
+/* Writes one trace entry when the connection traces (the entry point gives
+ * its file and line). */
+void qs_trace_at(qs_dbc *dbc, const char *file, int line, const char *format, ...);
 
-/* parser.c: parses text into s->query, allocating the tree from
- * s->parse_memory (which the caller provides), and checks it: every
- * literal in range, every function argument of a class the function takes,
- * the rows of VALUES of types that combine, nothing nested deeper than
- * QS_MAX_DEPTH. On failure posts one record on s->error and returns
- * SQL_ERROR, leaving s->query empty: 42000 for a syntax error (with the
- * byte position) or a statement nested too deeply, 22003 for a number out
- * of range, 22007 and 22008 for a malformed or out-of-range date, time or
+/* parser.c: parses text into s->query, allocating from s->parse_memory
+ * (which the caller provides), and routes it (QS_ROUTE_*): the evaluator's
+ * forms (SELECT without FROM, VALUES) become rows of expressions, checked
+ * as below; any other statement of the grammar (queries with FROM,
+ * INSERT, UPDATE, DELETE, CREATE TABLE/VIEW/INDEX, DROP, COMMIT, ROLLBACK)
+ * one node tree of the library's catalogue in s->query.tree; a statement
+ * of another dialect (a back end's own syntax) its text with the ODBC
+ * escapes translated in s->query.native, through s->dbc->escapes. The rows
+ * are checked: every literal in range, every function argument of a class
+ * the function takes, the rows of VALUES of types that combine, nothing
+ * nested deeper than QS_MAX_DEPTH. On failure posts one record on s->error
+ * and returns SQL_ERROR, leaving s->query empty: 42000 for a syntax error
+ * or a construct the printer cannot write back faithfully (with the byte
+ * position) or a statement nested too deeply, 22003 for a number out of
+ * range, 22007 and 22008 for a malformed or out-of-range date, time or
  * timestamp, 22015 for an interval that overflows its fields, 07006 for an
- * argument or a VALUES row whose type does not fit, HY001 when memory runs
- * out. */
+ * argument or a VALUES row whose type does not fit, HYC00 for {call ...},
+ * HY001 when memory runs out. */
 SQLRETURN qs_parse(qs_stmt *s, const char *text);
 
 /* check.c: checks the parsed s->query before it runs (the tree's depth,
@@ -338,7 +359,8 @@ SQLRETURN qs_parse(qs_stmt *s, const char *text);
  * returns SQL_ERROR. Allocates only scratch from s->parse_memory. */
 SQLRETURN qs_check_query(qs_stmt *s);
 
-/* evaluate.c: evaluates every row of the query into s->values. */
+/* evaluate.c: evaluates every row of the query into s->values; a tree or a
+ * text (a statement that needs tables) is refused with HYC00. */
 SQLRETURN qs_execute_query(qs_stmt *s);
 /* The type a result column of several rows takes (VALUES): the common type
  * of the value types a and b, VT_NULL standing for "not known yet".
@@ -361,31 +383,61 @@ void qs_describe_value(const Value *v, qs_column *col);
 /* Widens a column described from one row's value so that it also describes
  * another row's value v: sizes and digits become the larger of the two. */
 void qs_widen_description(const Value *v, qs_column *col);
-/* The one place where text crosses between UTF-8 (inside the driver) and
- * UTF-16 (the wide interface).
- * qs_utf8_to_utf16 converts whole characters of text (length bytes) while
- * they fit room units of out (out null: counts them), never splitting a
- * surrogate pair; a byte that does not start a valid UTF-8 sequence becomes
- * U+FFFD. Returns the units written (or counted); consumed, when given,
+/* Pieces of a longer UTF-8 text as UTF-16 (unicode.c, beside the whole-text
+ * conversions below): SQLGetData of SQL_C_WCHAR reads a text in pieces.
+ * qs_utf8_decode decodes the character at p (avail bytes): returns the bytes
+ * it takes and its code point in *cp; an invalid byte takes 1 and reads as
+ * U+FFFD; a valid sequence cut short by the end of the bytes gives 0 (more
+ * bytes needed) unless at_end is set, when its first byte counts as
+ * invalid. qs_utf8_units converts whole characters of text (length bytes)
+ * while they fit room units of out (out null: counts them), never splitting
+ * a surrogate pair; with at_end 0 a sequence cut at the end is left
+ * unconsumed. Returns the units written (or counted); consumed, when given,
  * receives the bytes they came from. No terminator is written. */
-int32_t qs_utf8_to_utf16(const char *text, int32_t length, SQLWCHAR *out, int32_t room,
-                         int32_t *consumed);
-/* qs_utf16_to_utf8 converts units of UTF-16 into out, which has room for 3
- * bytes per unit; surrogate pairs become one 4-byte sequence. Returns the
- * bytes written (no terminator), or -1 - i when unit i is a surrogate
- * without its partner (nothing then counts as converted). */
-int32_t qs_utf16_to_utf8(const SQLWCHAR *text, int32_t units, char *out);
-/* Statement text given to a wide entry point, as UTF-8 in the statement's
- * memory (release it with qs_free_statement_text). Clears the statement's
- * diagnostics; text that is not valid UTF-16 is refused with 22018. */
-SQLRETURN qs_statement_text_from_wide(SQLHSTMT handle, const SQLWCHAR *text, SQLINTEGER length,
-                                      char **out, SQLINTEGER *out_length);
-void qs_free_statement_text(SQLHSTMT handle, char *text);
+int32_t qs_utf8_decode(const unsigned char *p, int32_t avail, int at_end, uint32_t *cp);
+int32_t qs_utf8_units(const char *text, int32_t length, int at_end, SQLWCHAR *out, int32_t room,
+                      int32_t *consumed);
 /* Copies column c of the current row into an application buffer. */
 SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER target,
                       SQLLEN buffer_length, SQLLEN *indicator, int piecewise);
 /* Makes a value node of a bound parameter's data, or null (posted). */
 Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory);
+
+/* unicode.c: UTF-16 (SQLWCHAR, one 16-bit unit each, the form of the wide
+ * entry points) and UTF-8 (the driver's text inside).
+ *
+ * Both conversions read a counted input (no terminator needed, a 0 unit or
+ * byte inside is converted like any other character), write into out at
+ * most size units of their output form, and report in *length (when not
+ * null) the length the whole input converts to, in output units (bytes of
+ * UTF-8, SQLWCHARs of UTF-16), without a terminator. When size > 0, out
+ * always ends with a terminator: the conversion writes the whole characters
+ * that fit in size - 1 units (never half a surrogate pair, never part of a
+ * UTF-8 sequence) and then the terminator. With size 0 (out may then be
+ * null) nothing is written and only the length is measured. The result is
+ * QS_UTF_OK when everything was written, with QS_UTF_TRUNCATED set when the
+ * text was cut. */
+#define QS_UTF_OK 0
+#define QS_UTF_TRUNCATED 1   /* the output was cut at a whole character */
+#define QS_UTF_REPLACED 2    /* malformed UTF-8 was written as U+FFFD */
+#define QS_UTF_UNPAIRED (-1) /* an unpaired surrogate: nothing converted */
+/* UTF-16 to UTF-8; surrogate pairs become one four-byte character. An
+ * unpaired surrogate (a high unit not followed by a low one, or a low unit
+ * alone) is refused: the result is QS_UTF_UNPAIRED, out holds an empty text
+ * (when size > 0) and *length the offset, in units, of the surrogate. */
+int qs_utf16_to_utf8(const SQLWCHAR *in, size_t units, char *out, size_t size, size_t *length);
+/* UTF-8 to UTF-16; characters past U+FFFF become surrogate pairs. Each
+ * malformed byte (a stray continuation byte, an incomplete sequence, an
+ * overlong form, an encoded surrogate, a value past U+10FFFF) is written as
+ * U+FFFD and counted as one unit, and QS_UTF_REPLACED is set in the result
+ * (qs_utf8_check finds such bytes first, for a caller that would refuse). */
+int qs_utf8_to_utf16(const char *in, size_t bytes, SQLWCHAR *out, size_t size, size_t *length);
+/* The offset of the first unpaired surrogate of in (units), or -1. */
+ptrdiff_t qs_utf16_check(const SQLWCHAR *in, size_t units);
+/* The byte offset of the first malformed sequence of in, or -1. */
+ptrdiff_t qs_utf8_check(const char *in, size_t bytes);
+/* The units of a terminated UTF-16 text before its 0 unit. */
+size_t qs_utf16_length(const SQLWCHAR *text);
 
 /* The implementations behind the exported entry points (entry.c). */
 SQLRETURN qs_SQLAllocHandle(SQLSMALLINT type, SQLHANDLE input, SQLHANDLE *output);
@@ -481,6 +533,12 @@ SQLRETURN qs_SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT cl, SQ
  * start a line of its own. Null when dbc does not trace (or memory is out);
  * the caller frees it with free. */
 char *qs_trace_escape(const qs_dbc *dbc, const void *text, SQLINTEGER length);
+/* The count a trace entry shows beside an escaped text (entry.c): SQL_NTS
+ * where the application passed it (or the count would not fit the entry's
+ * 16 bits), else the escaped text's own length. */
+int qs_trace_length(const char *shown, SQLINTEGER length);
+/* The diagnostics of handle of type type, or null for an invalid handle. */
+ErrorHeader *qs_error_of(SQLSMALLINT type, SQLHANDLE handle);
 /* The connection whose trace a call on handle of type type writes to, or null. */
 qs_dbc *qs_trace_target(SQLSMALLINT type, SQLHANDLE handle);
 

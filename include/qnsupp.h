@@ -1,10 +1,12 @@
-/*
- * qnsupp.h - umbrella header of libqnsupp: includes every family header.
- * Sources: those of each family header (README.md, the family table).
+/**
+ * \defgroup libqnsupp qnsupp.h - umbrella header of libqnsupp: includes every family header.
+ *
+ * \details Sources: those of each family header (README.md, the family table).
  *
  * Each family header opens with what the family is for, who owns what its
  * functions return, and the rules shared by its calls; common.h states the
  * conventions that hold for the whole library.
+ * @{
  */
 #ifndef QNSUPP_H
 #define QNSUPP_H
@@ -47,5 +49,7 @@
 
 /* Scalar functions */
 #include "qnsupp/functions.h"
+
+/** @} */
 
 #endif /* QNSUPP_H */

@@ -37,14 +37,14 @@ struct qs_query;                  /* the driver's parsed statement */
 
 /* What the application learns of a result column. */
 typedef struct qn_column_info {
-  char name[129];          /* the column's name or alias ("" when it has none) */
-  char type_name[64];      /* the engine's name of the type (SQL_DESC_TYPE_NAME) */
-  char table_name[129];    /* the base table, "" when not a table's column */
-  SQLSMALLINT sql_type;    /* the ODBC SQL type (SQL_INTEGER, SQL_TYPE_DATE, ...) */
-  SQLULEN column_size;     /* ODBC's column size: characters, digits or bytes */
+  char name[129];       /* the column's name or alias ("" when it has none) */
+  char type_name[64];   /* the engine's name of the type (SQL_DESC_TYPE_NAME) */
+  char table_name[129]; /* the base table, "" when not a table's column */
+  SQLSMALLINT sql_type; /* the ODBC SQL type (SQL_INTEGER, SQL_TYPE_DATE, ...) */
+  SQLULEN column_size;  /* ODBC's column size: characters, digits or bytes */
   SQLSMALLINT decimal_digits;
-  SQLSMALLINT nullable;    /* SQL_NO_NULLS, SQL_NULLABLE or SQL_NULLABLE_UNKNOWN */
-  int auto_increment;      /* non-zero for a column the engine numbers itself */
+  SQLSMALLINT nullable; /* SQL_NO_NULLS, SQL_NULLABLE or SQL_NULLABLE_UNKNOWN */
+  int auto_increment;   /* non-zero for a column the engine numbers itself */
 } qn_column_info;
 
 /* The settings a back end reads when it connects. */
@@ -54,8 +54,8 @@ typedef struct qn_settings {
    * string's, else the data source's; null when neither has one. The text
    * is written into buffer (size bytes) and returned. */
   const char *(*get)(void *context, const char *keyword, char *buffer, size_t size);
-  int read_only;         /* SQL_ATTR_ACCESS_MODE is SQL_MODE_READ_ONLY */
-  int32_t login_timeout; /* seconds, 0 for none */
+  int read_only;           /* SQL_ATTR_ACCESS_MODE is SQL_MODE_READ_ONLY */
+  int32_t login_timeout;   /* seconds, 0 for none */
   profile_handle *profile; /* where long buffers read their spill directory */
 } qn_settings;
 
@@ -91,6 +91,20 @@ typedef struct qn_catalog_args {
   int metadata_id;       /* SQL_ATTR_METADATA_ID */
 } qn_catalog_args;
 
+/* What a back end asks of the ODBC escapes of a statement that goes on as
+ * its text (escapes.c). Either hook may be null, and so may the whole
+ * table (the defaults: the ODBC names and the SQL-92 literal forms). */
+typedef struct qs_escape_hooks {
+  /* The name to write for the ODBC scalar function name (upper case, as
+   * {fn} gave it); null keeps the name as written. */
+  const char *(*function_name)(const char *name, void *user);
+  /* The texts written before and after the quoted text of a {d} ('d'),
+   * {t} ('t') or {ts} ('s') escape; a null text writes nothing. The
+   * defaults are "DATE ", "TIME " and "TIMESTAMP ", nothing after. */
+  void (*literal_affixes)(int kind, const char **before, const char **after, void *user);
+  void *user;
+} qs_escape_hooks;
+
 typedef struct qn_backend {
   const char *name; /* the Backend= keyword that selects it */
 
@@ -111,8 +125,8 @@ typedef struct qn_backend {
 
   /* Prepares text (length bytes) for running; *out receives the statement.
    * Its parameter count and result columns are known from here on. */
-  SQLRETURN (*prepare)(qn_bconn *conn, const char *text, size_t length, ErrorHeader *error,
-                       qn_bstmt **out);
+  SQLRETURN (*prepare)
+  (qn_bconn *conn, const char *text, size_t length, ErrorHeader *error, qn_bstmt **out);
   int32_t (*param_count)(qn_bstmt *stmt);
   int32_t (*column_count)(qn_bstmt *stmt);
   /* Describes result column column (0-based) into *out. */
@@ -123,14 +137,16 @@ typedef struct qn_backend {
    * statement: the driver's statement object, whose deadline and cancel
    * flag the back end honours while it runs (check_timeout) and where
    * scalar functions find their clock; rows are then read with fetch. */
-  SQLRETURN (*execute)(qn_bstmt *stmt, Value *const *params, int32_t count,
-                       driver_statement *statement, ErrorHeader *error);
+  SQLRETURN (*execute)
+  (qn_bstmt *stmt, Value *const *params, int32_t count, driver_statement *statement,
+   ErrorHeader *error);
   /* Reads the next row: row[c] for each column receives a value node
    * allocated from memory (long texts and binaries as VT_LONG_CHAR and
    * VT_LONG_BINARY values whose long buffers also come from memory).
    * Returns SQL_SUCCESS, SQL_NO_DATA after the last row, or SQL_ERROR. */
-  SQLRETURN (*fetch)(qn_bstmt *stmt, mem_handle *memory, Value **row,
-                     driver_statement *statement, ErrorHeader *error);
+  SQLRETURN (*fetch)
+  (qn_bstmt *stmt, mem_handle *memory, Value **row, driver_statement *statement,
+   ErrorHeader *error);
   /* Rows changed by the last run of an INSERT, UPDATE or DELETE; -1 for
    * other statements. */
   SQLLEN (*row_count)(qn_bstmt *stmt);
@@ -144,17 +160,30 @@ typedef struct qn_backend {
 
   /* Opens a catalog result: a statement already run, read with fetch and
    * described with column_count and describe. */
-  SQLRETURN (*catalog)(qn_bconn *conn, qn_catalog which, const qn_catalog_args *args,
-                       driver_statement *statement, ErrorHeader *error, qn_bstmt **out);
+  SQLRETURN (*catalog)
+  (qn_bconn *conn, qn_catalog which, const qn_catalog_args *args, driver_statement *statement,
+   ErrorHeader *error, qn_bstmt **out);
 
   /* For a back end that runs the driver's parse trees itself rather than
    * text (the evaluator): prepares the parsed statement. Null for back ends
    * that run text. */
-  SQLRETURN (*prepare_tree)(qn_bconn *conn, const struct qs_query *query, ErrorHeader *error,
-                            qn_bstmt **out);
+  SQLRETURN (*prepare_tree)
+  (qn_bconn *conn, const struct qs_query *query, ErrorHeader *error, qn_bstmt **out);
+
+  /* How the engine reads a printed statement: fills in the printer's dialect
+   * hooks and literal texts (the caller has set user_data and size). Null:
+   * SQL-92 as the printer writes it. */
+  void (*dialect)(qn_print_dialect *dialect);
+  /* The escapes of a statement passed on as its text; null for the
+   * defaults (the ODBC names, the SQL-92 literal forms). */
+  const qs_escape_hooks *escapes;
 } qn_backend;
 
 /* The back ends built into the driver; null when none has that name. */
 const qn_backend *qn_find_backend(const char *name);
+
+/* The SQLite back end, Backend=sqlite (driver/backend/sqlite*.c,
+ * docs/driver-sqlite.md). */
+extern const qn_backend qn_sqlite_backend;
 
 #endif

@@ -242,6 +242,8 @@ static int text_class(uint32_t mask) {
 }
 
 static Value *scalar_function(ExecContext *ctx, node_scalar_function *f) {
+  if (f->function_id == QN_FN_SQL92_TRIM)
+    fail(ctx, "HYC00", "TRIM ( ... ) is not supported by this driver's evaluator");
   const FunctionInfo *info = sql92_get_function_info((int32_t)f->function_id);
   if (info == NULL) fail(ctx, "42000", "Unknown function");
   int ifnull = info->handler == func_ifnull;
@@ -332,6 +334,8 @@ static Value *eval(ExecContext *ctx, node_header *node) {
     }
     case NODE_IN_PREDICATE: {
       node_in_predicate *n = (node_in_predicate *)node;
+      if (n->values == NULL)
+        fail(ctx, "HYC00", "Subqueries need tables: not supported by this driver");
       Value *v = eval(ctx, n->operand);
       int result = QN_FALSE;
       for (ListNode *e = ListFirst(n->values->list); e != NULL; e = ListNext(e)) {
@@ -486,6 +490,12 @@ Value *qs_evaluate(void *node, ExecContext *ctx, intptr_t word1, void *word2, in
 
 SQLRETURN qs_execute_query(qs_stmt *s) {
   qs_query *q = &s->query;
+  /* The evaluator runs the forms without tables; a statement parsed into a
+   * tree, or kept as its text, needs an engine. */
+  if (q->route != QS_ROUTE_ROWS)
+    return qs_post(s->error, "HYC00",
+                   "Statement needs tables: the data source has no back end that runs it "
+                   "(Backend=sqlite)");
   if (s->exec_memory != NULL) qn_mem_release_handle(s->exec_memory);
   s->exec_memory = qn_mem_alloc_handle(s->memory);
   if (s->exec_memory == NULL) return qs_post(s->error, "HY001", "Memory allocation error");

@@ -12,7 +12,7 @@
  * and are read from their spill files.
  *
  * Text is UTF-8 inside the driver and UTF-16 at SQL_C_WCHAR; both ways go
- * through qs_utf8_to_utf16 and qs_utf16_to_utf8. SQL_C_CHAR lengths count
+ * through the conversions of unicode.c. SQL_C_CHAR lengths count
  * bytes, SQL_C_WCHAR lengths count bytes of UTF-16, column sizes count
  * characters as the wide interface counts them (UTF-16 units).
  */
@@ -54,110 +54,6 @@ Value *qs_new_value(mem_handle *memory, int32_t type, int32_t text_room) {
 /* The bytes of a VT_CHAR value's text (none when it has no text). */
 static size_t text_bytes(const Value *v) {
   return v->data.string_value != NULL && v->length > 0 ? (size_t)v->length : 0;
-}
-
-/* ---- UTF-8 and UTF-16 -------------------------------------------------- */
-
-/* Decodes the character at p (avail bytes). Returns the bytes it takes and
- * its code point; an invalid byte takes 1 and reads as U+FFFD. A valid
- * sequence cut short by the end of the bytes gives 0 (more bytes needed)
- * unless at_end is set, when its first byte counts as invalid. */
-static int32_t utf8_next(const unsigned char *p, int32_t avail, int at_end, uint32_t *cp) {
-  unsigned b = p[0];
-  int32_t need;
-  uint32_t c;
-  unsigned lo = 0x80, hi = 0xBF; /* the range of the second byte */
-  *cp = 0xFFFD;
-  if (b < 0x80) {
-    *cp = b;
-    return 1;
-  } else if (b >= 0xC2 && b <= 0xDF) {
-    need = 2;
-    c = b & 0x1F;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    need = 3;
-    c = b & 0x0F;
-    if (b == 0xE0) lo = 0xA0;
-    if (b == 0xED) hi = 0x9F; /* no surrogates in UTF-8 */
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    need = 4;
-    c = b & 0x07;
-    if (b == 0xF0) lo = 0x90;
-    if (b == 0xF4) hi = 0x8F;
-  } else {
-    return 1;
-  }
-  for (int32_t i = 1; i < need; i++) {
-    if (i >= avail) return at_end ? 1 : 0;
-    unsigned t = p[i];
-    if (t < (i == 1 ? lo : 0x80) || t > (i == 1 ? hi : 0xBF)) return 1;
-    c = (c << 6) | (t & 0x3F);
-  }
-  *cp = c;
-  return need;
-}
-
-/* qs_utf8_to_utf16 on bytes that may continue beyond length (at_end 0): a
- * sequence cut at the end is left unconsumed. */
-static int32_t utf8_to_utf16(const char *text, int32_t length, int at_end, SQLWCHAR *out,
-                             int32_t room, int32_t *consumed) {
-  const unsigned char *p = (const unsigned char *)text;
-  int32_t i = 0, n = 0;
-  while (i < length) {
-    uint32_t cp;
-    int32_t k = utf8_next(p + i, length - i, at_end, &cp);
-    if (k == 0) break;
-    int32_t units = cp >= 0x10000 ? 2 : 1;
-    if (units > room - n) break;
-    if (out != NULL) {
-      if (units == 2) {
-        out[n] = (SQLWCHAR)(0xD800 + ((cp - 0x10000) >> 10));
-        out[n + 1] = (SQLWCHAR)(0xDC00 + ((cp - 0x10000) & 0x3FF));
-      } else {
-        out[n] = (SQLWCHAR)cp;
-      }
-    }
-    n += units;
-    i += k;
-  }
-  if (consumed) *consumed = i;
-  return n;
-}
-
-int32_t qs_utf8_to_utf16(const char *text, int32_t length, SQLWCHAR *out, int32_t room,
-                         int32_t *consumed) {
-  return utf8_to_utf16(text, length, 1, out, room, consumed);
-}
-
-int32_t qs_utf16_to_utf8(const SQLWCHAR *text, int32_t units, char *out) {
-  unsigned char *o = (unsigned char *)out;
-  int32_t k = 0;
-  for (int32_t i = 0; i < units; i++) {
-    uint32_t c = text[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= units || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return -1 - i;
-      c = 0x10000 + ((c - 0xD800) << 10) + (uint32_t)(text[i + 1] - 0xDC00);
-      i++;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return -1 - i;
-    }
-    if (c < 0x80) {
-      o[k++] = (unsigned char)c;
-    } else if (c < 0x800) {
-      o[k++] = (unsigned char)(0xC0 | (c >> 6));
-      o[k++] = (unsigned char)(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      o[k++] = (unsigned char)(0xE0 | (c >> 12));
-      o[k++] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-      o[k++] = (unsigned char)(0x80 | (c & 0x3F));
-    } else {
-      o[k++] = (unsigned char)(0xF0 | (c >> 18));
-      o[k++] = (unsigned char)(0x80 | ((c >> 12) & 0x3F));
-      o[k++] = (unsigned char)(0x80 | ((c >> 6) & 0x3F));
-      o[k++] = (unsigned char)(0x80 | (c & 0x3F));
-    }
-  }
-  return k;
 }
 
 /* ---- exact decimal text ------------------------------------------------ */
@@ -334,9 +230,21 @@ void qs_value_text(const Value *v, char *buffer, size_t size) {
         k += (size_t)snprintf(buffer + k, size - k, "%02X", (unsigned char)v->data.string_value[i]);
       return;
     }
-    case VT_NUMERIC:
+    case VT_NUMERIC: {
       numeric_to_string(&v->data.numeric_value, fixed, (int32_t)sizeof fixed, NULL);
+      /* The text keeps the value's scale: NUMERIC(10,2) 12.30 reads "12.30",
+       * as it was stored (the library's text drops trailing zeros). */
+      int scale = (int8_t)v->data.numeric_value.scale;
+      size_t n = strlen(fixed);
+      const char *point = strchr(fixed, '.');
+      int have = point ? (int)(n - (size_t)(point - fixed) - 1) : 0;
+      if (scale > have && n + (size_t)(scale - have) + 2 < sizeof fixed) {
+        if (point == NULL) fixed[n++] = '.';
+        while (have++ < scale) fixed[n++] = '0';
+        fixed[n] = '\0';
+      }
       break;
+    }
     case VT_DOUBLE:
       double_text(v->data.double_value, fixed, sizeof fixed);
       break;
@@ -471,7 +379,7 @@ void qs_describe_value(const Value *v, qs_column *col) {
       break;
     case VT_CHAR: {
       int32_t units =
-          qs_utf8_to_utf16(get_string_from_value(v), (int32_t)text_bytes(v), NULL, INT32_MAX, NULL);
+          qs_utf8_units(get_string_from_value(v), (int32_t)text_bytes(v), 1, NULL, INT32_MAX, NULL);
       col->sql_type = SQL_VARCHAR;
       col->column_size = units > 0 ? (SQLULEN)units : 1;
       /* a UTF-8 application's characters are bytes: the display size is
@@ -561,7 +469,7 @@ static SQLRETURN copy_text(qs_stmt *s, const char *text, int32_t total, int wide
     if (n < rest) return truncated(s);
   } else {
     if (offset == 0) {
-      s->getdata_units_total = qs_utf8_to_utf16(text, total, NULL, INT32_MAX, NULL);
+      s->getdata_units_total = qs_utf8_units(text, total, 1, NULL, INT32_MAX, NULL);
       s->getdata_units_done = 0;
     }
     int32_t rest_units = s->getdata_units_total - s->getdata_units_done;
@@ -570,7 +478,7 @@ static SQLRETURN copy_text(qs_stmt *s, const char *text, int32_t total, int wide
       return rest > 0 ? truncated(s) : SQL_SUCCESS;
     int32_t room = room_of(buffer_length / (SQLLEN)sizeof(SQLWCHAR)) - 1;
     int32_t used = 0;
-    int32_t n = qs_utf8_to_utf16(text + offset, rest, target, room, &used);
+    int32_t n = qs_utf8_units(text + offset, rest, 1, target, room, &used);
     ((SQLWCHAR *)target)[n] = 0;
     s->getdata_offset = offset + used;
     s->getdata_units_done += n;
@@ -661,7 +569,7 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
       int at_end = s->getdata_offset >= total;
       int32_t used = 0;
       units +=
-          utf8_to_utf16(s->wide_pending, s->wide_pending_length, at_end, NULL, INT32_MAX, &used);
+          qs_utf8_units(s->wide_pending, s->wide_pending_length, at_end, NULL, INT32_MAX, &used);
       drop_pending(s, used);
       if (at_end) break;
     }
@@ -682,12 +590,12 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
   while (n < room) {
     int at_end = s->getdata_offset >= total;
     int32_t used = 0;
-    n += utf8_to_utf16(s->wide_pending, s->wide_pending_length, at_end, w + n, room - n, &used);
+    n += qs_utf8_units(s->wide_pending, s->wide_pending_length, at_end, w + n, room - n, &used);
     drop_pending(s, used);
     if (s->wide_pending_length > 0) {
       uint32_t cp;
-      if (at_end ||
-          utf8_next((const unsigned char *)s->wide_pending, s->wide_pending_length, 0, &cp) != 0)
+      if (at_end || qs_utf8_decode((const unsigned char *)s->wide_pending, s->wide_pending_length,
+                                   0, &cp) != 0)
         break; /* the next character does not fit */
     } else if (at_end) {
       break;
@@ -1388,16 +1296,15 @@ static char *param_wide_text(qs_stmt *s, mem_handle *memory, const qs_binding *b
     post(s, "HY001", "Memory allocation error");
     return NULL;
   }
-  int32_t k = qs_utf16_to_utf8(w, (int32_t)n, narrow);
-  if (k < 0) {
+  size_t k = 0;
+  if (qs_utf16_to_utf8(w, (size_t)n, narrow, (size_t)n * 3 + 1, &k) == QS_UTF_UNPAIRED) {
     qn_mem_free(memory, narrow);
     qs_post(s->error, "22018",
             "Invalid character value: the text of parameter %d is not valid UTF-16 (a lone "
             "surrogate at unit %d)",
-            (int)(b - s->params) + 1, (int)(-1 - k));
+            (int)(b - s->params) + 1, (int)k);
     return NULL;
   }
-  narrow[k] = '\0';
   *length = k;
   return narrow;
 }
@@ -1536,40 +1443,4 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
       return NULL;
   }
   return v;
-}
-
-/* ---- statement text at the wide entry points ------------------------------ */
-
-SQLRETURN qs_statement_text_from_wide(SQLHSTMT handle, const SQLWCHAR *text, SQLINTEGER length,
-                                      char **out, SQLINTEGER *out_length) {
-  qs_stmt *s = handle;
-  *out = NULL;
-  if (s == NULL || s->head.kind != QS_STMT) return SQL_INVALID_HANDLE;
-  SetupErrorHeader(s->error, 0);
-  if (text == NULL) return post(s, "HY009", "Invalid use of null pointer");
-  SQLINTEGER n = length;
-  if (length == SQL_NTS) {
-    for (n = 0; text[n] != 0; n++) {
-    }
-  } else if (length < 0 || length > INT32_MAX / 3 - 1) {
-    return post(s, "HY090", "Invalid string or buffer length");
-  }
-  char *narrow = qn_mem_alloc(s->memory, (size_t)n * 3 + 1);
-  if (narrow == NULL) return post(s, "HY001", "Memory allocation error");
-  int32_t k = qs_utf16_to_utf8(text, n, narrow);
-  if (k < 0) {
-    qn_mem_free(s->memory, narrow);
-    return qs_post(s->error, "22018",
-                   "Invalid character value: the statement text is not valid UTF-16 (a lone "
-                   "surrogate at unit %d)",
-                   (int)(-1 - k));
-  }
-  narrow[k] = '\0';
-  *out = narrow;
-  *out_length = k;
-  return SQL_SUCCESS;
-}
-
-void qs_free_statement_text(SQLHSTMT handle, char *text) {
-  if (text != NULL) qn_mem_free(((qs_stmt *)handle)->memory, text);
 }

@@ -48,6 +48,67 @@ SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length) {
   return rc;
 }
 
+/* What a fetch of a column of this type and size can return: bytes as
+ * SQL_C_CHAR (text in UTF-8, up to four bytes a character) or as its C
+ * form, and characters as text. */
+static void sizes_of(qs_column *col) {
+  SQLLEN size =
+      col->column_size > (SQLULEN)(INT32_MAX / 4) ? INT32_MAX / 4 : (SQLLEN)col->column_size;
+  switch (col->sql_type) {
+    case SQL_BIT:
+      col->octet_length = col->display_size = 1;
+      break;
+    case SQL_TINYINT:
+      col->octet_length = 1;
+      col->display_size = 4;
+      break;
+    case SQL_SMALLINT:
+      col->octet_length = 2;
+      col->display_size = 6;
+      break;
+    case SQL_INTEGER:
+      col->octet_length = 4;
+      col->display_size = 11;
+      break;
+    case SQL_BIGINT:
+      col->octet_length = 8;
+      col->display_size = 20;
+      break;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+      col->octet_length = 8;
+      col->display_size = 24;
+      break;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      col->display_size = size + 2; /* sign and point */
+      col->octet_length = col->display_size;
+      break;
+    case SQL_TYPE_DATE:
+      col->octet_length = sizeof(SQL_DATE_STRUCT);
+      col->display_size = 10;
+      break;
+    case SQL_TYPE_TIME:
+      col->octet_length = sizeof(SQL_TIME_STRUCT);
+      col->display_size = 8;
+      break;
+    case SQL_TYPE_TIMESTAMP:
+      col->octet_length = sizeof(SQL_TIMESTAMP_STRUCT);
+      col->display_size = 29;
+      break;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      col->octet_length = size;
+      col->display_size = 2 * size;
+      break;
+    default: /* texts */
+      col->octet_length = 4 * size;
+      col->display_size = size;
+  }
+}
+
 /* Copies the back end's column descriptions into the execution's handle. */
 static SQLRETURN describe(qs_stmt *s) {
   const qn_backend *b = s->dbc->backend;
@@ -72,6 +133,7 @@ static SQLRETURN describe(qs_stmt *s) {
     col->decimal_digits = info.decimal_digits;
     col->nullable = info.nullable;
     col->auto_increment = info.auto_increment;
+    sizes_of(col);
   }
   return SQL_SUCCESS;
 }

@@ -18,12 +18,9 @@
 
 #include "driver.h"
 
-#define qs_trace(dbc, ...) qs_trace_at(dbc, __LINE__, __VA_ARGS__)
+#define qs_trace(dbc, ...) qs_trace_at(dbc, "entry.c", __LINE__, __VA_ARGS__)
 
-/* The count a trace entry shows beside an escaped text: SQL_NTS where the
- * application passed it (or the count would not fit the entry's 16 bits),
- * else the escaped text's own length. */
-static int qs_trace_length(const char *shown, SQLINTEGER length) {
+int qs_trace_length(const char *shown, SQLINTEGER length) {
   if (shown == NULL || length == SQL_NTS) return SQL_NTS;
   size_t n = strlen(shown);
   return n > INT16_MAX ? SQL_NTS : (int)n;
@@ -223,42 +220,6 @@ SQLRETURN SQL_API SQLExecDirect(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER lengt
   qs_trace(dbc, "SQLExecDirect(%p, %S) returns %e", (void *)handle, shown,
            qs_trace_length(shown, length), (int)rc);
   free(shown);
-  qs_leave(lock);
-  return rc;
-}
-
-/* The wide forms of the two calls that take statement text: the driver
- * manager's own narrowing of such text passes its length in characters, so
- * a text with characters beyond ASCII would arrive cut. The text becomes
- * UTF-8 here and goes the narrow way. */
-SQLRETURN SQL_API SQLPrepareW(SQLHSTMT handle, SQLWCHAR *text, SQLINTEGER length) {
-  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
-  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
-  char *narrow = NULL;
-  SQLINTEGER n = 0;
-  SQLRETURN rc = qs_statement_text_from_wide(handle, text, length, &narrow, &n);
-  if (rc == SQL_SUCCESS) rc = qs_SQLPrepare(handle, (SQLCHAR *)narrow, n);
-  char *shown = qs_trace_escape(dbc, narrow, n);
-  qs_trace(dbc, "SQLPrepareW(%p, %S) returns %e", (void *)handle, shown, qs_trace_length(shown, n),
-           (int)rc);
-  free(shown);
-  if (rc != SQL_INVALID_HANDLE) qs_free_statement_text(handle, narrow);
-  qs_leave(lock);
-  return rc;
-}
-
-SQLRETURN SQL_API SQLExecDirectW(SQLHSTMT handle, SQLWCHAR *text, SQLINTEGER length) {
-  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
-  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
-  char *narrow = NULL;
-  SQLINTEGER n = 0;
-  SQLRETURN rc = qs_statement_text_from_wide(handle, text, length, &narrow, &n);
-  if (rc == SQL_SUCCESS) rc = qs_SQLExecDirect(handle, (SQLCHAR *)narrow, n);
-  char *shown = qs_trace_escape(dbc, narrow, n);
-  qs_trace(dbc, "SQLExecDirectW(%p, %S) returns %e", (void *)handle, shown,
-           qs_trace_length(shown, n), (int)rc);
-  free(shown);
-  if (rc != SQL_INVALID_HANDLE) qs_free_statement_text(handle, narrow);
   qs_leave(lock);
   return rc;
 }

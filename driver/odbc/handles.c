@@ -29,11 +29,11 @@ SQLRETURN qs_post(ErrorHeader *error, const char *sqlstate, const char *format, 
   return SetReturnCode(error, SQL_ERROR);
 }
 
-void qs_trace_at(qs_dbc *dbc, int line, const char *format, ...) {
+void qs_trace_at(qs_dbc *dbc, const char *file, int line, const char *format, ...) {
   if (dbc == NULL || dbc->trace == NULL) return;
   va_list ap;
   va_start(ap, format);
-  _log_message("entry.c", line, 0, dbc->trace, format, ap);
+  _log_message(file, line, 0, dbc->trace, format, ap);
   va_end(ap);
 }
 
@@ -211,6 +211,7 @@ static void disconnect(qs_dbc *dbc) {
   if (dbc->bconn != NULL) dbc->backend->disconnect(dbc->bconn);
   dbc->bconn = NULL;
   dbc->backend = NULL;
+  dbc->escapes = NULL;
   if (dbc->profile) close_registry(dbc->profile);
   if (dbc->trace) close_registry(dbc->trace);
   dbc->profile = dbc->trace = NULL;
@@ -386,6 +387,7 @@ static SQLRETURN connect_backend(qs_dbc *dbc) {
     return rc;
   }
   dbc->backend = backend;
+  dbc->escapes = backend->escapes;
   dbc->bconn = conn;
   if (dbc->autocommit == SQL_AUTOCOMMIT_OFF) {
     SQLRETURN off = backend->set_autocommit(conn, 0, dbc->error);
@@ -692,6 +694,8 @@ static ErrorHeader *header_of(SQLSMALLINT type, SQLHANDLE handle) {
       return NULL;
   }
 }
+
+ErrorHeader *qs_error_of(SQLSMALLINT type, SQLHANDLE handle) { return header_of(type, handle); }
 
 SQLRETURN qs_SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE handle, SQLSMALLINT record,
                            SQLCHAR *sqlstate, SQLINTEGER *native, SQLCHAR *message,

@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "driver.h"
+#include "sql/sql.h"
 
 static int valid(void *handle) {
   return handle != NULL && ((diag_parent_object *)handle)->kind == QS_STMT;
@@ -96,6 +97,8 @@ static void drop_prepared(qs_stmt *s) {
   memset(&s->query, 0, sizeof s->query);
 }
 
+static char *text_for_backend(qs_stmt *s, char *text);
+
 /* Parses text into a fresh parse handle under the statement's, after the
  * previous statement's has been released. */
 static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
@@ -113,8 +116,14 @@ static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
   copy[n] = '\0';
   s->text = copy;
   if (qs_uses_backend(s)) {
-    /* The back end prepares the text and counts its markers and columns. */
-    SQLRETURN sent = qs_engine_prepare(s, copy, n);
+    /* The back end prepares what the statement becomes in its dialect and
+     * counts its markers and columns. */
+    char *sent_text = text_for_backend(s, copy);
+    if (sent_text == NULL) {
+      drop_prepared(s);
+      return SQL_ERROR;
+    }
+    SQLRETURN sent = qs_engine_prepare(s, sent_text, strlen(sent_text));
     if (!SQL_SUCCEEDED(sent)) {
       drop_prepared(s);
       return sent;
@@ -939,8 +948,23 @@ static int sink_piece(const char *piece, void *user) {
   return 0;
 }
 
-/* The query printed as SQL-92 text, in the statement's handle. */
-static char *print_query(qs_query *q, mem_handle *memory) {
+/* Prints node into t: as SQL-92 (mode QN_PRINT_PASS), or in the back end's
+ * dialect when it has one. */
+static void print_node(const void *node, text_sink *t, const qn_backend *backend) {
+  if (backend == NULL || backend->dialect == NULL) {
+    sql92_print_expression_ex(node, sink_piece, t, QN_PRINT_PASS);
+    return;
+  }
+  qn_print_dialect d;
+  memset(&d, 0, sizeof d);
+  backend->dialect(&d);
+  d.user_data = t;
+  d.size = sizeof d;
+  sql92_print_expression_ex(node, sink_piece, &d, QN_PRINT_PASS | QN_PRINT_DIALECT);
+}
+
+/* The evaluator's forms printed, in the statement's handle. */
+static char *print_query(qs_query *q, mem_handle *memory, const qn_backend *backend) {
   text_sink t = {NULL, 0, 0, 0, memory};
   int values = q->row_count > 1 || q->names == NULL;
   sink_add(&t, values ? "VALUES " : "SELECT ");
@@ -948,16 +972,40 @@ static char *print_query(qs_query *q, mem_handle *memory) {
     if (values) sink_add(&t, r ? ", (" : "(");
     for (int32_t c = 0; c < q->column_count; c++) {
       if (c) sink_add(&t, ", ");
-      sql92_print_expression(q->rows[r][c], sink_piece, &t);
+      print_node(q->rows[r][c], &t, backend);
       if (!values && q->names && q->names[c]) {
         sink_add(&t, " AS ");
         node_identifier id = {NODE_IDENTIFIER, q->names[c], 1};
-        sql92_print_expression((node_header *)&id, sink_piece, &t);
+        print_node((node_header *)&id, &t, backend);
       }
     }
     if (values) sink_add(&t, ")");
   }
   return t.failed ? NULL : t.text;
+}
+
+/* What is sent: the evaluator's forms and the trees printed as SQL-92, or in
+ * the back end's dialect when there is one, or the text of another
+ * dialect's statement with its escapes translated. */
+static char *print_statement(qs_query *q, mem_handle *memory, const qn_backend *backend) {
+  if (q->route == QS_ROUTE_TEXT) return q->native;
+  if (q->route == QS_ROUTE_ROWS) return print_query(q, memory, backend);
+  text_sink t = {NULL, 0, 0, 0, memory};
+  sink_add(&t, "");
+  print_node(q->tree, &t, backend);
+  return t.failed ? NULL : t.text;
+}
+
+/* The text a back end prepares for the statement text: the parsed statement
+ * printed in its dialect, or, for what the parser does not take, the text
+ * with its escapes translated (the engine then judges it). Null when an
+ * escape is refused or memory is out (posted). */
+static char *text_for_backend(qs_stmt *s, char *text) {
+  if (qs_parse(s, text) == SQL_SUCCESS)
+    return print_statement(&s->query, s->parse_memory, s->dbc->backend);
+  SetupErrorHeader(s->error, 0);
+  int32_t params = 0;
+  return qs_translate_escapes(text, s->dbc->escapes, s->parse_memory, s->error, &params);
 }
 
 SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQLCHAR *out,
@@ -982,9 +1030,17 @@ SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQL
   } else {
     memcpy(text, in, n);
     text[n] = '\0';
-    rc = qs_parse(&scratch, text);
+    char *printed = NULL;
+    if (dbc->backend != NULL) {
+      /* What a back end would be sent, as SQLPrepare sends it. */
+      scratch.parse_memory = scratch.memory;
+      printed = text_for_backend(&scratch, text);
+      rc = printed ? SQL_SUCCESS : SQL_ERROR;
+    } else {
+      rc = qs_parse(&scratch, text);
+      if (rc == SQL_SUCCESS) printed = print_statement(&scratch.query, scratch.memory, NULL);
+    }
     if (rc == SQL_SUCCESS) {
-      char *printed = print_query(&scratch.query, scratch.memory);
       if (printed == NULL) {
         rc = qs_post(dbc->error, "HY001", "Memory allocation error");
       } else {

@@ -243,6 +243,7 @@ static int32_t infer(checker *p, node_header *node, int depth) {
     case NODE_IN_PREDICATE: {
       node_in_predicate *n = (node_in_predicate *)node;
       infer(p, n->operand, depth + 1);
+      if (n->values == NULL) return VT_INTEGER; /* a subquery: not evaluated here */
       for (ListNode *e = ListFirst(n->values->list); e != NULL; e = ListNext(e))
         infer(p, ListData(e), depth + 1);
       return VT_INTEGER;

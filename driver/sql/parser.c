@@ -1,629 +1,89 @@
 /*
- * A small recursive-descent parser for the two statement forms the evaluator
- * driver runs. It builds the library's parse-tree nodes in the statement's
- * memory handle: literals through the literal constructors, parameter
- * markers through MakeDynamic, operators as NODE_EXPRESSION, functions as
- * NODE_SCALAR_FUNCTION with ids from the function catalogue.
+ * The expression grammar and the routing of a statement. Expressions build
+ * the library's nodes in the statement's parse memory: operators and
+ * comparisons as NODE_EXPRESSION, functions as NODE_SCALAR_FUNCTION with ids
+ * from the function catalogue, literals through the literal constructors
+ * (literal.c), parameter markers through MakeDynamic.
  *
- *   statement  := SELECT item {, item} | VALUES row {, row}
- *   item       := expr [[AS] name]
- *   row        := ( expr {, expr} )
  *   expr       := and {OR and}
  *   and        := not {AND not}
  *   not        := NOT not | predicate
- *   predicate  := sum [compare sum | IS [NOT] NULL | [NOT] IN ( expr {, expr} )]
+ *   predicate  := sum [compare sum | compare (ANY | ALL | SOME) ( query )
+ *               | IS [NOT] NULL | [NOT] IN ( expr {, expr} ) | [NOT] IN ( query )
+ *               | [NOT] LIKE sum [ESCAPE primary | {escape primary}]
+ *               | [NOT] BETWEEN sum AND sum]
  *   sum        := product {(+ | - | ||) product}
  *   product    := unary {(* | /) unary}
  *   unary      := (- | +) unary | primary
- *   primary    := literal | ? | ( expr ) | CASE ... END | { fn call } | {d|t|ts '...'}
- *               | call | COALESCE ( ... ) | NULLIF ( a , b ) | CURRENT_DATE ...
+ *   primary    := literal | ? | ( expr ) | ( query ) | column | CASE ... END
+ *               | CAST ( expr AS type ) | EXISTS ( query ) | set-function
+ *               | TRIM ( [[LEADING | TRAILING | BOTH] [expr] FROM] expr )
+ *               | { fn call } | {d|t|ts '...'} | call | COALESCE ( ... )
+ *               | NULLIF ( a , b ) | CURRENT_DATE ...
+ *   column     := name [. name [. name]]
  *
- * A syntax error posts SQLSTATE 42000 with the byte position of the token at
- * which the parse stopped. Literals are range-checked as they are read
- * (the constructors do not), and the finished tree goes through
- * qs_check_query (check.c) before anything runs.
+ * BETWEEN has no node: it is written as the AND of two comparisons. A
+ * scalar subquery is read where the printer writes it in parentheses, as
+ * the right operand of an operator; elsewhere it is refused.
  *
- * Memory: the nodes, the rows and the names go to the statement's
- * parse_memory, which the next prepare releases whole. A token's text is not
- * kept: it lives in one scratch block, as long as the statement, reused for
- * every token and given back when the parse ends.
+ * qs_parse routes the statement by its first word (SELECT, VALUES, INSERT,
+ * UPDATE, DELETE, CREATE, DROP, COMMIT, ROLLBACK): the evaluator's forms
+ * become rows of expressions, checked by qs_check_query (check.c); the
+ * others a node tree. Anything else, or another dialect's clause inside one
+ * of these, is kept as its text with the ODBC escapes translated
+ * (escapes.c).
  */
 #include <ctype.h>
-#include <errno.h>
-#include <math.h>
-#include <setjmp.h>
-#include <stdarg.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include "driver.h"
+#include "sql/sql.h"
 
-enum tok {
-  T_EOF,
-  T_IDENT,  /* a name or keyword; `upper` holds it upper-cased */
-  T_QIDENT, /* "quoted name" */
-  T_NUMBER, /* digits, optional fraction and exponent */
-  T_STRING, /* '...' with its quotes */
-  T_BITS,   /* B'...' */
-  T_HEX,    /* X'...' */
-  T_PARAM,  /* ? */
-  T_PUNCT   /* operators and punctuation; `upper` holds them */
-};
-
-typedef struct parser {
-  const char *src;
-  size_t pos;       /* where the next token starts */
-  size_t tok_start; /* where the current token starts */
-  enum tok tok;
-  char *text;    /* the current token's text, in scratch: valid until the next advance */
-  char *scratch; /* one block as long as the statement, reused for every token */
-  char upper[64];
-  mem_handle *memory;
-  qs_stmt *stmt;
-  int32_t params;
-  int depth; /* how deep the parse has recursed */
-  jmp_buf fail;
-  const char *state; /* the SQLSTATE to post */
-  int formatted;     /* why is the whole message (refuse), not a syntax error's detail */
-  char why[200];
-} parser;
-
-static void syntax(parser *p, const char *why) {
-  p->state = "42000";
-  p->formatted = 0;
-  snprintf(p->why, sizeof p->why, "%s", why);
-  longjmp(p->fail, 1);
-}
-
-/* Refuses the statement with a state other than a syntax error; the message
- * is printf-formatted and cut to fit. */
-static void refuse(parser *p, const char *state, const char *format, ...)
-    __attribute__((format(printf, 3, 4), noreturn));
-static void refuse(parser *p, const char *state, const char *format, ...) {
-  va_list ap;
-  va_start(ap, format);
-  vsnprintf(p->why, sizeof p->why, format, ap);
-  va_end(ap);
-  p->state = state;
-  p->formatted = 1;
-  longjmp(p->fail, 1);
-}
-
-/* Each level of recursion the grammar takes (a parenthesis, a unary
- * operator, NOT) counts against QS_MAX_DEPTH, so that no statement can run
- * the parse out of stack. */
-static void enter(parser *p) {
-  if (++p->depth > QS_MAX_DEPTH)
-    refuse(p, "42000", "Statement too deeply nested (more than %d levels)", QS_MAX_DEPTH);
-}
-
-static void leave(parser *p) { p->depth--; }
-
-static void *need(parser *p, void *block) {
-  if (block == NULL) syntax(p, "out of memory");
-  return block;
-}
-
-static char *copy_text(parser *p, const char *from, size_t n) {
-  char *t = need(p, qn_mem_alloc(p->memory, n + 1));
-  memcpy(t, from, n);
-  t[n] = '\0';
-  return t;
-}
-
-/* Reads the next token. */
-static void advance(parser *p) {
-  const char *s = p->src;
-  size_t i = p->pos;
-  while (s[i] != '\0' && isspace((unsigned char)s[i])) i++;
-  p->tok_start = i;
-  p->upper[0] = '\0';
-  if (s[i] == '\0') {
-    p->tok = T_EOF;
-    p->text = "";
-    p->pos = i;
-    return;
-  }
-  size_t start = i;
-  unsigned char c = (unsigned char)s[i];
-  if ((c == 'B' || c == 'b' || c == 'X' || c == 'x') && s[i + 1] == '\'') {
-    i += 2;
-    while (s[i] != '\0' && s[i] != '\'') i++;
-    if (s[i] != '\'') syntax(p, "unterminated string");
-    i++;
-    p->tok = (c == 'B' || c == 'b') ? T_BITS : T_HEX;
-  } else if (c == '0' && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-             isxdigit((unsigned char)s[i + 2])) {
-    i += 2;
-    while (isxdigit((unsigned char)s[i])) i++;
-    p->tok = T_HEX;
-  } else if (isalpha(c) || c == '_') {
-    while (isalnum((unsigned char)s[i]) || s[i] == '_') i++;
-    p->tok = T_IDENT;
-  } else if (isdigit(c) || (c == '.' && isdigit((unsigned char)s[i + 1]))) {
-    while (isdigit((unsigned char)s[i])) i++;
-    if (s[i] == '.') {
-      i++;
-      while (isdigit((unsigned char)s[i])) i++;
-    }
-    if ((s[i] == 'e' || s[i] == 'E') &&
-        (isdigit((unsigned char)s[i + 1]) ||
-         ((s[i + 1] == '+' || s[i + 1] == '-') && isdigit((unsigned char)s[i + 2])))) {
-      i += 2;
-      while (isdigit((unsigned char)s[i])) i++;
-    }
-    p->tok = T_NUMBER;
-  } else if (c == '\'') {
-    i++;
-    for (;;) {
-      if (s[i] == '\0') syntax(p, "unterminated string");
-      if (s[i] == '\'') {
-        if (s[i + 1] == '\'') {
-          i += 2;
-          continue;
-        }
-        break;
-      }
-      i++;
-    }
-    i++;
-    p->tok = T_STRING;
-  } else if (c == '"') {
-    i++;
-    for (;;) {
-      if (s[i] == '\0') syntax(p, "unterminated identifier");
-      if (s[i] == '"') {
-        if (s[i + 1] == '"') {
-          i += 2;
-          continue;
-        }
-        break;
-      }
-      i++;
-    }
-    i++;
-    p->tok = T_QIDENT;
-  } else if (c == '?') {
-    i++;
-    p->tok = T_PARAM;
-  } else {
-    static const char *const two[] = {"<>", "<=", ">=", "!=", "||"};
-    p->tok = T_PUNCT;
-    size_t n = 1;
-    for (size_t k = 0; k < sizeof two / sizeof two[0]; k++)
-      if (s[i] == two[k][0] && s[i + 1] == two[k][1]) n = 2;
-    if (n == 1 && strchr("+-*/=<>(),{};", c) == NULL) syntax(p, "unexpected character");
-    i += n;
-  }
-  memcpy(p->scratch, s + start, i - start);
-  p->scratch[i - start] = '\0';
-  p->text = p->scratch;
-  if (p->tok == T_IDENT || p->tok == T_PUNCT) {
-    size_t k = 0;
-    for (; p->text[k] != '\0' && k + 1 < sizeof p->upper; k++)
-      p->upper[k] = (char)toupper((unsigned char)p->text[k]);
-    p->upper[k] = '\0';
-  }
-  p->pos = i;
-}
-
-static int is_word(parser *p, const char *word) {
-  return p->tok == T_IDENT && strcmp(p->upper, word) == 0;
-}
-
-static int is_punct(parser *p, const char *punct) {
-  return p->tok == T_PUNCT && strcmp(p->upper, punct) == 0;
-}
-
-static int accept_word(parser *p, const char *word) {
-  if (!is_word(p, word)) return 0;
-  advance(p);
-  return 1;
-}
-
-static int accept_punct(parser *p, const char *punct) {
-  if (!is_punct(p, punct)) return 0;
-  advance(p);
-  return 1;
-}
-
-static void expect_punct(parser *p, const char *punct) {
-  if (!accept_punct(p, punct)) syntax(p, punct);
-}
-
-static void expect_word(parser *p, const char *word) {
-  if (!accept_word(p, word)) syntax(p, word);
-}
-
-/* ---- node builders ---------------------------------------------------- */
-
-static node_list *new_list(parser *p) {
-  node_list *l = need(p, newNode(sizeof(node_list), NODE_LIST, p->memory));
-  return l;
-}
-
-static void list_add(parser *p, node_list *l, void *child) {
-  List *grown = ListAppend(child, l->list, p->memory);
-  if (grown == NULL) syntax(p, "out of memory");
-  l->list = grown;
-}
-
-static node_header *binary(parser *p, intptr_t cls, intptr_t op, node_header *left,
-                           node_header *right) {
-  node_expression *e = need(p, newNode(sizeof(node_expression), NODE_EXPRESSION, p->memory));
-  e->expression_class = cls;
-  e->op = op;
-  e->left = left;
-  e->right = right;
-  return (node_header *)e;
-}
-
-static node_header *function(parser *p, int32_t id, node_list *args) {
-  node_scalar_function *f =
-      need(p, newNode(sizeof(node_scalar_function), NODE_SCALAR_FUNCTION, p->memory));
-  f->function_id = id;
-  f->arguments = args;
-  return (node_header *)f;
-}
-
-/* A keyword operand of TIMESTAMPADD and TIMESTAMPDIFF: a column name whose
- * column identifier holds the keyword. */
-static node_header *keyword_node(parser *p, const char *word) {
-  node_identifier *id = need(p, newNode(sizeof(node_identifier), NODE_IDENTIFIER, p->memory));
-  id->text = copy_text(p, word, strlen(word));
-  node_column_name *c = need(p, newNode(sizeof(node_column_name), NODE_COLUMN_NAME, p->memory));
-  c->column = (node_header *)id;
-  return (node_header *)c;
-}
-
-/* A quoted character literal: the lexer keeps doubled quotes, the value
- * holds them single. */
-static node_header *string_literal(parser *p, const char *quoted) {
-  size_t n = strlen(quoted);
-  char *t = need(p, qn_mem_alloc(p->memory, n + 1));
-  size_t k = 0;
-  t[k++] = '\'';
-  for (size_t i = 1; i + 1 < n; i++) {
-    t[k++] = quoted[i];
-    if (quoted[i] == '\'' && quoted[i + 1] == '\'') i++;
-  }
-  t[k++] = '\'';
-  t[k] = '\0';
-  Value *v = MakeLiteral(QN_LIT_CHAR, t, p->memory);
-  qn_mem_free(p->memory, t); /* the value holds its own copy */
-  if (v == NULL) syntax(p, "bad character literal");
-  return (node_header *)v;
-}
-
-/* A delimited identifier's name: the text between the outer quotes with
- * each doubled quote read as one ("a""b" names a"b). */
-static char *identifier_name(parser *p, const char *quoted) {
-  size_t n = strlen(quoted);
-  char *t = need(p, qn_mem_alloc(p->memory, n));
-  size_t k = 0;
-  for (size_t i = 1; i + 1 < n; i++) {
-    t[k++] = quoted[i];
-    if (quoted[i] == '"' && quoted[i + 1] == '"') i++;
-  }
-  t[k] = '\0';
-  return t;
-}
-
-/* A number: an integer, an exact numeric or a double by the literal
- * constructors' rules. A number no value can hold (1e999, an exact numeric
- * beyond 38 digits) is refused with 22003 rather than read as infinity or
- * as a cut magnitude. */
-static node_header *number_literal(parser *p, char *text) {
-  Value *v;
-  if (strpbrk(text, "eE") != NULL) {
-    v = MakeFloat(text, p->memory);
-    if (v != NULL && v->value_type == VT_DOUBLE && !isfinite(v->data.double_value))
-      refuse(p, "22003", "Numeric value out of range at position %d: %.40s", (int)p->tok_start + 1,
-             text);
-    if (v == NULL) syntax(p, "out of memory");
-    return (node_header *)v;
-  }
-  char *dot = strchr(text, '.');
-  if (dot != NULL) *dot = '\0'; /* the token's scratch text: split in place */
-  const char *ip = text, *fp = dot ? dot + 1 : "";
-  const char *lead = ip;
-  while (*lead == '0') lead++;
-  size_t digits = strlen(lead) + strlen(fp);
-  v = dot == NULL ? MakeInteger(text, p->memory)
-                  : MakeNumeric(*ip ? ip : NULL, *fp ? fp : NULL, p->memory);
-  int too_long = digits > 38;
-  if (!too_long && v != NULL && v->value_type == VT_NUMERIC) {
-    /* MakeNumeric leaves a magnitude that does not fit the structure at
-     * zero: find out by converting the digits once more. */
-    size_t room = strlen(ip) + strlen(fp) + 1;
-    char *all = need(p, qn_mem_alloc(p->memory, room));
-    snprintf(all, room, "%s%s", ip, fp);
-    SQL_NUMERIC_STRUCT check;
-    too_long = string_to_numeric(all, &check, v->precision, v->scale) != 0;
-    qn_mem_free(p->memory, all);
-  }
-  if (dot != NULL) *dot = '.';
-  /* The constructors give no value, or one without a type, for more digits
-   * than an exact numeric holds. */
-  if (too_long || (v != NULL && v->value_type == 0))
-    refuse(p, "22003", "Numeric value out of range at position %d: more than 38 digits",
-           (int)p->tok_start + 1);
-  if (v == NULL) syntax(p, "out of memory");
-  return (node_header *)v;
-}
-
-/* Reads a run of digits at *s into *out (at most nine: the caller refuses
- * more as an overflow). Returns how many digits there were. */
-static int digits_at(const char **s, long *out) {
-  int n = 0;
-  long v = 0;
-  while (isdigit((unsigned char)**s)) {
-    if (n < 9) v = v * 10 + (**s - '0');
-    n++;
-    (*s)++;
-  }
-  *out = v;
-  return n;
-}
-
-typedef struct datetime_fields {
-  long year, month, day, hour, minute, second, fraction;
-} datetime_fields;
-
-static void bad_datetime(parser *p, const char *body) {
-  refuse(p, "22007", "Invalid datetime format at position %d: '%.40s'", (int)p->tok_start + 1,
-         body);
-}
-
-static void datetime_overflow(parser *p, const char *body) {
-  refuse(p, "22008", "Datetime field overflow at position %d: '%.40s'", (int)p->tok_start + 1,
-         body);
-}
-
-/* Reads n digit groups separated by sep into out[0..n-1]. */
-static const char *groups(parser *p, const char *s, const char *body, char sep, int n, long *out) {
-  for (int i = 0; i < n; i++) {
-    if (i > 0 && *s++ != sep) bad_datetime(p, body);
-    int count = digits_at(&s, &out[i]);
-    if (count == 0) bad_datetime(p, body);
-    if (count > 9) datetime_overflow(p, body);
-  }
-  return s;
-}
-
-/* Checks the text between the quotes of a date (yyyy-mm-dd), time
- * (hh:mm:ss) or timestamp (yyyy-mm-dd hh:mm:ss[.fraction], up to nine
- * fraction digits) literal and returns its fields. A text of another shape
- * is refused with 22007; a field out of range (a year outside 1..9999, a day
- * its month lacks in the library's calendar, 24 hours, 60 minutes or
- * seconds) with 22008. */
-static datetime_fields check_datetime(parser *p, int cls, const char *quoted) {
-  datetime_fields f;
-  memset(&f, 0, sizeof f);
-  size_t n = strlen(quoted);
-  char *body = need(p, qn_mem_alloc(p->memory, n));
-  memcpy(body, quoted + 1, n - 2);
-  body[n - 2] = '\0';
-  const char *s = body;
-  while (*s == ' ') s++;
-  long parts[3];
-  if (cls != QN_LIT_TIME) {
-    s = groups(p, s, body, '-', 3, parts);
-    f.year = parts[0], f.month = parts[1], f.day = parts[2];
-    if (cls == QN_LIT_TIMESTAMP) {
-      if (*s != ' ') bad_datetime(p, body);
-      while (*s == ' ') s++;
-    }
-  }
-  if (cls != QN_LIT_DATE) {
-    s = groups(p, s, body, ':', 3, parts);
-    f.hour = parts[0], f.minute = parts[1], f.second = parts[2];
-    if (cls == QN_LIT_TIMESTAMP && *s == '.') {
-      s++;
-      const char *start = s;
-      int count = digits_at(&s, &f.fraction);
-      if (count == 0) bad_datetime(p, body);
-      if (count > 9) datetime_overflow(p, body);
-      for (int k = (int)(s - start); k < 9; k++) f.fraction *= 10;
-    }
-  }
-  while (*s == ' ') s++;
-  if (*s != '\0') bad_datetime(p, body);
-  if (cls != QN_LIT_TIME) {
-    int ok =
-        f.year >= 1 && f.year <= 9999 && f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= 31;
-    if (ok) {
-      /* A day the calendar has converts back to itself; 30 February, 31
-       * April and the days dropped in September 1752 do not. */
-      int32_t y = 0, m = 0, d = 0;
-      jdnl_to_ymd(ymd_to_jdnl((int)f.year, (int)f.month, (int)f.day, -1), &y, &m, &d, -1);
-      ok = y == f.year && m == f.month && d == f.day;
-    }
-    if (!ok) datetime_overflow(p, body);
-  }
-  if (cls != QN_LIT_DATE && (f.hour > 23 || f.minute > 59 || f.second > 59))
-    datetime_overflow(p, body);
-  qn_mem_free(p->memory, body);
-  return f;
-}
-
-/* DATE '...', TIME '...', TIMESTAMP '...' and the {d}, {t}, {ts} escapes. */
-static node_header *datetime_literal(parser *p, int cls) {
-  if (p->tok != T_STRING) syntax(p, "quoted date or time");
-  datetime_fields f = check_datetime(p, cls, p->text);
-  Value *v = MakeLiteral(cls, p->text, p->memory);
-  if (v == NULL) syntax(p, "bad date or time literal");
-  /* The constructor reads no fraction: the checked digits give it. */
-  if (cls == QN_LIT_TIMESTAMP) v->data.timestamp_value.fraction = (SQLUINTEGER)f.fraction;
-  advance(p);
-  return (node_header *)v;
-}
-
-/* A precision written in parentheses: a number token of at most four
- * digits (no precision is larger). */
-static int precision_number(parser *p) {
-  if (p->tok != T_NUMBER || strlen(p->text) > 4 || strchr(p->text, '.') != NULL ||
-      strpbrk(p->text, "eE") != NULL)
-    syntax(p, "precision");
-  int n = atoi(p->text);
-  advance(p);
-  return n;
-}
-
-static const char *const field_names[] = {"YEAR", "MONTH", "DAY", "HOUR", "MINUTE", "SECOND"};
-
-static int field_code(parser *p) {
-  for (int i = 0; i < 6; i++)
-    if (is_word(p, field_names[i])) return i + 1;
-  return 0;
-}
-
-/* One field of an interval qualifier, with its optional precisions. */
-static node_interval_field *interval_field(parser *p, int end) {
-  int code = field_code(p);
-  if (code == 0) syntax(p, "interval field");
-  advance(p);
-  node_interval_field *f =
-      need(p, newNode(sizeof(node_interval_field), NODE_INTERVAL_FIELD, p->memory));
-  f->field = (code == 6 && !end) ? 7 : code;
-  if (accept_punct(p, "(")) {
-    int first = precision_number(p);
-    int second = -1;
-    if (accept_punct(p, ",")) second = precision_number(p);
-    expect_punct(p, ")");
-    if (f->field == 7) {
-      node_precision_scale *ps =
-          need(p, newNode(sizeof(node_precision_scale), NODE_PRECISION_SCALE, p->memory));
-      ps->precision = first;
-      ps->scale = second < 0 ? 0 : second;
-      f->precision_node = (node_header *)ps;
-    } else {
-      f->leading_precision = first;
-    }
-  }
-  return f;
-}
-
-static void interval_overflow(parser *p) {
-  refuse(p, "22015", "Interval field overflow at position %d", (int)p->tok_start + 1);
-}
-
-/* A component of an interval literal: its digits as a count that fits the
- * 32-bit fields of IntervalParts (22015 otherwise, where atoi would wrap). */
-static int32_t interval_count(parser *p, const char *s) {
-  int64_t v = 0;
-  for (; isdigit((unsigned char)*s); s++) {
-    v = v * 10 + (*s - '0');
-    if (v > INT32_MAX) interval_overflow(p);
-  }
-  return (int32_t)v;
-}
-
-/* Breaks the quoted text of an interval literal into its parts:
- * [D blank] N1 [sep N2] [sep S], S being the part with a fraction or the
- * third number. */
-static void interval_parts(parser *p, const char *text, IntervalParts *parts, char *sign) {
-  const char *s = text;
-  while (*s == ' ') s++;
-  if (*s == '-' || *s == '+') {
-    if (*s == '-') *sign = (*sign == '-') ? '+' : '-';
-    s++;
-  }
-  const char *blank = strchr(s, ' ');
-  if (blank != NULL) {
-    parts->blank_seen = 1;
-    parts->day_part = interval_count(p, s);
-    s = blank;
-    while (*s == ' ') s++;
-  }
-  const char *piece[3];
-  int count = 0;
-  piece[count++] = s;
-  for (const char *q = s; *q != '\0'; q++) {
-    if (*q == '-' || *q == ':') {
-      if (*q == '-') parts->dash_seen = 1;
-      if (count == 3) syntax(p, "interval literal");
-      piece[count++] = q + 1;
-    } else if (!isdigit((unsigned char)*q) && *q != '.') {
-      syntax(p, "interval literal");
-    }
-  }
-  int numbers = count;
-  const char *last = piece[count - 1];
-  size_t last_len = strcspn(last, "-:");
-  if (count == 3 || memchr(last, '.', last_len) != NULL) {
-    char *sec = copy_text(p, last, last_len);
-    Value *seconds = MakeFloat(sec, p->memory);
-    qn_mem_free(p->memory, sec);
-    if (seconds == NULL) syntax(p, "out of memory");
-    if (!(seconds->data.double_value < 2147483648.0)) interval_overflow(p);
-    parts->seconds_value = seconds;
-    numbers--;
-  }
-  if (numbers >= 1) parts->number1 = interval_count(p, piece[0]);
-  if (numbers >= 2) parts->number2 = interval_count(p, piece[1]);
-  parts->number_count = numbers;
-}
-
-/* Interval arithmetic works on one signed 32-bit count (months, or seconds
- * for day-time intervals): a literal beyond it is refused here rather than
- * wrapping later. */
-static void check_interval_total(parser *p, const Value *v) {
-  const SQL_INTERVAL_STRUCT *iv = &v->data.interval_value;
-  int64_t total;
-  if (v->value_type == VT_INTERVAL_YM) {
-    total = (int64_t)iv->intval.year_month.year * 12 + iv->intval.year_month.month;
-  } else {
-    const SQL_DAY_SECOND_STRUCT *ds = &iv->intval.day_second;
-    total =
-        (int64_t)ds->day * 86400 + (int64_t)ds->hour * 3600 + (int64_t)ds->minute * 60 + ds->second;
-  }
-  if (total > INT32_MAX) interval_overflow(p);
-}
-
-static node_header *interval_literal(parser *p) {
-  char sign = '+';
-  if (accept_punct(p, "-"))
-    sign = '-';
-  else
-    accept_punct(p, "+");
-  if (p->tok != T_STRING) syntax(p, "quoted interval");
-  size_t n = strlen(p->text);
-  char *body = copy_text(p, p->text + 1, n - 2);
-  advance(p);
-  node_interval_qualifier *q =
-      need(p, newNode(sizeof(node_interval_qualifier), NODE_INTERVAL_QUALIFIER, p->memory));
-  node_interval_field *start = interval_field(p, 0);
-  if (accept_word(p, "TO")) {
-    q->start_field = (node_header *)start;
-    if (start->field == 7) syntax(p, "SECOND TO");
-    q->end_field = (node_header *)interval_field(p, 1);
-  } else {
-    q->single_field = (node_header *)start;
-  }
-  IntervalParts parts;
-  memset(&parts, 0, sizeof parts);
-  interval_parts(p, body, &parts, &sign);
-  qn_mem_free(p->memory, body);
-  Value *v = MakeInterval(sign, &parts, q, p->memory);
-  if (v == NULL) syntax(p, "interval literal does not fit its qualifier");
-  check_interval_total(p, v);
-  return (node_header *)v;
-}
-
-static node_header *expression(parser *p);
-static node_header *sum(parser *p);
+static node_header *primary(parser *p);
 
 static node_list *argument_list(parser *p) {
-  node_list *args = new_list(p);
-  if (accept_punct(p, ")")) return args;
+  node_list *args = qp_new_list(p);
+  if (qp_accept_punct(p, ")")) return args;
   do {
-    list_add(p, args, expression(p));
-  } while (accept_punct(p, ","));
-  expect_punct(p, ")");
+    qp_list_add(p, args, qp_expression(p));
+  } while (qp_accept_punct(p, ","));
+  qp_expect_punct(p, ")");
   return args;
+}
+
+/* TRIM ( [[LEADING | TRAILING | BOTH] [c] FROM] s ) after "(": the SQL-92
+ * form, a NODE_TRIM_EXPRESSION under QN_FN_SQL92_TRIM (TRIM(s) alone takes
+ * s itself). */
+static node_header *trim(parser *p) {
+  static const struct {
+    const char *word;
+    intptr_t code;
+  } specs[] = {
+      {"LEADING", QN_TRIM_LEADING}, {"TRAILING", QN_TRIM_TRAILING}, {"BOTH", QN_TRIM_BOTH}};
+  node_scalar_function *f = (node_scalar_function *)qp_function(p, QN_FN_SQL92_TRIM, NULL);
+  node_trim_expression *t =
+      qp_need(p, newNode(sizeof(node_trim_expression), NODE_TRIM_EXPRESSION, p->memory));
+  for (size_t i = 0; i < sizeof specs / sizeof specs[0]; i++)
+    if (qp_accept_word(p, specs[i].word)) t->trim_spec = specs[i].code;
+  if (t->trim_spec != QN_TRIM_NONE || qp_is_word(p, "FROM")) {
+    if (!qp_is_word(p, "FROM")) t->trim_character = qp_expression(p);
+    qp_expect_word(p, "FROM");
+    t->source = qp_expression(p);
+    f->operand1 = (node_header *)t;
+  } else {
+    node_header *first = qp_expression(p);
+    if (qp_accept_word(p, "FROM")) {
+      t->trim_character = first;
+      t->source = qp_expression(p);
+      f->operand1 = (node_header *)t;
+    } else {
+      qn_mem_free(p->memory, t);
+      f->operand1 = first;
+    }
+  }
+  qp_expect_punct(p, ")");
+  return (node_header *)f;
 }
 
 /* name ( ... ) after the name, which the caller has read. The SQL-92 forms
@@ -631,80 +91,82 @@ static node_list *argument_list(parser *p) {
 static node_header *call(parser *p, const char *name, int escape) {
   if (!escape) {
     if (strcmp(name, "SUBSTRING") == 0) {
-      node_header *source = expression(p);
-      if (accept_punct(p, ",")) { /* the ODBC form SUBSTRING(s, start, length) */
-        node_list *args = new_list(p);
-        list_add(p, args, source);
-        list_add(p, args, expression(p));
-        expect_punct(p, ",");
-        list_add(p, args, expression(p));
-        expect_punct(p, ")");
-        return function(p, sql92_get_function_id("SUBSTRING", 0), args);
+      node_header *source = qp_expression(p);
+      if (qp_accept_punct(p, ",")) { /* the ODBC form SUBSTRING(s, start, length) */
+        node_list *args = qp_new_list(p);
+        qp_list_add(p, args, source);
+        qp_list_add(p, args, qp_expression(p));
+        qp_expect_punct(p, ",");
+        qp_list_add(p, args, qp_expression(p));
+        qp_expect_punct(p, ")");
+        return qp_function(p, sql92_get_function_id("SUBSTRING", 0), args);
       }
-      expect_word(p, "FROM");
-      node_scalar_function *f = (node_scalar_function *)function(p, -4, NULL);
+      qp_expect_word(p, "FROM");
+      node_scalar_function *f = (node_scalar_function *)qp_function(p, -4, NULL);
       f->operand1 = source;
-      f->operand2 = expression(p);
-      if (accept_word(p, "FOR")) f->operand3 = expression(p);
-      expect_punct(p, ")");
+      f->operand2 = qp_expression(p);
+      if (qp_accept_word(p, "FOR")) f->operand3 = qp_expression(p);
+      qp_expect_punct(p, ")");
       return (node_header *)f;
     }
     if (strcmp(name, "POSITION") == 0) {
       /* Below the predicates, so that IN is POSITION's own keyword. */
-      node_header *needle = sum(p);
-      if (accept_word(p, "IN")) {
-        node_scalar_function *f = (node_scalar_function *)function(p, -3, NULL);
+      node_header *needle = qp_sum(p);
+      if (qp_accept_word(p, "IN")) {
+        node_scalar_function *f = (node_scalar_function *)qp_function(p, -3, NULL);
         f->operand1 = needle;
-        f->operand2 = expression(p);
-        expect_punct(p, ")");
+        f->operand2 = qp_expression(p);
+        qp_expect_punct(p, ")");
         return (node_header *)f;
       }
-      node_list *args = new_list(p);
-      list_add(p, args, needle);
-      expect_punct(p, ",");
-      list_add(p, args, expression(p));
-      expect_punct(p, ")");
-      return function(p, QN_FN_POSITION, args);
+      node_list *args = qp_new_list(p);
+      qp_list_add(p, args, needle);
+      qp_expect_punct(p, ",");
+      qp_list_add(p, args, qp_expression(p));
+      qp_expect_punct(p, ")");
+      return qp_function(p, QN_FN_POSITION, args);
     }
   }
   if (strcmp(name, "EXTRACT") == 0) {
-    int code = field_code(p);
-    if (code == 0) syntax(p, "EXTRACT field");
-    advance(p);
-    expect_word(p, "FROM");
-    char digits[4];
+    int code = qp_field_code(p);
+    if (code == 0) qp_syntax(p, "EXTRACT field");
+    qp_advance(p);
+    qp_expect_word(p, "FROM");
+    char digits[12];
     snprintf(digits, sizeof digits, "%d", code - 1);
-    node_list *args = new_list(p);
-    list_add(p, args, need(p, MakeInteger(digits, p->memory)));
-    list_add(p, args, expression(p));
-    expect_punct(p, ")");
-    return function(p, QN_FN_EXTRACT, args);
+    node_list *args = qp_new_list(p);
+    qp_list_add(p, args, qp_need(p, MakeInteger(digits, p->memory)));
+    qp_list_add(p, args, qp_expression(p));
+    qp_expect_punct(p, ")");
+    return qp_function(p, QN_FN_EXTRACT, args);
   }
   if (strcmp(name, "TIMESTAMPADD") == 0 || strcmp(name, "TIMESTAMPDIFF") == 0) {
-    if (p->tok != T_IDENT) syntax(p, "interval keyword");
-    node_list *args = new_list(p);
-    list_add(p, args, keyword_node(p, p->upper));
-    advance(p);
-    while (accept_punct(p, ",")) list_add(p, args, expression(p));
-    expect_punct(p, ")");
-    return function(p, strcmp(name, "TIMESTAMPADD") == 0 ? QN_FN_TIMESTAMPADD : QN_FN_TIMESTAMPDIFF,
-                    args);
+    if (p->tok != T_IDENT) qp_syntax(p, "interval keyword");
+    node_list *args = qp_new_list(p);
+    qp_list_add(p, args, qp_keyword_node(p, p->upper));
+    qp_advance(p);
+    while (qp_accept_punct(p, ",")) qp_list_add(p, args, qp_expression(p));
+    qp_expect_punct(p, ")");
+    return qp_function(
+        p, strcmp(name, "TIMESTAMPADD") == 0 ? QN_FN_TIMESTAMPADD : QN_FN_TIMESTAMPDIFF, args);
   }
-  if (strcmp(name, "TRIM") == 0) syntax(p, "TRIM is not supported");
+  if (strcmp(name, "TRIM") == 0 && !escape) return trim(p);
+  if (strcmp(name, "TRIM") == 0) qp_syntax(p, "TRIM is not supported");
   int32_t id = sql92_get_function_id(name, 0);
   int sql92 = 0;
   if (id == -99 && !escape) {
     id = sql92_get_function_id(name, 1);
     sql92 = 1;
   }
-  if (id == -99) syntax(p, "unknown function");
+  if (id == -99 && !escape) qp_foreign(p); /* a back end's own function */
+  if (id == -99) qp_syntax(p, "unknown function");
   node_list *args = argument_list(p);
   int32_t least = 0, greatest = 0;
   sql92_get_function_arg_range(id, &least, &greatest);
   int32_t given = ListCount(args->list);
-  if (given < least || given > greatest) syntax(p, "wrong number of arguments");
-  if (!sql92) return function(p, id, args);
-  node_scalar_function *f = (node_scalar_function *)function(p, id, NULL);
+  if (given < least || given > greatest) qp_syntax(p, "wrong number of arguments");
+  if (!sql92) return qp_function(p, id, args);
+  node_scalar_function *f = (node_scalar_function *)qp_function(p, id, NULL);
   node_header **operand[] = {&f->operand1, &f->operand2, &f->operand3};
   int k = 0;
   for (ListNode *e = ListFirst(args->list); e != NULL && k < 3; e = ListNext(e))
@@ -714,280 +176,574 @@ static node_header *call(parser *p, const char *name, int escape) {
 
 static node_header *case_expression(parser *p) {
   node_case_expression *c =
-      need(p, newNode(sizeof(node_case_expression), NODE_CASE_EXPRESSION, p->memory));
-  if (!is_word(p, "WHEN")) c->operand = expression(p);
-  c->when_clauses = new_list(p);
-  while (accept_word(p, "WHEN")) {
-    node_when_clause *w = need(p, newNode(sizeof(node_when_clause), NODE_WHEN_CLAUSE, p->memory));
-    w->condition = expression(p);
-    expect_word(p, "THEN");
-    w->result = expression(p);
-    list_add(p, c->when_clauses, w);
+      qp_need(p, newNode(sizeof(node_case_expression), NODE_CASE_EXPRESSION, p->memory));
+  if (!qp_is_word(p, "WHEN")) c->operand = qp_expression(p);
+  c->when_clauses = qp_new_list(p);
+  while (qp_accept_word(p, "WHEN")) {
+    node_when_clause *w =
+        qp_need(p, newNode(sizeof(node_when_clause), NODE_WHEN_CLAUSE, p->memory));
+    w->condition = qp_expression(p);
+    qp_expect_word(p, "THEN");
+    w->result = qp_expression(p);
+    qp_list_add(p, c->when_clauses, w);
   }
-  if (ListCount(c->when_clauses->list) == 0) syntax(p, "WHEN");
-  if (accept_word(p, "ELSE")) c->else_result = expression(p);
-  expect_word(p, "END");
+  if (ListCount(c->when_clauses->list) == 0) qp_syntax(p, "WHEN");
+  if (qp_accept_word(p, "ELSE")) c->else_result = qp_expression(p);
+  qp_expect_word(p, "END");
   return (node_header *)c;
 }
 
 /* { fn ... }, { d '...' }, { t '...' }, { ts '...' }, { INTERVAL ... } */
 static node_header *escape(parser *p) {
   node_header *n;
-  if (accept_word(p, "FN")) {
-    if (p->tok != T_IDENT) syntax(p, "function name");
+  if (qp_accept_word(p, "FN")) {
+    if (p->tok != T_IDENT) qp_syntax(p, "function name");
     char name[64];
     snprintf(name, sizeof name, "%s", p->upper);
-    advance(p);
-    expect_punct(p, "(");
+    qp_advance(p);
+    qp_expect_punct(p, "(");
     n = call(p, name, 1);
-  } else if (accept_word(p, "D")) {
-    n = datetime_literal(p, QN_LIT_DATE);
-  } else if (accept_word(p, "T")) {
-    n = datetime_literal(p, QN_LIT_TIME);
-  } else if (accept_word(p, "TS")) {
-    n = datetime_literal(p, QN_LIT_TIMESTAMP);
-  } else if (accept_word(p, "INTERVAL")) {
-    n = interval_literal(p);
+  } else if (qp_accept_word(p, "D")) {
+    n = qp_datetime_literal(p, QN_LIT_DATE);
+  } else if (qp_accept_word(p, "T")) {
+    n = qp_datetime_literal(p, QN_LIT_TIME);
+  } else if (qp_accept_word(p, "TS")) {
+    n = qp_datetime_literal(p, QN_LIT_TIMESTAMP);
+  } else if (qp_accept_word(p, "INTERVAL")) {
+    n = qp_interval_literal(p);
   } else {
-    syntax(p, "escape");
+    qp_syntax(p, "escape");
   }
-  expect_punct(p, "}");
+  qp_expect_punct(p, "}");
   return n;
+}
+
+/* Words that stand for values, not names: read by primary as before. */
+static int is_keyword_value(const char *name) {
+  static const char *const words[] = {
+      "NULL", "TRUE",     "FALSE", "USER", "CURRENT_DATE", "CURRENT_TIME", "CURRENT_TIMESTAMP",
+      "CASE", "INTERVAL", "EXISTS"};
+  for (size_t i = 0; i < sizeof words / sizeof words[0]; i++)
+    if (strcmp(name, words[i]) == 0) return 1;
+  return 0;
+}
+
+/* ( SELECT ... ) as a value, after "(": a single query specification, which
+ * the printer writes in parentheses where it is an operator's right operand
+ * (qp_binary and qp_expression refuse it anywhere else). */
+static node_header *scalar_subquery(parser *p) {
+  size_t at = p->tok_start;
+  node_header *q = qp_subquery(p);
+  if (q->kind != NODE_QUERY_SPECIFICATION) {
+    p->tok_start = at;
+    qp_unrepresentable(p, "a UNION as a scalar subquery");
+  }
+  return q;
+}
+
+/* [[schema .] table .] column, or table.* where the select list allows it
+ * (p->star_item). */
+static node_header *column_reference(parser *p) {
+  if (p->first_column == 0) p->first_column = p->tok_start + 1;
+  node_header *parts[3];
+  int n = 0;
+  parts[n++] = qp_identifier(p);
+  while (qp_accept_punct(p, ".")) {
+    if (p->star_item == p->depth && qp_accept_punct(p, "*")) {
+      node_select_sublist *all =
+          qp_need(p, newNode(sizeof(node_select_sublist), NODE_SELECT_SUBLIST, p->memory));
+      if (n == 1) {
+        all->qualifier = parts[0];
+      } else {
+        node_table_name *t =
+            qp_need(p, newNode(sizeof(node_table_name), NODE_TABLE_NAME, p->memory));
+        t->schema = parts[0];
+        t->table = parts[1];
+        all->qualifier = (node_header *)t;
+      }
+      return (node_header *)all;
+    }
+    if (n == 3) qp_syntax(p, "name with more than three parts");
+    parts[n++] = qp_identifier(p);
+  }
+  node_column_name *c = qp_need(p, newNode(sizeof(node_column_name), NODE_COLUMN_NAME, p->memory));
+  c->column = parts[n - 1];
+  if (n >= 2) c->table = parts[n - 2];
+  if (n == 3) c->schema = parts[0];
+  return (node_header *)c;
+}
+
+/* COUNT(*), COUNT(DISTINCT x), SUM, AVG, MIN, MAX ([ALL | DISTINCT] x); null
+ * when name is none of them (the current token is the name, "(" follows). */
+static node_header *set_function(parser *p, const char *name) {
+  static const struct {
+    const char *name;
+    intptr_t code;
+  } kinds[] = {{"COUNT", QN_SETFN_COUNT},
+               {"SUM", QN_SETFN_SUM},
+               {"AVG", QN_SETFN_AVG},
+               {"MIN", QN_SETFN_MIN},
+               {"MAX", QN_SETFN_MAX}};
+  intptr_t code = 0;
+  for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; i++)
+    if (strcmp(name, kinds[i].name) == 0) code = kinds[i].code;
+  if (code == 0) return NULL;
+  size_t at = p->tok_start;
+  qp_advance(p);
+  qp_expect_punct(p, "(");
+  node_set_function *f =
+      qp_need(p, newNode(sizeof(node_set_function), NODE_SET_FUNCTION, p->memory));
+  f->function = code;
+  if (code == QN_SETFN_COUNT && qp_accept_punct(p, "*")) {
+    f->function = QN_SETFN_COUNT_STAR;
+  } else if (qp_accept_word(p, "DISTINCT")) {
+    f->distinct = 1;
+    f->distinct_operand = qp_expression(p);
+  } else {
+    qp_accept_word(p, "ALL");
+    f->operand = qp_expression(p);
+    if (code == QN_SETFN_COUNT) {
+      /* The printer writes COUNT without DISTINCT as COUNT(*), which counts
+       * the rows where a column's NULLs would not be. */
+      p->tok_start = at;
+      qp_unrepresentable(
+          p, "COUNT(expression) without DISTINCT, which the printer writes as COUNT(*)");
+    }
+  }
+  qp_expect_punct(p, ")");
+  return (node_header *)f;
 }
 
 static node_header *primary(parser *p) {
   node_header *n;
   switch (p->tok) {
     case T_NUMBER:
-      n = number_literal(p, p->text);
-      advance(p);
+      n = qp_number_literal(p, p->text);
+      qp_advance(p);
       return n;
     case T_STRING:
-      n = string_literal(p, p->text);
-      advance(p);
+      n = qp_string_literal(p, p->text);
+      qp_advance(p);
       return n;
     case T_BITS:
       n = (node_header *)MakeLiteral(QN_LIT_BIT, p->text, p->memory);
-      if (n == NULL) syntax(p, "bad bit literal");
-      advance(p);
+      if (n == NULL) qp_syntax(p, "bad bit literal");
+      qp_advance(p);
       return n;
     case T_HEX:
       n = (node_header *)MakeLiteral(QN_LIT_HEX, p->text, p->memory);
-      if (n == NULL) syntax(p, "bad hexadecimal literal");
-      advance(p);
+      if (n == NULL) qp_syntax(p, "bad hexadecimal literal");
+      qp_advance(p);
       return n;
     case T_PARAM:
-      advance(p);
-      return need(p, MakeDynamic(++p->params, p->memory));
+      qp_advance(p);
+      return qp_need(p, MakeDynamic(++p->params, p->memory));
     case T_PUNCT:
-      if (accept_punct(p, "(")) {
-        n = expression(p);
-        expect_punct(p, ")");
+      if (qp_accept_punct(p, "(")) {
+        if (qp_is_word(p, "SELECT")) return scalar_subquery(p);
+        n = qp_expression(p);
+        qp_expect_punct(p, ")");
         return n;
       }
-      if (accept_punct(p, "{")) return escape(p);
-      syntax(p, "expression");
+      if (qp_accept_punct(p, "{")) return escape(p);
+      qp_syntax(p, "expression");
       break;
+    case T_QIDENT:
+      return column_reference(p);
     case T_IDENT: {
       char name[64];
       snprintf(name, sizeof name, "%s", p->upper);
-      advance(p);
-      if (strcmp(name, "NULL") == 0) return need(p, MakeNull(p->memory));
+      char next[8];
+      enum tok ahead = qp_peek(p, next, sizeof next);
+      if (ahead != T_PUNCT || strcmp(next, "(") != 0) {
+        /* DATE, TIME and TIMESTAMP open a literal only before its quote:
+         * otherwise they name a column, as any word the grammar does not
+         * reserve. */
+        int literal = (strcmp(name, "DATE") == 0 || strcmp(name, "TIME") == 0 ||
+                       strcmp(name, "TIMESTAMP") == 0) &&
+                      ahead == T_PUNCT && strcmp(next, "'") == 0;
+        if (qp_at_name(p) && !literal && !is_keyword_value(name)) return column_reference(p);
+      } else if ((n = set_function(p, name)) != NULL) {
+        return n;
+      }
+      size_t at = p->tok_start;
+      qp_advance(p);
+      if (strcmp(name, "EXISTS") == 0) {
+        qp_expect_punct(p, "(");
+        if (!qp_is_word(p, "SELECT")) qp_syntax(p, "subquery");
+        node_exists_predicate *e =
+            qp_need(p, newNode(sizeof(node_exists_predicate), NODE_EXISTS_PREDICATE, p->memory));
+        e->subquery = qp_subquery(p);
+        return (node_header *)e;
+      }
+      if (strcmp(name, "CAST") == 0) {
+        qp_expect_punct(p, "(");
+        node_cast_expression *c =
+            qp_need(p, newNode(sizeof(node_cast_expression), NODE_CAST_EXPRESSION, p->memory));
+        c->operand = qp_expression(p);
+        qp_expect_word(p, "AS");
+        c->data_type = qp_data_type(p);
+        qp_expect_punct(p, ")");
+        return (node_header *)c;
+      }
+      if (strcmp(name, "NULL") == 0) return qp_need(p, MakeNull(p->memory));
       if (strcmp(name, "CASE") == 0) return case_expression(p);
-      if (strcmp(name, "DATE") == 0 && p->tok == T_STRING) return datetime_literal(p, QN_LIT_DATE);
-      if (strcmp(name, "TIME") == 0 && p->tok == T_STRING) return datetime_literal(p, QN_LIT_TIME);
+      if (strcmp(name, "DATE") == 0 && p->tok == T_STRING)
+        return qp_datetime_literal(p, QN_LIT_DATE);
+      if (strcmp(name, "TIME") == 0 && p->tok == T_STRING)
+        return qp_datetime_literal(p, QN_LIT_TIME);
       if (strcmp(name, "TIMESTAMP") == 0 && p->tok == T_STRING)
-        return datetime_literal(p, QN_LIT_TIMESTAMP);
-      if (strcmp(name, "INTERVAL") == 0) return interval_literal(p);
+        return qp_datetime_literal(p, QN_LIT_TIMESTAMP);
+      if (strcmp(name, "INTERVAL") == 0) return qp_interval_literal(p);
       if (strcmp(name, "TRUE") == 0 || strcmp(name, "FALSE") == 0) {
-        Value *v = need(p, MakeInteger(name[0] == 'T' ? "1" : "0", p->memory));
+        Value *v = qp_need(p, MakeInteger(name[0] == 'T' ? "1" : "0", p->memory));
         return (node_header *)v;
       }
-      if (strcmp(name, "USER") == 0 && !is_punct(p, "("))
-        return need(p, MakeLiteral(QN_LIT_USER, "USER", p->memory));
-      if (strcmp(name, "CURRENT_DATE") == 0 && !is_punct(p, "("))
-        return need(p, MakeLiteral(QN_LIT_CURRENT_DATE, "CURRENT_DATE", p->memory));
+      if (strcmp(name, "USER") == 0 && !qp_is_punct(p, "("))
+        return qp_need(p, MakeLiteral(QN_LIT_USER, "USER", p->memory));
+      if (strcmp(name, "CURRENT_DATE") == 0 && !qp_is_punct(p, "("))
+        return qp_need(p, MakeLiteral(QN_LIT_CURRENT_DATE, "CURRENT_DATE", p->memory));
       if ((strcmp(name, "CURRENT_TIME") == 0 || strcmp(name, "CURRENT_TIMESTAMP") == 0)) {
         int cls = name[12] == '\0' ? QN_LIT_CURRENT_TIME : QN_LIT_CURRENT_TIMESTAMP;
-        if (accept_punct(p, "(")) {
-          int precision = precision_number(p);
-          expect_punct(p, ")");
-          return need(p, MakeLiteralWithPrec(cls, NULL, precision, p->memory));
+        if (qp_accept_punct(p, "(")) {
+          int precision = qp_precision_number(p);
+          qp_expect_punct(p, ")");
+          return qp_need(p, MakeLiteralWithPrec(cls, NULL, precision, p->memory));
         }
-        return need(p, MakeLiteral(cls, name, p->memory));
+        return qp_need(p, MakeLiteral(cls, name, p->memory));
       }
       if (strcmp(name, "COALESCE") == 0) {
-        expect_punct(p, "(");
-        node_coalesce_expression *c =
-            need(p, newNode(sizeof(node_coalesce_expression), NODE_COALESCE_EXPRESSION, p->memory));
+        qp_expect_punct(p, "(");
+        node_coalesce_expression *c = qp_need(
+            p, newNode(sizeof(node_coalesce_expression), NODE_COALESCE_EXPRESSION, p->memory));
         c->operands = argument_list(p);
-        if (ListCount(c->operands->list) == 0) syntax(p, "COALESCE operand");
+        if (ListCount(c->operands->list) == 0) qp_syntax(p, "COALESCE operand");
         return (node_header *)c;
       }
       if (strcmp(name, "NULLIF") == 0) {
-        expect_punct(p, "(");
-        node_null_if_expression *ni =
-            need(p, newNode(sizeof(node_null_if_expression), NODE_NULL_IF_EXPRESSION, p->memory));
-        ni->first = expression(p);
-        expect_punct(p, ",");
-        ni->second = expression(p);
-        expect_punct(p, ")");
+        qp_expect_punct(p, "(");
+        node_null_if_expression *ni = qp_need(
+            p, newNode(sizeof(node_null_if_expression), NODE_NULL_IF_EXPRESSION, p->memory));
+        ni->first = qp_expression(p);
+        qp_expect_punct(p, ",");
+        ni->second = qp_expression(p);
+        qp_expect_punct(p, ")");
         return (node_header *)ni;
       }
-      if (accept_punct(p, "(")) return call(p, name, 0);
-      syntax(p, "column references need a table; this driver has none");
+      if (qp_accept_punct(p, "(")) return call(p, name, 0);
+      p->tok_start = at;
+      qp_syntax(p, "expression");
       break;
     }
     default:
-      syntax(p, "expression");
+      qp_syntax(p, "expression");
   }
   return NULL;
 }
 
 static node_header *unary(parser *p) {
-  if (accept_punct(p, "-")) {
-    enter(p);
+  if (qp_accept_punct(p, "-")) {
+    qp_enter(p);
     node_header *operand = unary(p);
-    leave(p);
-    return binary(p, QN_EXPR_OPERATOR, QN_OP_NEGATE, NULL, operand);
+    qp_leave(p);
+    return qp_binary(p, QN_EXPR_OPERATOR, QN_OP_NEGATE, NULL, operand);
   }
-  if (accept_punct(p, "+")) {
-    enter(p);
+  if (qp_accept_punct(p, "+")) {
+    qp_enter(p);
     node_header *operand = unary(p);
-    leave(p);
+    qp_leave(p);
     return operand;
   }
   return primary(p);
 }
 
-static node_header *product(parser *p) {
-  node_header *left = unary(p);
-  for (;;) {
-    if (accept_punct(p, "*"))
-      left = binary(p, QN_EXPR_OPERATOR, QN_OP_TIMES, left, unary(p));
-    else if (accept_punct(p, "/"))
-      left = binary(p, QN_EXPR_OPERATOR, QN_OP_DIVIDE, left, unary(p));
-    else
-      return left;
-  }
+/* Each link of an operator chain deepens the left-deep tree it builds by
+ * one level: the links count against QS_MAX_DEPTH while the chain is read,
+ * so that no chain builds a tree deeper than the walks after the parse
+ * (printing, checking, evaluating) can follow. */
+static void link(parser *p, int *links) {
+  qp_enter(p);
+  ++*links;
 }
 
-static node_header *sum(parser *p) {
-  node_header *left = product(p);
+static node_header *product(parser *p) {
+  node_header *left = unary(p);
+  int links = 0;
   for (;;) {
-    if (accept_punct(p, "+"))
-      left = binary(p, QN_EXPR_OPERATOR, QN_OP_PLUS, left, product(p));
-    else if (accept_punct(p, "-"))
-      left = binary(p, QN_EXPR_OPERATOR, QN_OP_MINUS, left, product(p));
-    else if (accept_punct(p, "||"))
-      left = binary(p, QN_EXPR_OPERATOR, QN_OP_CONCAT, left, product(p));
+    intptr_t op;
+    if (qp_accept_punct(p, "*"))
+      op = QN_OP_TIMES;
+    else if (qp_accept_punct(p, "/"))
+      op = QN_OP_DIVIDE;
     else
-      return left;
+      break;
+    link(p, &links);
+    left = qp_binary(p, QN_EXPR_OPERATOR, op, left, unary(p));
   }
+  p->depth -= links;
+  return left;
+}
+
+node_header *qp_sum(parser *p) {
+  node_header *left = product(p);
+  int links = 0;
+  for (;;) {
+    intptr_t op;
+    if (qp_accept_punct(p, "+"))
+      op = QN_OP_PLUS;
+    else if (qp_accept_punct(p, "-"))
+      op = QN_OP_MINUS;
+    else if (qp_accept_punct(p, "||"))
+      op = QN_OP_CONCAT;
+    else
+      break;
+    link(p, &links);
+    left = qp_binary(p, QN_EXPR_OPERATOR, op, left, product(p));
+  }
+  p->depth -= links;
+  return left;
+}
+
+/* An operand that must be a plain value: not a bare subquery (printed
+ * without its parentheses there) nor table.* (a select-list item only). */
+static node_header *plain(parser *p, node_header *n) {
+  if (n != NULL && n->kind == NODE_QUERY_SPECIFICATION) qp_misplaced_subquery(p, n);
+  if (n != NULL && n->kind == NODE_SELECT_SUBLIST) qp_syntax(p, "table.* outside a select list");
+  return n;
+}
+
+/* x LIKE pattern [ESCAPE c | {escape 'c'}], after LIKE. */
+static node_header *like(parser *p, node_header *left, int negated) {
+  node_like_predicate *n =
+      qp_need(p, newNode(sizeof(node_like_predicate), NODE_LIKE_PREDICATE, p->memory));
+  n->match_value = plain(p, left);
+  n->negated = negated;
+  n->pattern = plain(p, qp_sum(p));
+  char next[16];
+  if (qp_accept_word(p, "ESCAPE")) {
+    n->escape = plain(p, primary(p));
+  } else if (qp_is_punct(p, "{") && qp_peek(p, next, sizeof next) == T_IDENT &&
+             strcmp(next, "ESCAPE") == 0) {
+    qp_advance(p);
+    qp_advance(p);
+    n->escape = plain(p, primary(p));
+    qp_expect_punct(p, "}");
+  }
+  return (node_header *)n;
+}
+
+/* x BETWEEN low AND high, after BETWEEN. The catalogue has no node for it:
+ * it is written as (x >= low AND x <= high), NOT BETWEEN as (x < low OR x >
+ * high), with x twice, which a parameter marker in x would make two
+ * markers. */
+static node_header *between(parser *p, node_header *left, int negated, int32_t params_before,
+                            size_t at) {
+  if (p->params != params_before) {
+    p->tok_start = at;
+    qp_unrepresentable(p, "BETWEEN with a parameter in its operand, which would be written twice");
+  }
+  plain(p, left);
+  node_header *low = plain(p, qp_sum(p));
+  qp_expect_word(p, "AND");
+  node_header *high = plain(p, qp_sum(p));
+  if (negated)
+    return qp_binary(p, QN_EXPR_OR, 0, qp_binary(p, QN_EXPR_OPERATOR, QN_OP_LT, left, low),
+                     qp_binary(p, QN_EXPR_OPERATOR, QN_OP_GT, left, high));
+  return qp_binary(p, QN_EXPR_AND, 0, qp_binary(p, QN_EXPR_OPERATOR, QN_OP_GE, left, low),
+                   qp_binary(p, QN_EXPR_OPERATOR, QN_OP_LE, left, high));
 }
 
 static node_header *predicate(parser *p) {
-  node_header *left = sum(p);
+  int32_t params_before = p->params;
+  size_t at = p->tok_start;
+  node_header *left = qp_sum(p);
   static const struct {
     const char *text;
     intptr_t op;
   } compare[] = {{"=", QN_OP_EQ}, {"<>", QN_OP_NE}, {"!=", QN_OP_NE}, {"<", QN_OP_LT},
                  {">", QN_OP_GT}, {"<=", QN_OP_LE}, {">=", QN_OP_GE}};
-  for (size_t i = 0; i < sizeof compare / sizeof compare[0]; i++)
-    if (accept_punct(p, compare[i].text)) return binary(p, 4, compare[i].op, left, sum(p));
-  if (accept_word(p, "IS")) {
+  for (size_t i = 0; i < sizeof compare / sizeof compare[0]; i++) {
+    if (!qp_accept_punct(p, compare[i].text)) continue;
+    static const struct {
+      const char *word;
+      intptr_t code;
+    } quantifiers[] = {{"ANY", QN_QUANT_ANY}, {"ALL", QN_QUANT_ALL}, {"SOME", QN_QUANT_SOME}};
+    for (size_t k = 0; k < sizeof quantifiers / sizeof quantifiers[0]; k++) {
+      if (!qp_accept_word(p, quantifiers[k].word)) continue;
+      qp_expect_punct(p, "(");
+      if (!qp_is_word(p, "SELECT")) qp_syntax(p, "subquery");
+      node_quantified_predicate *n = qp_need(
+          p, newNode(sizeof(node_quantified_predicate), NODE_QUANTIFIED_PREDICATE, p->memory));
+      n->operand = plain(p, left);
+      n->op = compare[i].op;
+      n->quantifier = quantifiers[k].code;
+      n->subquery = qp_subquery(p);
+      return (node_header *)n;
+    }
+    return qp_binary(p, QN_EXPR_OPERATOR, compare[i].op, left, qp_sum(p));
+  }
+  if (qp_accept_word(p, "IS")) {
     node_null_predicate *n =
-        need(p, newNode(sizeof(node_null_predicate), NODE_NULL_PREDICATE, p->memory));
-    n->operand = left;
-    n->negated = accept_word(p, "NOT");
-    expect_word(p, "NULL");
+        qp_need(p, newNode(sizeof(node_null_predicate), NODE_NULL_PREDICATE, p->memory));
+    n->operand = plain(p, left);
+    n->negated = qp_accept_word(p, "NOT");
+    if (!qp_is_word(p, "NULL") && p->tok == T_IDENT) qp_foreign(p); /* IS DISTINCT FROM, IS TRUE */
+    qp_expect_word(p, "NULL");
     return (node_header *)n;
   }
   int negated = 0;
-  if (is_word(p, "NOT")) {
-    size_t save = p->pos, start = p->tok_start;
-    advance(p);
-    if (!is_word(p, "IN")) { /* not ours: put NOT back */
-      p->pos = start;
-      (void)save;
-      advance(p);
-      return left;
-    }
+  char next[16];
+  if (qp_is_word(p, "NOT") && qp_peek(p, next, sizeof next) == T_IDENT &&
+      (strcmp(next, "IN") == 0 || strcmp(next, "LIKE") == 0 || strcmp(next, "BETWEEN") == 0)) {
+    qp_advance(p);
     negated = 1;
   }
-  if (accept_word(p, "IN")) {
-    expect_punct(p, "(");
+  if (qp_accept_word(p, "LIKE")) return like(p, left, negated);
+  if (qp_accept_word(p, "BETWEEN")) return between(p, left, negated, params_before, at);
+  if (qp_accept_word(p, "IN")) {
+    qp_expect_punct(p, "(");
     node_in_predicate *n =
-        need(p, newNode(sizeof(node_in_predicate), NODE_IN_PREDICATE, p->memory));
-    n->operand = left;
+        qp_need(p, newNode(sizeof(node_in_predicate), NODE_IN_PREDICATE, p->memory));
+    n->operand = plain(p, left);
     n->negated = negated;
-    n->values = argument_list(p);
-    if (ListCount(n->values->list) == 0) syntax(p, "IN list");
+    if (qp_is_word(p, "SELECT")) {
+      n->subquery = qp_subquery(p);
+    } else {
+      n->values = argument_list(p);
+      if (ListCount(n->values->list) == 0) qp_syntax(p, "IN list");
+    }
     return (node_header *)n;
   }
+  if (qp_is_word(p, "GLOB") || qp_is_word(p, "REGEXP") || qp_is_word(p, "MATCH") ||
+      qp_is_word(p, "ISNULL") || qp_is_word(p, "NOTNULL") || qp_is_word(p, "COLLATE") ||
+      qp_is_word(p, "ILIKE") || qp_is_word(p, "SIMILAR"))
+    qp_foreign(p);
   return left;
 }
 
 static node_header *negation(parser *p) {
-  if (accept_word(p, "NOT")) {
-    enter(p);
+  if (qp_accept_word(p, "NOT")) {
+    qp_enter(p);
     node_header *operand = negation(p);
-    leave(p);
-    return binary(p, QN_EXPR_NOT, 0, NULL, operand);
+    qp_leave(p);
+    return qp_binary(p, QN_EXPR_NOT, 0, NULL, operand);
   }
   return predicate(p);
 }
 
 static node_header *conjunction(parser *p) {
   node_header *left = negation(p);
-  while (accept_word(p, "AND")) left = binary(p, QN_EXPR_AND, 0, left, negation(p));
+  int links = 0;
+  while (qp_accept_word(p, "AND")) {
+    link(p, &links);
+    left = qp_binary(p, QN_EXPR_AND, 0, left, negation(p));
+  }
+  p->depth -= links;
   return left;
 }
 
-static node_header *expression(parser *p) {
-  enter(p);
+node_header *qp_expression(parser *p) {
+  qp_enter(p);
   node_header *left = conjunction(p);
-  while (accept_word(p, "OR")) left = binary(p, QN_EXPR_OR, 0, left, conjunction(p));
-  leave(p);
-  return left;
+  int links = 0;
+  while (qp_accept_word(p, "OR")) {
+    link(p, &links);
+    left = qp_binary(p, QN_EXPR_OR, 0, left, conjunction(p));
+  }
+  p->depth -= links;
+  qp_leave(p);
+  if (left->kind == NODE_SELECT_SUBLIST && p->star_item == p->depth + 1) return left;
+  return plain(p, left);
 }
 
-/* Makes room for one more element in an array of the statement's handle
- * that holds used elements of size bytes in *capacity places: the room
- * doubles when it runs out, so n appends copy O(n) elements in all. */
-static void *reserve(parser *p, void *old, int32_t used, int32_t *capacity, size_t size) {
-  if (used < *capacity) return old;
-  int32_t grown = *capacity < 4 ? 4 : *capacity > INT32_MAX / 2 ? INT32_MAX : *capacity * 2;
-  if (used >= grown || (size_t)grown > SIZE_MAX / size) syntax(p, "out of memory");
-  void *n = need(p, qn_mem_alloc(p->memory, size * (size_t)grown));
-  if (used > 0) memcpy(n, old, size * (size_t)used);
-  if (old != NULL) qn_mem_free(p->memory, old);
-  *capacity = grown;
-  return n;
-}
-
-static node_header **row(parser *p, int32_t *count, char ***names) {
+/* ( expr, ... ) of VALUES. */
+static node_header **row(parser *p, int32_t *count) {
   node_header **cells = NULL;
-  int32_t n = 0, room = 0, name_room = 0;
+  int32_t n = 0, room = 0;
   do {
-    cells = reserve(p, cells, n, &room, sizeof *cells);
-    cells[n] = expression(p);
-    if (names != NULL) {
-      *names = reserve(p, *names, n, &name_room, sizeof **names);
-      (*names)[n] = NULL;
-      int as = accept_word(p, "AS");
-      if (p->tok == T_IDENT || p->tok == T_QIDENT) {
-        (*names)[n] = p->tok == T_QIDENT ? identifier_name(p, p->text)
-                                         : copy_text(p, p->text, strlen(p->text));
-        advance(p);
-      } else if (as) {
-        syntax(p, "column name");
-      }
-    }
-    n++;
-  } while (accept_punct(p, ","));
+    cells = qp_reserve(p, cells, n, &room, sizeof *cells);
+    cells[n++] = qp_expression(p);
+  } while (qp_accept_punct(p, ","));
   *count = n;
   return cells;
+}
+
+/* The evaluator's SELECT: the select list as one row of expressions and
+ * their names. */
+static void evaluator_select(parser *p, qs_query *q, node_list *items) {
+  if (p->first_column != 0) {
+    p->tok_start = p->first_column - 1;
+    qp_syntax(p, "column references need a table (a FROM clause)");
+  }
+  if (items == NULL) qp_syntax(p, "* needs a table (a FROM clause)");
+  int32_t n = qp_list_count(items);
+  q->rows = qp_need(p, qn_mem_alloc(p->memory, sizeof *q->rows));
+  q->rows[0] = qp_need(p, qn_mem_alloc(p->memory, sizeof(node_header *) * (size_t)n));
+  q->names = qp_need(p, qn_mem_alloc(p->memory, sizeof(char *) * (size_t)n));
+  int32_t c = 0;
+  for (ListNode *e = ListFirst(items->list); e != NULL; e = ListNext(e), c++) {
+    node_select_sublist *item = ListData(e);
+    if (item->qualifier != NULL) qp_syntax(p, "table.* needs a table (a FROM clause)");
+    q->rows[0][c] = item->expression;
+    q->names[c] = item->alias ? ((node_identifier *)item->alias)->text : NULL;
+  }
+  q->column_count = n;
+  q->row_count = 1;
+}
+
+/* A statement the grammar does not cover: its text, escapes translated. */
+static SQLRETURN text_route(qs_stmt *s, const char *text) {
+  qs_query *q = &s->query;
+  int32_t params = 0;
+  const qs_escape_hooks *hooks = s->dbc != NULL ? s->dbc->escapes : NULL;
+  char *native = qs_translate_escapes(text, hooks, s->parse_memory, s->error, &params);
+  if (native == NULL) return SQL_ERROR;
+  q->route = QS_ROUTE_TEXT;
+  q->native = native;
+  q->param_count = params;
+  return SQL_SUCCESS;
+}
+
+/* The statement the first word opens, as a tree; null for the evaluator's
+ * forms, which fill q's rows. */
+static node_header *statement(parser *p, qs_query *q) {
+  if (p->tok != T_IDENT) {
+    if (qp_is_punct(p, "{")) qp_foreign(p); /* {call ...}: the escapes decide */
+    qp_syntax(p, "statement");
+  }
+  if (qp_accept_word(p, "SELECT")) {
+    node_list *items = NULL;
+    node_header *tree = qp_select_statement(p, &items);
+    if (tree == NULL) evaluator_select(p, q, items);
+    return tree;
+  }
+  if (qp_accept_word(p, "VALUES")) {
+    int32_t room = 0;
+    do {
+      qp_expect_punct(p, "(");
+      int32_t n = 0;
+      node_header **cells = row(p, &n);
+      qp_expect_punct(p, ")");
+      if (q->row_count > 0 && n != q->column_count) qp_syntax(p, "rows of different lengths");
+      q->column_count = n;
+      q->rows = qp_reserve(p, q->rows, q->row_count, &room, sizeof *q->rows);
+      q->rows[q->row_count++] = cells;
+    } while (qp_accept_punct(p, ","));
+    return NULL;
+  }
+  if (qp_is_word(p, "INSERT")) return qp_insert(p);
+  if (qp_is_word(p, "UPDATE")) return qp_update(p);
+  if (qp_is_word(p, "DELETE")) return qp_delete(p);
+  if (qp_is_word(p, "CREATE")) return qp_create(p);
+  if (qp_is_word(p, "DROP")) return qp_drop(p);
+  if (qp_is_word(p, "COMMIT") || qp_is_word(p, "ROLLBACK")) {
+    int commit = qp_is_word(p, "COMMIT");
+    qp_advance(p);
+    qp_accept_word(p, "WORK");
+    return qp_need(p,
+                   newNode(sizeof(node_commit), commit ? NODE_COMMIT : NODE_ROLLBACK, p->memory));
+  }
+  qp_foreign(p); /* PRAGMA, WITH, BEGIN, ALTER, EXPLAIN, REPLACE, ...: a back end's */
 }
 
 SQLRETURN qs_parse(qs_stmt *s, const char *text) {
@@ -1001,39 +757,29 @@ SQLRETURN qs_parse(qs_stmt *s, const char *text) {
   if (setjmp(p.fail) != 0) {
     memset(q, 0, sizeof *q);
     qn_mem_free(p.memory, p.scratch);
+    if (p.foreign) return text_route(s, text);
     if (p.formatted) return qs_post(s->error, p.state, "%s", p.why);
     if (strcmp(p.why, "out of memory") == 0)
       return qs_post(s->error, "HY001", "Memory allocation error");
     return qs_post(s->error, "42000", "Syntax error at position %d: %s", (int)p.tok_start + 1,
                    p.why[0] ? p.why : "unexpected text");
   }
-  p.scratch = need(&p, qn_mem_alloc(p.memory, strlen(text) + 1));
-  advance(&p);
-  if (accept_word(&p, "SELECT")) {
-    q->rows = need(&p, qn_mem_alloc(p.memory, sizeof *q->rows));
-    q->rows[0] = row(&p, &q->column_count, &q->names);
-    q->row_count = 1;
-    if (is_word(&p, "FROM")) syntax(&p, "FROM is not supported: this driver has no tables");
-  } else if (accept_word(&p, "VALUES")) {
-    int32_t room = 0;
-    do {
-      expect_punct(&p, "(");
-      int32_t n = 0;
-      node_header **cells = row(&p, &n, NULL);
-      expect_punct(&p, ")");
-      if (q->row_count > 0 && n != q->column_count) syntax(&p, "rows of different lengths");
-      q->column_count = n;
-      q->rows = reserve(&p, q->rows, q->row_count, &room, sizeof *q->rows);
-      q->rows[q->row_count++] = cells;
-    } while (accept_punct(&p, ","));
-  } else {
-    syntax(&p, "SELECT or VALUES");
-  }
-  accept_punct(&p, ";");
-  if (p.tok != T_EOF) syntax(&p, "end of statement");
+  p.scratch = qp_need(&p, qn_mem_alloc(p.memory, strlen(text) + 1));
+  qp_advance(&p);
+  node_header *tree = statement(&p, q);
+  qp_accept_punct(&p, ";");
+  /* A word past the end of the grammar's form opens another dialect's
+   * clause (LIMIT, RETURNING, WITHOUT ROWID, ON CONFLICT, ...). */
+  if (p.tok == T_IDENT) qp_foreign(&p);
+  if (p.tok != T_EOF) qp_syntax(&p, "end of statement");
   q->param_count = p.params;
   qn_mem_free(p.memory, p.scratch);
   p.scratch = NULL;
+  if (tree != NULL) {
+    q->route = QS_ROUTE_TREE;
+    q->tree = tree;
+    return SQL_SUCCESS;
+  }
   if (qs_check_query(s) != SQL_SUCCESS) {
     memset(q, 0, sizeof *q);
     return SQL_ERROR;

@@ -1,6 +1,7 @@
-/*
- * qnsupp/common.h - definitions shared by every family of libqnsupp.
- * Sources: none (definitions only).
+/**
+ * \defgroup qnsupp_common qnsupp/common.h - definitions shared by every family of libqnsupp.
+ *
+ * \details Sources: none (definitions only).
  *
  * Every public header includes this one. It brings in the ODBC types,
  * structures and constants (the unixODBC headers sql.h, sqlext.h and
@@ -25,6 +26,7 @@
  *    are per thread and need no lock; the little process-wide state there
  *    is (the spill-file counter, the default profile file name) is safe to
  *    use from several threads at once.
+ * @{
  */
 #ifndef QNSUPP_COMMON_H
 #define QNSUPP_COMMON_H
@@ -49,46 +51,54 @@
 #define QN_END_DECLS
 #endif
 
-/* The result codes every family shares. A family's own failure codes
+/**
+ * The result codes every family shares. A family's own failure codes
  * (negative values) are named in its header; the same negative number may
- * mean different things in different families, and each header says which. */
+ * mean different things in different families, and each header says which.
+ */
 enum {
-  QN_OK = 0,       /* success */
-  QN_TRUNCATED = 1 /* success, but the result was cut to fit */
+  QN_OK = 0,       /**< success */
+  QN_TRUNCATED = 1 /**< success, but the result was cut to fit */
 };
 
-/* Value type codes: the value_type field of a value node (qnsupp/nodes.h).
+/**
+ * Value type codes: the value_type field of a value node (qnsupp/nodes.h).
  * Code 6 is not used. Codes 15 to 18 are keyword placeholders built by
  * literal construction and written back by the printer; no arithmetic,
- * comparison or scalar function computes with them. */
+ * comparison or scalar function computes with them.
+ */
 enum {
-  VT_INTEGER = 1,            /* int_value */
-  VT_DOUBLE = 2,             /* double_value */
-  VT_CHAR = 3,               /* string_value, length */
-  VT_BIT = 4,                /* int_value, 0 or 1 */
-  VT_BINARY = 5,             /* string_value, length, data_size */
-  VT_DATE = 7,               /* date_value */
-  VT_TIME = 8,               /* time_value */
-  VT_TIMESTAMP = 9,          /* timestamp_value */
-  VT_NUMERIC = 10,           /* numeric_value, precision, scale */
-  VT_NULL = 11,              /* the NULL literal */
-  VT_BIGINT = 12,            /* bigint_value */
-  VT_INTERVAL_YM = 13,       /* interval_value (year-month types) */
-  VT_INTERVAL_DS = 14,       /* interval_value (day-time types) */
-  VT_CURRENT_DATE = 15,      /* keyword CURRENT DATE */
-  VT_USER = 16,              /* keyword USER */
-  VT_CURRENT_TIME = 17,      /* keyword CURRENT TIME; precision */
-  VT_CURRENT_TIMESTAMP = 18, /* keyword CURRENT TIMESTAMP; precision */
-  VT_LONG_CHAR = 29,         /* long_buffer */
-  VT_LONG_BINARY = 30        /* long_buffer */
+  VT_INTEGER = 1,            /**< int_value */
+  VT_DOUBLE = 2,             /**< double_value */
+  VT_CHAR = 3,               /**< string_value, length */
+  VT_BIT = 4,                /**< int_value, 0 or 1 */
+  VT_BINARY = 5,             /**< string_value, length, data_size */
+  VT_DATE = 7,               /**< date_value */
+  VT_TIME = 8,               /**< time_value */
+  VT_TIMESTAMP = 9,          /**< timestamp_value */
+  VT_NUMERIC = 10,           /**< numeric_value, precision, scale */
+  VT_NULL = 11,              /**< the NULL literal */
+  VT_BIGINT = 12,            /**< bigint_value */
+  VT_INTERVAL_YM = 13,       /**< interval_value (year-month types) */
+  VT_INTERVAL_DS = 14,       /**< interval_value (day-time types) */
+  VT_CURRENT_DATE = 15,      /**< keyword CURRENT DATE */
+  VT_USER = 16,              /**< keyword USER */
+  VT_CURRENT_TIME = 17,      /**< keyword CURRENT TIME; precision */
+  VT_CURRENT_TIMESTAMP = 18, /**< keyword CURRENT TIMESTAMP; precision */
+  VT_LONG_CHAR = 29,         /**< long_buffer */
+  VT_LONG_BINARY = 30        /**< long_buffer */
 };
 
-/* Truth values as numbers: a truth value is a VT_INTEGER value holding 1
+/**
+ * Truth values as numbers: a truth value is a VT_INTEGER value holding 1
  * (true) or 0 (false), or a null value (unknown). Read as a number it is
- * one of these three. */
+ * one of these three.
+ */
 enum { QN_FALSE = 0, QN_TRUE = 1, QN_UNKNOWN = 2 };
 
-/* Operator codes shared by the evaluators and the printer. */
+/**
+ * Operator codes shared by the evaluators and the printer.
+ */
 enum {
   QN_OP_PLUS = 1,
   QN_OP_MINUS = 2,
@@ -103,5 +113,7 @@ enum {
   QN_OP_EQ = 11,
   QN_OP_NE = 12
 };
+
+/** @} */
 
 #endif /* QNSUPP_COMMON_H */

@@ -1,6 +1,7 @@
-/*
- * qnsupp/cursor.h - cursor names of statements, kept per connection.
- * Sources: src/config/cursor.cpp.
+/**
+ * \defgroup qnsupp_cursor qnsupp/cursor.h - cursor names of statements, kept per connection.
+ *
+ * \details Sources: src/config/cursor.cpp.
  *
  * ODBC lets an application name a statement's cursor (SQLSetCursorName),
  * read it back (SQLGetCursorName, which must invent one when none was set)
@@ -25,6 +26,7 @@
  * Threads: the statements of one connection are used by one thread at a
  * time; nothing is locked. Nothing is posted: the results below are the
  * driver's to turn into diagnostics (e.g. 34000 or HY001).
+ * @{
  */
 #ifndef QNSUPP_CURSOR_H
 #define QNSUPP_CURSOR_H
@@ -34,47 +36,84 @@
 
 QN_BEGIN_DECLS
 
-/* Results of insert_cursor_name and generate_cursor_name. QN_CURSOR_OK is
+/**
+ * Results of insert_cursor_name and generate_cursor_name. QN_CURSOR_OK is
  * QN_OK; the negative codes are this family's own (-1 is QN_NUMERIC_MALFORMED
- * for numerics and SQL_ERROR for ODBC answers, -2 QN_NUMERIC_OVERFLOW). */
+ * for numerics and SQL_ERROR for ODBC answers, -2 QN_NUMERIC_OVERFLOW).
+ */
 #define QN_CURSOR_OK QN_OK
-#define QN_CURSOR_TOO_LONG (-1)     /* the name does not fit cursor_name */
-#define QN_CURSOR_NO_MEMORY (-2)    /* the list could not grow */
-#define QN_CURSOR_BAD_ARGUMENT (-3) /* null statement, connection or name */
+#define QN_CURSOR_TOO_LONG (-1)     /**< the name does not fit cursor_name */
+#define QN_CURSOR_NO_MEMORY (-2)    /**< the list could not grow */
+#define QN_CURSOR_BAD_ARGUMENT (-3) /**< null statement, connection or name */
 
-/* Gives statement the cursor name name and records the statement in its
- * connection's cursor_list: in the first emptied slot, else appended (the
- * list is made from the connection's memory on first use).
- * statement: in/out, required, with its connection. name: in, required.
- * Returns QN_CURSOR_OK; QN_CURSOR_TOO_LONG when name has QN_CURSOR_NAME_SIZE
- * characters or more, QN_CURSOR_NO_MEMORY when the list cannot grow, and
- * QN_CURSOR_BAD_ARGUMENT for null arguments: in all three the statement keeps
- * its old name and the list is unchanged. */
+/**
+ * \brief Gives statement the cursor name name and records the statement in its connection's
+ * cursor_list: in the first emptied slot, else appended (the list is made from the connection's
+ * memory on first use).
+ *
+ * \param[in,out] statement required, with its connection.
+ * \param[in] name required.
+ *
+ * \retval QN_CURSOR_OK the statement carries the name;
+ * \retval QN_CURSOR_TOO_LONG when name has QN_CURSOR_NAME_SIZE characters or more,
+ * \retval QN_CURSOR_NO_MEMORY when the list cannot grow, and
+ * \retval QN_CURSOR_BAD_ARGUMENT for null arguments:
+ *
+ * in all three the statement keeps its old name and the list is unchanged.
+ */
 QN_API int insert_cursor_name(driver_statement *statement, const char *name);
 
-/* Invents a name for statement: "SQL_CUR%08x" with the connection's
- * cursor_counter, which then goes up by one (wrapping after 2^32); a name
- * that a statement of the connection already carries is skipped for the
- * next number. Then inserts it as insert_cursor_name does.
- * Returns the result of that insertion (QN_CURSOR_BAD_ARGUMENT for a null
- * statement or connection, changing nothing). */
+/**
+ * \brief Invents a name for statement: "SQL_CUR%08x" with the connection's cursor_counter, which
+ * then goes up by one (wrapping after 2^32); a name that a statement of the connection already
+ * carries is skipped for the next number.
+ *
+ * Then inserts it as insert_cursor_name does.
+ *
+ * \param[in,out] statement required, with its connection; receives the invented name.
+ *
+ * \return the result of that insertion (QN_CURSOR_BAD_ARGUMENT for a null statement or
+ * connection, changing nothing).
+ */
 QN_API int generate_cursor_name(driver_statement *statement);
 
-/* The statement's cursor_name area itself ("" when it has none); it belongs
- * to the statement. Null for a null statement. */
+/**
+ * \brief The statement's cursor_name area itself ("" when it has none); it belongs to the
+ * statement.
+ *
+ * Null for a null statement.
+ *
+ * \param[in] statement null allowed.
+ *
+ * \return the statement's cursor_name area ("" when it has none), or null for a null statement.
+ */
 QN_API char *get_cursor_name(driver_statement *statement);
 
-/* The statement of statement's connection whose cursor name equals name
- * (case-sensitive), or null when there is none, when the connection has no
- * cursor list, or for null arguments. statement: any of the connection. */
+/**
+ * \brief The statement of statement's connection whose cursor name equals name (case-sensitive),
+ * or null when there is none, when the connection has no cursor list, or for null arguments.
+ *
+ * \param[in] statement any of the connection.
+ * \param[in] name the cursor name to look for; null gives null.
+ *
+ * \return the statement carrying the name, or null.
+ */
 QN_API driver_statement *get_stmt_by_cursor(driver_statement *statement, const char *name);
 
-/* Finds the first statement of the connection carrying name, empties its
- * cursor_name and empties its slot for reuse. Nothing happens when no
- * statement has the name, when the connection has no cursor list, or for
- * null arguments. statement: any of the connection. */
+/**
+ * \brief Finds the first statement of the connection carrying name, empties its cursor_name and
+ * empties its slot for reuse.
+ *
+ * Nothing happens when no statement has the name, when the connection has no cursor list, or for
+ * null arguments.
+ *
+ * \param[in,out] statement any of the connection.
+ * \param[in] name the cursor name to remove; null changes nothing.
+ */
 QN_API void remove_cursor_name(driver_statement *statement, const char *name);
 
 QN_END_DECLS
+
+/** @} */
 
 #endif /* QNSUPP_CURSOR_H */

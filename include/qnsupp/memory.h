@@ -25,9 +25,13 @@
  * its previous user wrote. The caches are per thread (each thread keeps its
  * own ten blocks per type, and a thread's cached blocks are given back to
  * the system when it exits), so they are safe and need no lock when several
- * threads use their own handles at once.
+ * threads use their own handles at once. A node block always comes from, and
+ * goes back to, the caches of the thread that makes the call.
  *
- * Threads: a handle and its blocks are used by one thread at a time.
+ * Threads: a handle and its blocks are used by one thread at a time. A
+ * handle may be passed to another thread between calls (the application
+ * orders the calls, as it does for any driver object), may outlive the
+ * thread that made it, and may be released on any thread.
  * Failures: allocation failure returns null and leaves nothing allocated;
  * nothing is posted. Releasing never fails.
  */

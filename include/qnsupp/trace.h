@@ -1,11 +1,13 @@
-/*
- * qnsupp/trace.h - the trace log: one line of text per driver event.
- * Sources: src/diag/trace.cpp.
+/**
+ * \defgroup qnsupp_trace qnsupp/trace.h - the trace log: one line of text per driver event.
+ *
+ * \details Sources: src/diag/trace.cpp.
  *
  * An entry is a prefix "[pid]file@line" (line at least four digits,
  * zero-filled), blanks up to column 30, ":", the body produced from a
  * format, and a line feed. The body copies every character of the format
  * except directives, which start with '%':
+ * \verbatim
  *   %h, %p  pointer (void *)                       the pointer as "%p"
  *   %s      const char *                           "%p->%s", or "<NULLPTR>"
  *   %S      const char *, int (16-bit length)      counted string, below
@@ -19,17 +21,18 @@
  *   %*h     void **                                "%p->%p", or "<NULLPTR>"
  *   %*S     const char *, int16_t * (length)       output string, below
  *   %*x, %x (any other character, also %%)         nothing, no argument
+ * \endverbatim
  * A '%' or "%*" ending the format ends the body. Pointers are passed as
  * pointers and integers as int (16-bit values in an int), as C's default
  * argument promotions give them.
  * Counted string, length n: n = SQL_NTS gives "\"text\"{SQL_NTS}" (or
- * "<NULL>{SQL_NTS}" for a null pointer); n >= 0 gives the first n bytes
- * between double quotes, then "{n}" (or "<NULL>{n}"); any other negative n
+ * "\<NULL\>{SQL_NTS}" for a null pointer); n >= 0 gives the first n bytes
+ * between double quotes, then "{n}" (or "\<NULL\>{n}"); any other negative n
  * gives "\"????\"{n}" without reading the text.
  * Output string, length pointer q: the text's first *q bytes (none when *q
  * <= 0) between double quotes, then "{%p->%d}" with q and *q; a null text
- * gives "<NULLSTR>{%p->%d}"; with q null, the text up to its terminator
- * between double quotes then "{NULL}", or "<NULLSTR>{NULL}" for a null text.
+ * gives "\<NULLSTR\>{%p->%d}"; with q null, the text up to its terminator
+ * between double quotes then "{NULL}", or "\<NULLSTR\>{NULL}" for a null text.
  *
  * Destination: for each entry the key "log_file" of section {settings} of
  * the handle's profile file is read once (the path is used whole, as long
@@ -51,6 +54,7 @@
  * several threads or processes write to the same trace file at once.
  * Memory: an entry is formatted in memory from the system allocator; when
  * memory runs out it is written in several writes, still whole.
+ * @{
  */
 #ifndef QNSUPP_TRACE_H
 #define QNSUPP_TRACE_H
@@ -62,25 +66,37 @@
 
 QN_BEGIN_DECLS
 
-/* Writes an entry when category shares a bit with the trace mask, through a
- * profile handle opened (default profile file) and closed around the write;
- * writes nothing when the handle cannot be made. The trace mask is zero and
- * nothing changes it, so this call writes nothing; drivers that trace call
- * _log_message.
- * file: source file name; line: source line; category: event class;
- * format: directive text (above), then its arguments. */
+/**
+ * \brief Writes an entry when category shares a bit with the trace mask, through a profile handle
+ * opened (default profile file) and closed around the write; writes nothing when the handle
+ * cannot be made.
+ *
+ * The trace mask is zero and nothing changes it, so this call writes nothing; drivers that trace
+ * call _log_message.
+ *
+ * \param[in] file source file name.
+ * \param[in] line source line.
+ * \param[in] category event class.
+ * \param[in] format directive text (above), then its arguments.
+ */
 QN_API void log_message(const char *file, int line, uint32_t category, const char *format, ...);
 
-/* Writes one entry unconditionally. file (null reads as ""), line: the
- * source location of the prefix; category: accepted, not examined; handle:
- * names the profile file whose "log_file" setting is used (null writes to
- * standard error); it is only read, and its error_text is left as it was;
- * format: directive text, or null, which writes "<NULL FORMAT>" and the
- * line feed after the ":"; args: positioned at the first directive
- * argument. */
+/**
+ * \brief Writes one entry unconditionally.
+ *
+ * \param[in] file,line file (null reads as ""), line: the source location of the prefix.
+ * \param[in] category accepted, not examined.
+ * \param[in] handle names the profile file whose "log_file" setting is used (null writes to
+ *            standard error); it is only read, and its error_text is left as it was.
+ * \param[in] format directive text, or null, which writes "\<NULL FORMAT\>" and the line feed
+ *            after the ":".
+ * \param[in] args positioned at the first directive argument.
+ */
 QN_API void _log_message(const char *file, int line, uint32_t category, profile_handle *handle,
                          const char *format, va_list args);
 
 QN_END_DECLS
+
+/** @} */
 
 #endif /* QNSUPP_TRACE_H */

@@ -14,43 +14,101 @@
 // designs). A block allocated on one thread and released on another simply
 // joins the releasing thread's cache.
 //
-// The thread's cache is reached through one thread-local pointer. This file
-// is compiled with TLS descriptors where the compiler has them, so reaching
-// it from the shared library is a load rather than a call to
-// __tls_get_addr, and the library stays loadable with dlopen.
+// Reaching the thread's cache: every handle keeps a pointer to the cache
+// table of the thread that made or last used it, and each table records its
+// owner's thread pointer (the register that identifies the running thread).
+// A node allocation reaches the table through its handle, a release through
+// the block's owner, and both check the owner word against the thread
+// pointer: a register read and a compare instead of a thread-local lookup,
+// which in a shared object that stays loadable with dlopen is an indirect
+// call through a TLS descriptor (and a slower one when the library did come
+// in through dlopen, as a driver's does). When the check fails, because the
+// handle moved to another thread or its thread exited, the slow path finds
+// the calling thread's table through the thread-local pointer and rebinds
+// the handle.
+//
+// The tables are never freed: when a thread exits, its cached blocks go back
+// to the system, its table is marked unowned and kept as a spare that the
+// next new thread takes. So a handle's pointer always points at a live
+// table, and a thread pointer reused by a later thread cannot make a handle
+// use a table that is not that thread's: a table's owner word only ever
+// names the thread that currently owns it. The owner word is the only field
+// another thread may read (an atomic, relaxed: it only ever decides whether
+// the caller is the owner, and only the owner writes it while it runs);
+// the stacks are touched by their owner alone.
 //
 // The allocating and freeing entry points are written as a short fast path
-// (no call but the thread-local lookup) and a separate slow path, so the
-// common case saves no registers and takes no branch it does not need.
+// (no call at all) and a separate slow path, so the common case saves no
+// registers and takes no branch it does not need.
+#include <pthread.h>
+
+#include <atomic>
 #include <cstring>
+#include <mutex>
 
 #include "internal/memory_impl.h"
 #include "internal/sysalloc.h"
 
-namespace {
-
-using qn::kMemHeaderBytes;
-using qn::kMemOverhead;
-using qn::kMemRecordBytes;
+namespace qn {
 
 // A type's stack of released records and its length, in one 16-byte slot.
+// Every record on a stack has no release hook and a reference count of 1,
+// so handing it out again writes neither.
 struct CacheSlot {
   mem_record *head;
   uint32_t count;
 };
 
 struct ThreadCache {
+  // Thread pointer of the owning thread; 0 while the table is a spare.
+  std::atomic<uintptr_t> owner;
+  ThreadCache *next_spare;
   CacheSlot slot[QN_MEM_CACHE_TYPES];
 };
 
+}  // namespace qn
+
+namespace {
+
+using qn::CacheSlot;
+using qn::kMemHeaderBytes;
+using qn::kMemOverhead;
+using qn::kMemRecordBytes;
+using qn::ThreadCache;
+
+// The calling thread's identity: its thread pointer, unique among live
+// threads.
+inline uintptr_t this_thread() noexcept {
+  return reinterpret_cast<uintptr_t>(__builtin_thread_pointer());
+}
+
+// The stand-in for "no table": owned by no thread, so every check fails and
+// the slow path runs. Its stacks are never touched.
+constinit ThreadCache g_unowned{};
+
+// The owner of every block that outlived its handle. Its table is the
+// stand-in, so the fast path of qn_mem_free needs no test for it: the
+// thread check fails and the slow path takes over. Nothing writes it.
+constinit mem_handle g_outlived{nullptr, nullptr, nullptr, nullptr, &g_unowned};
+
+// Tables of exited threads, emptied, for the next thread that needs one.
+constinit std::mutex g_spares_lock;
+ThreadCache *g_spares = nullptr;
+int g_spare_count = 0;
+
 // One trivially destructible thread-local pointer: null before first use,
-// the live cache, or kGone once the thread's exit-time reaper has run (later
+// the live table, or kGone once the thread's exit-time reaper has run (later
 // releases on that thread go straight back to the system).
 thread_local ThreadCache *t_cache = nullptr;
 ThreadCache *const kGone = reinterpret_cast<ThreadCache *>(alignof(ThreadCache));
 
 inline bool usable(const ThreadCache *c) noexcept {
   return reinterpret_cast<uintptr_t>(c) > reinterpret_cast<uintptr_t>(kGone);
+}
+
+// True when c is the calling thread's table.
+inline bool owned_here(const ThreadCache *c) noexcept {
+  return c->owner.load(std::memory_order_relaxed) == this_thread();
 }
 
 inline void *area_of(mem_record *r) noexcept { return reinterpret_cast<char *>(r) + kMemOverhead; }
@@ -83,32 +141,64 @@ struct CacheReaper {
   ~CacheReaper() {
     ThreadCache *c = t_cache;
     t_cache = kGone;
-    if (usable(c)) {
-      drain(c);
-      qn::sys_free(c);
-    }
+    if (!usable(c)) return;
+    // From here on no handle's check names this thread's table, so any
+    // release later in this thread's exit goes straight to the system.
+    c->owner.store(0, std::memory_order_relaxed);
+    drain(c);
+    std::lock_guard<std::mutex> g(g_spares_lock);
+    c->next_spare = g_spares;
+    g_spares = c;
+    g_spare_count++;
   }
 };
 thread_local CacheReaper t_reaper;
 
-// Makes the calling thread's cache on first use. Null when it cannot be
-// made (blocks then simply go back to the system: caching is an
-// optimisation, and surviving without it is deliberate) or when the thread
-// is exiting.
+// Gives the calling thread a table on first use: a spare left by an exited
+// thread, or a new one. Null when none can be made (blocks then simply go
+// back to the system: caching is an optimisation, and surviving without it
+// is deliberate) or when the thread is exiting.
 [[gnu::noinline]] ThreadCache *make_cache() noexcept {
   if (t_cache == kGone) return nullptr;
-  auto *c = static_cast<ThreadCache *>(qn::sys_calloc(1, sizeof(ThreadCache)));
+  // A child forked while another thread held the lock (starting or exiting)
+  // would wait for it forever: the lock is taken across fork and let go on
+  // both sides. Every thread that takes the lock has been here first.
+  static const int fork_guard = pthread_atfork(
+      [] { g_spares_lock.lock(); }, [] { g_spares_lock.unlock(); }, [] { g_spares_lock.unlock(); });
+  (void)fork_guard;
+  ThreadCache *c;
+  {
+    std::lock_guard<std::mutex> g(g_spares_lock);
+    if ((c = g_spares)) {
+      g_spares = c->next_spare;
+      g_spare_count--;
+    }
+  }
+  if (!c) c = static_cast<ThreadCache *>(qn::sys_calloc(1, sizeof(ThreadCache)));
   if (!c) return nullptr;
   (void)&t_reaper;  // registers the exit-time destructor
+  c->next_spare = nullptr;
+  c->owner.store(this_thread(), std::memory_order_relaxed);
   t_cache = c;
   return c;
 }
 
+// The calling thread's table, made on first use; null when there is none.
 inline ThreadCache *cache() noexcept {
   ThreadCache *c = t_cache;
   if (usable(c)) [[likely]]
     return c;
   return make_cache();
+}
+
+// The calling thread's table for h, rebinding h to it when h last met
+// another thread's (or none). Null when the thread has no table.
+ThreadCache *cache_for(mem_handle *h) noexcept {
+  ThreadCache *c = h->cache;
+  if (owned_here(c)) return c;
+  c = cache();
+  h->cache = c ? c : &g_unowned;
+  return c;
 }
 
 inline void link_front(mem_handle *h, mem_record *r) noexcept {
@@ -120,10 +210,8 @@ inline void link_front(mem_handle *h, mem_record *r) noexcept {
   r->owner = h;
 }
 
-// Takes r out of its owner's list (its own links are left as they are).
-inline void unlink(mem_record *r) noexcept {
-  mem_handle *h = r->owner;
-  if (!h) return;  // outlived its handle: linked to nothing
+// Takes r out of h's list (its own links are left as they are).
+inline void unlink_from(mem_handle *h, mem_record *r) noexcept {
   if (r->prev)
     r->prev->next = r->next;
   else
@@ -146,10 +234,24 @@ mem_record *new_block(mem_handle *h, size_t size, int type, qn_release_hook hook
   return r;
 }
 
-// Parks an unlinked, hook-run record in c's cache of its type, or gives it
-// back to the system.
+// Hands out the newest block cached in c for type when it can hold size
+// bytes, linked at the front of h; null otherwise.
+inline void *pop(ThreadCache *c, mem_handle *h, size_t size, int type) noexcept {
+  CacheSlot &s = c->slot[type];
+  mem_record *r = s.head;
+  // Only a cached block that can hold the request is handed out; a larger
+  // request gets a fresh block and leaves the cache as it is.
+  if (!r || r->size < size) return nullptr;
+  s.head = r->next;
+  s.count--;
+  link_front(h, r);
+  return area_of(r);
+}
+
+// Parks an unlinked record whose hook has run (and is cleared) in c's
+// cache of its type, or gives it back to the system.
 inline void put_back(ThreadCache *c, mem_record *r) noexcept {
-  if (cacheable(r->type) && usable(c)) {
+  if (cacheable(r->type) && c) {
     CacheSlot &s = c->slot[r->type];
     if (s.count < QN_MEM_CACHE_LIMIT) {
       r->next = s.head;
@@ -161,24 +263,50 @@ inline void put_back(ThreadCache *c, mem_record *r) noexcept {
   qn::sys_free(r);
 }
 
-// Releases an unlinked record whose last reference is gone.
-[[gnu::noinline]] void release_record(mem_record *r) noexcept {
-  if (r->release_hook) r->release_hook(area_of(r));
-  if (cacheable(r->type))
-    put_back(cache(), r);
-  else
-    qn::sys_free(r);
+// Releases a record whose last reference is gone, when the fast path of
+// qn_mem_free could not: it has a hook, it outlived its handle, its type is
+// not cached, its cache is full or its handle last met another thread.
+[[gnu::noinline]] void release_slow(mem_record *r) noexcept {
+  mem_handle *h = r->owner;
+  ThreadCache *c = nullptr;
+  if (h != &g_outlived) {
+    unlink_from(h, r);
+    // Rebound before the hook runs: the hook may release the handle.
+    if (cacheable(r->type)) c = cache_for(h);
+  } else if (cacheable(r->type)) {
+    c = cache();
+  }
+  if (qn_release_hook hook = r->release_hook) {
+    r->release_hook = nullptr;
+    hook(area_of(r));
+  }
+  put_back(c, r);
 }
 
-// Releases h's own blocks, newest first, in one walk. The current first
-// record is taken each time round: a release hook may itself free other
-// blocks of this handle, so a "next" saved before the hook ran could be
-// stale. While no hook runs nothing can look at the list, so the new first
-// record's back link is cleared only before a hook runs (a hook that frees
-// that record must find it first); the handle is gone afterwards anyway.
-void release_records(mem_handle *h) noexcept {
+// The calling thread's table for a release of the tree under top, looked up
+// when the first node block needs it (a release of ordinary blocks alone
+// never makes a table), through top's binding when that is this thread's.
+struct LazyCache {
+  mem_handle *top;
   ThreadCache *c = nullptr;
-  bool have_cache = false;
+  bool known = false;
+  ThreadCache *get() noexcept {
+    if (!known) {
+      c = owned_here(top->cache) ? top->cache : cache();
+      known = true;
+    }
+    return c;
+  }
+};
+
+// Releases h's own blocks, newest first, in one walk, parking node blocks
+// in the calling thread's table. The current first record is taken each
+// time round: a release hook may itself free other blocks of this handle,
+// so a "next" saved before the hook ran could be stale. While no hook runs
+// nothing can look at the list, so the new first record's back link is
+// cleared only before a hook runs (a hook that frees that record must find
+// it first); the handle is gone afterwards anyway.
+void release_records(mem_handle *h, LazyCache &cache) noexcept {
   while (mem_record *r = h->records) {
     mem_record *next = r->next;
     h->records = next;
@@ -186,23 +314,20 @@ void release_records(mem_handle *h) noexcept {
       // Survives, owned by no handle and linked to nothing, so its last
       // qn_mem_free touches nothing of this handle.
       r->ref_count--;
-      r->owner = nullptr;
+      r->owner = &g_outlived;
       r->next = r->prev = nullptr;
       continue;
     }
-    if (r->release_hook) {
+    if (qn_release_hook hook = r->release_hook) {
       if (next) next->prev = nullptr;
-      r->release_hook(area_of(r));
+      r->release_hook = nullptr;
+      hook(area_of(r));
     }
     if (r->type < 0) {
       qn::sys_free(r);
       continue;
     }
-    if (!have_cache) {
-      c = cache();
-      have_cache = true;
-    }
-    put_back(c, r);
+    put_back(cache.get(), r);
   }
 }
 
@@ -227,15 +352,17 @@ void detach(mem_handle *h) noexcept {
 // children, release it (it is then gone from its parent's list), and carry
 // on from its parent. Each handle is thus released after all its children,
 // newest child first, each with its whole subtree, exactly as a recursive
-// walk would.
+// walk would. The whole tree is released on the calling thread, so its
+// node blocks all go to that thread's table, looked up at most once.
 void release_tree(mem_handle *top) noexcept {
+  LazyCache c{top};
   mem_handle *h = top;
   for (;;) {
     while (h->first_child) h = h->first_child;
     mem_handle *parent = h->parent;
     bool last = h == top;
     detach(h);
-    release_records(h);
+    release_records(h, c);
     qn::sys_free(h);
     if (last) return;
     h = parent;
@@ -244,7 +371,16 @@ void release_tree(mem_handle *top) noexcept {
 
 [[gnu::noinline]] void *alloc_node_slow(mem_handle *handle, size_t size, int type) noexcept {
   if (!handle) return nullptr;
-  if (!cacheable(type)) type = -1;
+  if (cacheable(type)) {
+    // The fast path already tried the table when the handle was bound to
+    // this thread's; only a handle that met another thread tries again.
+    if (!owned_here(handle->cache)) {
+      if (ThreadCache *c = cache_for(handle))
+        if (void *p = pop(c, handle, size, type)) return p;
+    }
+  } else {
+    type = -1;
+  }
   mem_record *r = new_block(handle, size, type, nullptr);
   return r ? area_of(r) : nullptr;
 }
@@ -270,6 +406,13 @@ void mem_cache_drain() noexcept {
   if (usable(c)) drain(c);
 }
 
+const mem_handle *mem_outlived() noexcept { return &g_outlived; }
+
+int mem_cache_spares() noexcept {
+  std::lock_guard<std::mutex> g(g_spares_lock);
+  return g_spare_count;
+}
+
 }  // namespace qn
 
 extern "C" {
@@ -281,6 +424,10 @@ QN_API mem_handle *qn_mem_alloc_handle(mem_handle *parent) {
   h->parent = parent;
   h->first_child = nullptr;
   h->next_sibling = nullptr;
+  // Bound to this thread's table if it has one; the first node allocation
+  // makes it otherwise (so making a handle costs exactly one allocation).
+  ThreadCache *c = t_cache;
+  h->cache = usable(c) ? c : &g_unowned;
   if (parent) {
     h->next_sibling = parent->first_child;
     parent->first_child = h;
@@ -299,19 +446,11 @@ QN_API void *qn_mem_alloc_ex(mem_handle *handle, size_t size, qn_release_hook ho
 QN_API void *qn_mem_alloc(mem_handle *handle, size_t size) { return alloc(handle, size, nullptr); }
 
 QN_API void *qn_mem_alloc_node(mem_handle *handle, size_t size, int type) {
-  ThreadCache *c = t_cache;
-  if (handle && cacheable(type) && usable(c)) [[likely]] {
-    CacheSlot &s = c->slot[type];
-    mem_record *r = s.head;
-    // Only a cached block that can hold the request is handed out; a larger
-    // request gets a fresh block and leaves the cache as it is.
-    if (r && r->size >= size) [[likely]] {
-      s.head = r->next;
-      s.count--;
-      r->release_hook = nullptr;
-      r->ref_count = 1;
-      link_front(handle, r);
-      return area_of(r);
+  if (handle && cacheable(type)) [[likely]] {
+    ThreadCache *c = handle->cache;
+    if (owned_here(c)) [[likely]] {
+      if (void *p = pop(c, handle, size, type)) [[likely]]
+        return p;
     }
   }
   return alloc_node_slow(handle, size, type);
@@ -324,26 +463,26 @@ QN_API void qn_mem_free(mem_handle *, void *ptr) {
     r->ref_count--;
     return;
   }
-  unlink(r);
-  if (r->release_hook) [[unlikely]] {
-    release_record(r);
-    return;
-  }
-  if (!cacheable(r->type)) {
+  mem_handle *h = r->owner;
+  if (cacheable(r->type)) [[likely]] {
+    // A node block has no hook. An outlived one fails the thread check.
+    ThreadCache *c = h->cache;
+    if (owned_here(c)) [[likely]] {
+      CacheSlot &s = c->slot[r->type];
+      if (s.count < QN_MEM_CACHE_LIMIT) [[likely]] {
+        unlink_from(h, r);
+        r->next = s.head;
+        s.head = r;
+        s.count++;
+        return;
+      }
+    }
+  } else if (!r->release_hook) {
+    if (h != &g_outlived) unlink_from(h, r);
     qn::sys_free(r);
     return;
   }
-  ThreadCache *c = t_cache;
-  if (usable(c)) [[likely]] {
-    CacheSlot &s = c->slot[r->type];
-    if (s.count < QN_MEM_CACHE_LIMIT) [[likely]] {
-      r->next = s.head;
-      s.head = r;
-      s.count++;
-      return;
-    }
-  }
-  release_record(r);
+  release_slow(r);
 }
 
 QN_API void *qn_mem_clone(mem_handle *, void *ptr) {

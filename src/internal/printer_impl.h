@@ -3,6 +3,7 @@
 #ifndef QN_INTERNAL_PRINTER_IMPL_H
 #define QN_INTERNAL_PRINTER_IMPL_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "qnsupp/list.h"
@@ -20,12 +21,35 @@ namespace qn {
 // depth far past the nesting limit, so the dispatch's one depth test keeps
 // every later node out (and the frames that unwind cannot bring depth back
 // under the limit).
+//
+// Under a dialect (print mode QN_PRINT_DIALECT) dialect points to the
+// caller's qn_print_dialect, mode is the mode's low byte and user_data the
+// dialect's; node_hook and node_kinds are its node hook and kind filter as
+// read once at the entry point (a filter of 0 is stored as every bit), and
+// dialect_mode is the mode handed to the hook without the depth. Without a
+// dialect, dialect and node_hook are null.
 struct PrintContext {
   void *user_data;
   int mode;
   mutable int depth;
   mutable int status;
+  const qn_print_dialect *dialect = nullptr;
+  int (*node_hook)(const void *, const qn_print_dialect *, PrintCallback, int) = nullptr;
+  uint64_t node_kinds = 0;
+  int dialect_mode = 0;
 };
+
+// The depth a node hook's mode carries, in bits 16 to 30.
+inline constexpr int kDepthShift = 16;
+inline constexpr int kDepthMask = 0x7FFF;
+static_assert(QN_PRINT_MAX_DEPTH <= kDepthMask);
+
+// A member of the caller's dialect, or a null one when it ends past the
+// size the caller gave.
+#define QN_DIALECT_GET(d, member)                                        \
+  ((d)->size >= offsetof(qn_print_dialect, member) + sizeof((d)->member) \
+       ? (d)->member                                                     \
+       : decltype((d)->member){})
 
 // The depth of a stopped walk: above the limit by more than any unwinding
 // can take off.
@@ -64,20 +88,52 @@ extern const Printer kPrinters[kPrinterCount];
 // A node outside the table, or one at the nesting limit.
 void print_other(const void *node, PrintCallback callback, const PrintContext *ctx);
 
+// Calls the dialect's node hook for a node just entered (ctx->depth is its
+// level). True when the hook printed the node or stopped the walk (the
+// stop is kept in ctx); false when the standard printer is to print it.
+bool dialect_node(const void *node, PrintCallback callback, const PrintContext *ctx);
+
 // Prints one node by its kind; a null node prints nothing. Inline, since
-// every printer calls it for each of its children.
+// every printer calls it for each of its children. Under a dialect with a
+// node hook the hook is asked first, for the kinds its filter names.
 inline void print_parse_tree(const void *node, PrintCallback callback, const PrintContext *ctx) {
   if (node == nullptr) return;
   uint32_t index = static_cast<uint32_t>(static_cast<const node_header *>(node)->kind) -
                    static_cast<uint32_t>(NODE_ALTER_TABLE_ADD);
   if (index < static_cast<uint32_t>(kPrinterCount) && ctx->depth < QN_PRINT_MAX_DEPTH) {
     ctx->depth++;
-    kPrinters[index](node, callback, ctx);
+    if (ctx->node_hook == nullptr || ((ctx->node_kinds >> index) & 1) == 0 ||
+        !dialect_node(node, callback, ctx))
+      kPrinters[index](node, callback, ctx);
     ctx->depth--;
     return;
   }
   print_other(node, callback, ctx);  // prints nothing once the walk has stopped
 }
+
+// The entry point's work in a dialect mode (printer_dialect.cpp): node,
+// callback and mode as sql92_print_expression_ex takes them, dialect the
+// caller's user_data (null allowed).
+int print_with_dialect(const void *node, PrintCallback callback, const qn_print_dialect *dialect,
+                       int mode);
+
+// The standard form of one node without consulting the node hook for it
+// (its children are consulted): QN_PRINT_STANDARD_ROOT.
+void print_standard(const void *node, PrintCallback callback, const PrintContext *ctx);
+
+// The dialect's forms of the leaves (printer_dialect.cpp), each called only
+// under a dialect. Each returns true when it wrote the node (the dialect
+// has a text for it), false to leave it to the SQL-92 form.
+bool dialect_identifier(const node_identifier *id, PrintCallback callback, const PrintContext *ctx);
+bool dialect_data_type(const node_data_type *type, PrintCallback callback, const PrintContext *ctx);
+bool dialect_value(const Value *value, PrintCallback callback, const PrintContext *ctx);
+// Writes the dialect's name of a function as one piece; false when the
+// dialect gives none.
+bool dialect_function_name(intptr_t function_id, PrintCallback callback, const PrintContext *ctx);
+
+// The bytes of a binary value as upper-case hexadecimal digits, two to a
+// piece (printer_leaf.cpp).
+void print_hex_bytes(const Value *v, PrintCallback callback, const PrintContext *ctx);
 
 // The elements of a NODE_LIST (null prints nothing), with sep between two of
 // them (null: nothing between). A NODE_LIST node prints as this with ", ".

@@ -136,6 +136,8 @@ void emit(PrintCallback callback, const PrintContext *ctx, const char *format, .
 
 void print_identifier(const node_identifier *id, PrintCallback callback, const PrintContext *ctx) {
   if (stopped(ctx)) return;
+  if (ctx->dialect != nullptr && dialect_identifier(id, callback, ctx)) [[unlikely]]
+    return;
   const char *text = id->text ? id->text : "";
   if (!id->quoted) {
     deliver(callback, ctx, text);
@@ -185,7 +187,32 @@ void print_other(const void *node, PrintCallback callback, const PrintContext *c
     emit_text(callback, ctx, "<nesting too deep>");
     return;
   }
+  // A kind outside the catalogue may be the driver's own, which its node
+  // hook prints; the nesting limit holds for it as for any other.
+  if (ctx->node_hook != nullptr && (ctx->node_kinds >> 63) != 0 &&
+      ctx->depth < QN_PRINT_MAX_DEPTH) {
+    ctx->depth++;
+    bool handled = dialect_node(node, callback, ctx);
+    ctx->depth--;
+    if (handled) return;
+  }
   print_unexpected(node, callback, ctx);
+}
+
+void print_standard(const void *node, PrintCallback callback, const PrintContext *ctx) {
+  if (node == nullptr) return;
+  uint32_t index = static_cast<uint32_t>(static_cast<const node_header *>(node)->kind) -
+                   static_cast<uint32_t>(NODE_ALTER_TABLE_ADD);
+  if (ctx->depth >= QN_PRINT_MAX_DEPTH) {
+    print_other(node, callback, ctx);  // the catalogue's kinds: the depth marker
+    return;
+  }
+  ctx->depth++;
+  if (index < static_cast<uint32_t>(kPrinterCount))
+    kPrinters[index](node, callback, ctx);
+  else
+    print_unexpected(node, callback, ctx);
+  ctx->depth--;
 }
 
 int print_stmt_list(void *element, void *state, int last) {
@@ -235,6 +262,9 @@ QN_API int sql92_print_expression(const void *node, PrintCallback callback, void
 QN_API int sql92_print_expression_ex(const void *node, PrintCallback callback, void *user_data,
                                      int mode) {
   if (callback == nullptr) return 0;
+  if ((mode & QN_PRINT_DIALECT) != 0)
+    return qn::print_with_dialect(node, callback, static_cast<const qn_print_dialect *>(user_data),
+                                  mode);
   qn::PrintContext ctx{user_data, mode, 0, 0};
   qn::print_parse_tree(node, callback, &ctx);
   return ctx.status;

@@ -216,8 +216,37 @@ void print_cast_expression(const void *node, PrintCallback callback, const Print
   TEXT(") ");
 }
 
+namespace {
+
+// The call form under a dialect's name: NAME( arguments ) with ", " between
+// them; a negative id's operands are its arguments.
+void print_named_call(const node_scalar_function *n, PrintCallback callback,
+                      const PrintContext *ctx) {
+  TEXT("( ");
+  if (n->function_id >= 0) {
+    CHILD(n->arguments);
+  } else {
+    const node_header *operands[] = {n->operand1, n->operand2, n->operand3};
+    bool first = true;
+    for (const node_header *operand : operands) {
+      if (operand == nullptr) continue;
+      if (!first) TEXT(", ");
+      CHILD(operand);
+      first = false;
+    }
+  }
+  TEXT(" ) ");
+}
+
+}  // namespace
+
 void print_scalar_function(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_scalar_function *>(node);
+  if (ctx->dialect != nullptr && n->function_id != QN_FN_SQL92_TRIM &&
+      dialect_function_name(n->function_id, callback, ctx)) {
+    print_named_call(n, callback, ctx);
+    return;
+  }
   switch (n->function_id) {
     case QN_FN_EXTRACT:
       TEXT(" EXTRACT( ");

@@ -53,15 +53,7 @@ void print_char_value(const Value *v, PrintCallback callback, const PrintContext
 
 void print_binary_value(const Value *v, PrintCallback callback, const PrintContext *ctx) {
   TEXT("X'");
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  auto *b = reinterpret_cast<const unsigned char *>(v->data.string_value);
-  int32_t len = b != nullptr && v->length > 0 ? v->length : 0;
-  char piece[3] = {0, 0, 0};
-  for (int32_t i = 0; i < len && !stopped(ctx); i++) {
-    piece[0] = kHex[b[i] >> 4];
-    piece[1] = kHex[b[i] & 0xF];
-    TEXT(piece);
-  }
+  print_hex_bytes(v, callback, ctx);
   TEXT("'");
 }
 
@@ -77,8 +69,21 @@ void print_double_value(const Value *v, PrintCallback callback, const PrintConte
 
 }  // namespace
 
+void print_hex_bytes(const Value *v, PrintCallback callback, const PrintContext *ctx) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  auto *b = reinterpret_cast<const unsigned char *>(v->data.string_value);
+  int32_t len = b != nullptr && v->length > 0 ? v->length : 0;
+  char piece[3] = {0, 0, 0};
+  for (int32_t i = 0; i < len && !stopped(ctx); i++) {
+    piece[0] = kHex[b[i] >> 4];
+    piece[1] = kHex[b[i] & 0xF];
+    TEXT(piece);
+  }
+}
+
 void print_data_type(const void *node, PrintCallback callback, const PrintContext *ctx) {
   auto *n = static_cast<const node_data_type *>(node);
+  if (ctx->dialect != nullptr && dialect_data_type(n, callback, ctx)) return;
   switch (n->sql_type) {
     case SQL_CHAR:
       if (n->length > 0)
@@ -255,21 +260,25 @@ void print_value(const void *node, PrintCallback callback, const PrintContext *c
       emit(callback, ctx, "B'%d' ", static_cast<int>(v->data.int_value));
       return;
     case VT_BINARY:
+      if (ctx->dialect != nullptr && dialect_value(v, callback, ctx)) return;
       print_binary_value(v, callback, ctx);
       return;
     case VT_DATE: {
+      if (ctx->dialect != nullptr && dialect_value(v, callback, ctx)) return;
       const SQL_DATE_STRUCT &d = v->data.date_value;
       emit(callback, ctx, "{d'%04d-%02d-%02d'}", static_cast<int>(d.year),
            static_cast<int>(d.month), static_cast<int>(d.day));
       return;
     }
     case VT_TIME: {
+      if (ctx->dialect != nullptr && dialect_value(v, callback, ctx)) return;
       const SQL_TIME_STRUCT &t = v->data.time_value;
       emit(callback, ctx, "{t'%02d:%02d:%02d'}", static_cast<int>(t.hour),
            static_cast<int>(t.minute), static_cast<int>(t.second));
       return;
     }
     case VT_TIMESTAMP: {
+      if (ctx->dialect != nullptr && dialect_value(v, callback, ctx)) return;
       const SQL_TIMESTAMP_STRUCT &t = v->data.timestamp_value;
       emit(callback, ctx, "{ts'%04d-%02d-%02d %02d:%02d:%02d'}", static_cast<int>(t.year),
            static_cast<int>(t.month), static_cast<int>(t.day), static_cast<int>(t.hour),
@@ -286,6 +295,7 @@ void print_value(const void *node, PrintCallback callback, const PrintContext *c
       return;
     case VT_INTERVAL_YM:
     case VT_INTERVAL_DS: {
+      if (ctx->dialect != nullptr && dialect_value(v, callback, ctx)) return;
       char text[QN_TEXT_SIZE_INTERVAL];
       TEXT(interval_as_text(v, text, 1));
       return;

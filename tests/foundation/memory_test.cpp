@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -232,16 +233,25 @@ TEST_F(MemoryTest, AllocationFailureLeavesNothingAllocated) {
   EXPECT_EQ(g_hook_runs, 1);  // only the block that was made has its hook run
 }
 
+// A thread's cached blocks go back to the system when it exits; its table
+// is kept for the next thread, which takes it instead of making one.
 TEST_F(MemoryTest, ThreadExitGivesItsCachedBlocksBack) {
   qntest::LiveBlocks live;
-  std::thread t([] {
+  auto park_five = [] {
     mem_handle *h = qn_mem_alloc_handle(nullptr);
     for (int i = 0; i < 5; i++) qn_mem_alloc_node(h, 48, 154);
     qn_mem_release_handle(h);  // five blocks parked in this thread's cache
     EXPECT_EQ(qn::mem_cache_count(154), 5);
-  });
-  t.join();
-  EXPECT_EQ(qn::alloc_live(), 0);
+  };
+  int spares = qn::mem_cache_spares();
+  std::thread(park_five).join();
+  int made = qn::mem_cache_spares() - spares;  // 1 when no spare was there
+  EXPECT_GE(made, 0);
+  EXPECT_GE(qn::mem_cache_spares(), 1);
+  EXPECT_EQ(qn::alloc_live(), made);  // only the kept table is left
+  std::thread(park_five).join();
+  EXPECT_EQ(qn::alloc_live(), made);  // the second thread reused it
+  EXPECT_EQ(qn::mem_cache_spares() - spares, made);
 }
 
 // Many threads, each with its own handle tree, allocating and releasing
@@ -285,6 +295,99 @@ TEST(MemoryConcurrency, ThreadsWithTheirOwnHandles) {
   for (auto &slot : handoff)
     if (void *p = slot.exchange(nullptr)) qn_mem_free(nullptr, p);
   EXPECT_EQ(failures.load(), 0);
+}
+
+// One handle passed back and forth between two threads: on its turn each
+// thread frees the blocks the other allocated from the handle, which must
+// land in its own cache, and allocates new ones, which must come from it.
+// ctest-label: concurrency
+TEST(MemoryConcurrency, HandleUsedFromTwoThreadsInTurn) {
+  constexpr int kTurns = 200, kBlocks = 3, kType = 700;
+  mem_handle *h = qn_mem_alloc_handle(nullptr);
+  void *blocks[kBlocks] = {};
+  std::atomic<int> turn{0};
+  std::atomic<long> wrong{0};
+  auto player = [&](int me) {
+    qn::mem_cache_drain();
+    for (int t = me; t < kTurns; t += 2) {
+      for (int cur; (cur = turn.load()) != t;) turn.wait(cur);
+      if (t > 0) {
+        for (void *b : blocks) qn_mem_free(nullptr, b);
+        if (qn::mem_cache_count(kType) != kBlocks) wrong++;
+      }
+      void *freed[kBlocks];
+      std::memcpy(freed, blocks, sizeof blocks);
+      for (void *&b : blocks) {
+        b = qn_mem_alloc_node(h, 32, kType);
+        if (!b) {
+          wrong++;
+          continue;
+        }
+        // From this thread's cache (LIFO) once it holds the freed blocks.
+        if (t > 0 && std::find(freed, freed + kBlocks, b) == freed + kBlocks) wrong++;
+        static_cast<int *>(b)[0] = t;
+      }
+      if (qn::mem_cache_count(kType) != 0) wrong++;
+      turn.store(t + 1);
+      turn.notify_all();
+    }
+  };
+  std::thread a(player, 0), b(player, 1);
+  a.join();
+  b.join();
+  EXPECT_EQ(wrong.load(), 0);
+  qn_mem_release_handle(h);
+}
+
+// A handle whose thread has exited keeps working on another thread, even
+// when a new thread has taken over the exited thread's table meanwhile: it
+// never touches that thread's cached blocks.
+// ctest-label: concurrency
+TEST(MemoryConcurrency, HandleOutlivesItsThread) {
+  constexpr int kType = 701;
+  mem_handle *h = nullptr;
+  std::thread([&] {
+    h = qn_mem_alloc_handle(nullptr);
+    for (int i = 0; i < 4; i++) qn_mem_alloc_node(h, 40, kType);
+    qn_mem_free(nullptr, qn_mem_alloc_node(h, 40, kType));
+  }).join();
+  ASSERT_NE(h, nullptr);
+
+  std::atomic<int> stage{0};
+  void *theirs[4] = {};
+  long kept_by_them = -1, still_theirs = 0;
+  std::thread other([&] {
+    // Most likely takes over the exited thread's table.
+    mem_handle *mine = qn_mem_alloc_handle(nullptr);
+    for (void *&p : theirs) p = qn_mem_alloc_node(mine, 40, kType);
+    qn_mem_release_handle(mine);
+    stage.store(1);
+    stage.notify_all();
+    stage.wait(1);
+    kept_by_them = qn::mem_cache_count(kType);
+    mem_handle *again = qn_mem_alloc_handle(nullptr);
+    for (int i = 0; i < 4; i++)
+      if (std::find(theirs, theirs + 4, qn_mem_alloc_node(again, 40, kType)) != theirs + 4)
+        still_theirs++;
+    qn_mem_release_handle(again);
+  });
+  stage.wait(0);
+  qn::mem_cache_drain();
+  for (int i = 0; i < 6; i++) {
+    void *p = qn_mem_alloc_node(h, 40, kType);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(std::find(theirs, theirs + 4, p), theirs + 4) << "took another thread's block";
+    if (i % 2) qn_mem_free(nullptr, p);
+  }
+  // Each freed block was taken again by the next allocation, here.
+  EXPECT_EQ(qn::mem_cache_count(kType), 1);
+  qn_mem_release_handle(h);  // its 4 old and 3 new blocks park here
+  EXPECT_EQ(qn::mem_cache_count(kType), 8);
+  stage.store(2);
+  stage.notify_all();
+  other.join();
+  EXPECT_EQ(kept_by_them, 4);
+  EXPECT_EQ(still_theirs, 4);
 }
 
 }  // namespace

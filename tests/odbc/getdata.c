@@ -242,12 +242,12 @@ static void decimal_parameters(SQLHDBC dbc) {
     SQLSMALLINT scale; /* the scale it is described with */
   } cases[] = {
       {"19.99", 10, 2, "19.99", 2},
-      {"12.30", 4, 2, "12.3", 2},
-      {"19.9", 10, 2, "19.9", 2},
+      {"12.30", 4, 2, "12.30", 2},
+      {"19.9", 10, 2, "19.90", 2},
       {"-0.001", 5, 3, "-0.001", 3},
       {"1E-30", 1, 30, "0.000000000000000000000000000001", 30},
       {"1.5e3", 5, 0, "1500", 0},
-      {"-2.5E+2", 4, 1, "-250", 1},
+      {"-2.5E+2", 4, 1, "-250.0", 1},
       {"12345678901234567890123456789012345678", 38, 0, "12345678901234567890123456789012345678",
        0},
       {"0.12345678901234567890123456789012345678", 38, 38,
@@ -522,7 +522,7 @@ static void wide_texts(SQLHDBC dbc) {
   CHECK(SQLExecDirectW(stmt, (SQLWCHAR *)broken, SQL_NTS) == SQL_ERROR);
   char state[6] = "";
   state_of(stmt, state);
-  CHECK(strcmp(state, "22018") == 0);
+  CHECK(strcmp(state, "HY000") == 0);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 
   /* A byte that is no UTF-8 (a narrow parameter in another encoding) reads

@@ -361,7 +361,7 @@ static void check_depth(void) {
     const char *value;
   } cases[] = {
       {"SELECT ", "(", "1", ")", 25000, 1, NULL},
-      {"SELECT ", "-", "1", "", 100000, 1, NULL},
+      {"SELECT ", "- ", "1", "", 100000, 1, NULL}, /* "--" would open a comment */
       {"SELECT ", "+", "1", "", 100000, 1, NULL},
       {"SELECT ", "NOT ", "1", "", 100000, 1, NULL},
       {"SELECT 1", "+1", "", "", 100000, 1, NULL}, /* a left-deep chain of operators */

@@ -79,7 +79,7 @@ class PrepareChecks(unittest.TestCase):
 
     def test_deep_statements_are_refused_not_fatal(self):
         for sql in ("SELECT " + "(" * 25000 + "1" + ")" * 25000,
-                    "SELECT " + "-" * 100000 + "1"):
+                    "SELECT " + "- " * 100000 + "1"):  # "--" would open a comment
             with self.subTest(length=len(sql)):
                 self.assertEqual(self.sqlstate(sql), "42000")
         self.assertEqual(self.column("SELECT " + "(" * 500 + "3" + ")" * 500), [3])

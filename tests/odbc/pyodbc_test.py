@@ -168,6 +168,23 @@ class SampleDriver(unittest.TestCase):
         self.cur = self.cnxn.cursor()
         self.assertEqual(self.one("SELECT 1 AS ok").ok, 1)
 
+    def test_wide_statements_and_names(self):
+        # pyodbc sends statements with SQLExecDirectW and reads names with
+        # SQLDescribeColW and errors with SQLGetDiagRecW: an emoji (a
+        # surrogate pair in UTF-16) arrives whole. Values are read here as
+        # UTF-8 bytes (SQL_C_CHAR), so only the statement's path is tested.
+        self.cnxn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-8")
+        self.cnxn.setdecoding(pyodbc.SQL_WCHAR, encoding="utf-8", ctype=pyodbc.SQL_CHAR)
+        row = self.one("SELECT LENGTH('😀') AS n, OCTET_LENGTH('é日本😀') AS o, "
+                       "'é日本😀' AS \"名前😀\"")
+        self.assertEqual(tuple(row), (4, 12, "é日本😀"))
+        self.assertEqual([c[0] for c in self.cur.description], ["n", "o", "名前😀"])
+        text = "é日😀" * 100000
+        self.assertEqual(self.one("SELECT '%s' AS t" % text).t, text)
+        with self.assertRaises(pyodbc.Error) as caught:
+            self.cur.execute("SELECT DATE '日本😀'")
+        self.assertIn("'日本😀'", caught.exception.args[1])
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
