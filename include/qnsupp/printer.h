@@ -22,10 +22,10 @@
  *    that result. A callback that always returns 0 sees every piece, and
  *    the entry point returns 0.
  *  - The printer itself reports no errors. A node kind without a printer
- *    writes the piece "\<unexpected node type ADDR->KIND\>" (the node's whole
+ *    writes the piece "<unexpected node type ADDR->KIND>" (the node's whole
  *    address in hexadecimal, its kind in decimal) and nothing else for that
  *    subtree; a value of a type without a printed form writes
- *    "\<unexpected value type\>". Printing goes on with the rest of the tree.
+ *    "<unexpected value type>". Printing goes on with the rest of the tree.
  *  - A piece is never cut: whatever its length, it reaches the callback
  *    whole (long pieces are formatted in a block from the system allocator;
  *    if that block cannot be had, the same bytes arrive as several pieces,
@@ -33,7 +33,7 @@
  *  - Nesting: the printer recurses once per tree level (about 50 bytes of
  *    stack a level on an optimised build). It follows trees up to
  *    QN_PRINT_MAX_DEPTH levels deep; a node below that depth is written as
- *    the piece "\<nesting too deep\>" instead of its subtree, and printing
+ *    the piece "<nesting too deep>" instead of its subtree, and printing
  *    goes on with the rest. A tree of the full depth needs less than
  *    QN_PRINT_STACK_NEED bytes of stack, so a thread with that much stack
  *    can print any tree.
@@ -64,7 +64,7 @@
  *    (void *)dialect, mode) with the mode it was given, and returns that
  *    call's result when it is not 0. The mode carries the nesting depth
  *    reached in its bits 16 and up, so QN_PRINT_MAX_DEPTH holds across the
- *    nested calls and the "\<nesting too deep\>" piece appears as in one walk;
+ *    nested calls and the "<nesting too deep>" piece appears as in one walk;
  *    a hook may change the low byte but passes the other bits on as given.
  *    Adding QN_PRINT_STANDARD_ROOT to that mode prints the node given with
  *    the standard printer without consulting the hook for it (its children
