@@ -380,7 +380,9 @@ void qs_describe_value(const Value *v, qs_column *col) {
     case VT_CHAR: {
       int32_t units =
           qs_utf8_units(get_string_from_value(v), (int32_t)text_bytes(v), 1, NULL, INT32_MAX, NULL);
-      col->sql_type = SQL_VARCHAR;
+      /* Longer than the VARCHAR type holds (SQLGetTypeInfo): a long text,
+       * which clients read in pieces. */
+      col->sql_type = units > QS_PARAM_TEXT_SIZE ? SQL_LONGVARCHAR : SQL_VARCHAR;
       col->column_size = units > 0 ? (SQLULEN)units : 1;
       /* a UTF-8 application's characters are bytes: the display size is
        * what a narrow buffer must hold */

@@ -346,6 +346,22 @@ static SQLRETURN need_columns(qs_stmt *s) {
       s->result_rows = s->query.row_count;
       rc = describe(s);
     }
+    /* A column that came out NULL in the trial depends on a parameter whose
+     * value is not known yet: it is described as the text a marker is
+     * (SQLDescribeParam), long enough for what an execution may give. */
+    for (int32_t c = 0; rc == SQL_SUCCESS && c < s->query.column_count; c++) {
+      int all_null = 1;
+      for (int32_t r = 0; r < s->result_rows && all_null; r++)
+        all_null = s->values[r][c]->null_indicator != 0 || s->values[r][c]->value_type == VT_NULL;
+      qs_column *col = &s->columns[c];
+      if (all_null && (col->sql_type == SQL_VARCHAR || col->sql_type == SQL_CHAR)) {
+        col->sql_type = SQL_VARCHAR;
+        col->column_size = QS_PARAM_TEXT_SIZE;
+        col->display_size = QS_PARAM_TEXT_SIZE;
+        col->octet_length = 4 * (SQLLEN)QS_PARAM_TEXT_SIZE;
+        col->nullable = SQL_NULLABLE;
+      }
+    }
     s->result_rows = 0;
     s->stmt.state = 1;
     return rc;

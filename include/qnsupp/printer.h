@@ -1,7 +1,7 @@
-/*
- * qnsupp/printer.h - writing a parse tree back as SQL-92 text, or as an
- * engine's own dialect of it.
- * Sources: src/print/printer.cpp (emitter, dispatch), printer_statement.cpp,
+/**
+ * \defgroup qnsupp_printer qnsupp/printer.h - writing a parse tree back as SQL-92 text, or as an engine's own dialect of it.
+ *
+ * \details Sources: src/print/printer.cpp (emitter, dispatch), printer_statement.cpp,
  * printer_query.cpp, printer_expression.cpp, printer_leaf.cpp,
  * printer_dialect.cpp (dialects).
  *
@@ -83,6 +83,7 @@
  *    member is not null (a null member then reads as the empty text); both
  *    null keep the SQL-92 form. The pieces are the prefix, the value's text,
  *    the suffix:
+ *    \verbatim
  *      VT_DATE YYYY-MM-DD; VT_TIME HH:MM:SS; VT_TIMESTAMP
  *      YYYY-MM-DD HH:MM:SS, then a point and the fraction's nine digits
  *      without trailing zeros when the fraction is not 0 (.5 for 500 ms);
@@ -93,6 +94,7 @@
  *      QN_PRINT_INTERVAL_QUALIFIER in flags one more piece after the
  *      suffix, the qualifier's words without precisions (" YEAR TO MONTH",
  *      " SECOND").
+ *    \endverbatim
  *  - Statement lists: sql92_print_parse_tree has no mode, so it never uses
  *    a dialect. A driver prints each statement of a list with
  *    sql92_print_expression_ex in the dialect mode, writing "; " between
@@ -109,10 +111,11 @@
  *    print with one dialect at once if its hooks allow it.
  *
  * Worked example 1, an SQLite-like engine: the scalar functions run as
- * functions registered under qnfn_<lower-case ODBC name>, dates and times
+ * functions registered under qnfn_\<lower-case ODBC name\>, dates and times
  * are plain ISO texts, binaries X'..', and NUMERIC(p,s) columns keep their
  * text exactly through a type name with TEXT affinity.
  *
+ * \code
  *   static const char *lite_function(int32_t id, char *buf, size_t size,
  *                                    void *user) {
  *     const char *name = sql92_get_function_name(id);
@@ -144,6 +147,7 @@
  *   lite.binary_suffix = "'";
  *   rc = sql92_print_expression_ex(statement, append_piece, &lite,
  *                                  QN_PRINT_DIALECT | QN_PRINT_PASS);
+ * \endcode
  *
  * {d '2024-01-31'} then prints as '2024-01-31', {fn UCASE({fn LCASE(a)})}
  * as qnfn_ucase( qnfn_lcase( a ) ), and a column NUMERIC(10,2) as
@@ -155,6 +159,7 @@
  * Worked example 2, a PostgreSQL-like engine: typed literals, bytea, some
  * functions as the engine's own expressions, one refused.
  *
+ * \code
  *   enum { PG_UNSUPPORTED = 1 };                  // the driver's stop code
  *   static const char *pg_function(int32_t id, char *buf, size_t size,
  *                                  void *user) {
@@ -187,10 +192,12 @@
  *   rc = sql92_print_expression_ex(statement, append_piece, &pg,
  *                                  QN_PRINT_DIALECT | QN_PRINT_PASS);
  *   if (rc == PG_UNSUPPORTED) ...            // post the driver's own error
+ * \endcode
  *
  * (PostgreSQL reads a leading minus of an interval's text as applying to
  * every field only under IntervalStyle sql_standard; a driver sets that, or
  * prints negative intervals in its node hook.)
+ * @{
  */
 #ifndef QNSUPP_PRINTER_H
 #define QNSUPP_PRINTER_H
@@ -200,116 +207,180 @@
 
 QN_BEGIN_DECLS
 
-/* Receives one piece of SQL text and the caller's user data. text is
+/**
+ * Receives one piece of SQL text and the caller's user data. text is
  * zero-terminated and valid only during the call: copy it to keep it.
  * Returns 0 to go on; any other value stops the walk, and the entry point
- * returns it. */
+ * returns it.
+ */
 typedef int (*PrintCallback)(const char *text, void *user_data);
 
-/* Print modes of sql92_print_expression_ex. */
+/**
+ * Print modes of sql92_print_expression_ex.
+ */
 enum {
-  QN_PRINT_SQL92 = 0,      /* plain SQL-92; pass-through comparisons become " (0=0) " */
-  QN_PRINT_PASS = 1,       /* pass-through comparisons are written in full */
-  QN_PRINT_OUTER_MARK = 2, /* as 1, and outer-join columns get "(*) " or "(A) " */
-  /* A bit added to one of the three: print through the qn_print_dialect
-   * that user_data points to (see Dialects above). */
+  QN_PRINT_SQL92 = 0,      /**< plain SQL-92; pass-through comparisons become " (0=0) " */
+  QN_PRINT_PASS = 1,       /**< pass-through comparisons are written in full */
+  QN_PRINT_OUTER_MARK = 2, /**< as 1, and outer-join columns get "(*) " or "(A) " */
+  /**
+   * A bit added to one of the three: print through the qn_print_dialect
+   * that user_data points to (see Dialects above).
+   */
   QN_PRINT_DIALECT = 0x100,
-  /* With QN_PRINT_DIALECT: the node given is printed by the standard
-   * printer without its node hook; its children consult the hook. */
+  /**
+   * With QN_PRINT_DIALECT: the node given is printed by the standard
+   * printer without its node hook; its children consult the hook.
+   */
   QN_PRINT_STANDARD_ROOT = 0x200
 };
 
-/* The node hook's result that lets the standard printer print the node. */
+/**
+ * The node hook's result that lets the standard printer print the node.
+ */
 #define QN_PRINT_NOT_HANDLED (-2147483647 - 1)
-/* Bytes of the buffer a text hook may format into (terminator included). */
+/**
+ * Bytes of the buffer a text hook may format into (terminator included).
+ */
 #define QN_PRINT_HOOK_BUFFER 256
-/* The bit of qn_print_dialect.node_kinds for a kind: kind - 100 for the
- * catalogue's kinds 100 to 162, bit 63 for every other kind. */
+/**
+ * The bit of qn_print_dialect.node_kinds for a kind: kind - 100 for the
+ * catalogue's kinds 100 to 162, bit 63 for every other kind.
+ */
 #define QN_PRINT_KIND_BIT(kind)                                              \
   ((uint64_t)1 << ((kind) >= NODE_ALTER_TABLE_ADD && (kind) <= NODE_ROLLBACK \
                        ? (kind)-NODE_ALTER_TABLE_ADD                         \
                        : 63))
-/* qn_print_dialect.flags: intervals written with their qualifier's words. */
+/**
+ * qn_print_dialect.flags: intervals written with their qualifier's words.
+ */
 #define QN_PRINT_INTERVAL_QUALIFIER 0x1
 
-/* Deepest tree the printer follows (levels of nodes, the root being 1). */
+/**
+ * Deepest tree the printer follows (levels of nodes, the root being 1).
+ */
 #define QN_PRINT_MAX_DEPTH 20000
-/* Stack the printer may need for a tree QN_PRINT_MAX_DEPTH levels deep, in
- * bytes, on an optimised build (a sanitizer build needs several times more). */
+/**
+ * Stack the printer may need for a tree QN_PRINT_MAX_DEPTH levels deep, in
+ * bytes, on an optimised build (a sanitizer build needs several times more).
+ */
 #define QN_PRINT_STACK_NEED (4L * 1024 * 1024)
 
-/* How one engine reads the tree (see Dialects above). Set size to
+/**
+ * How one engine reads the tree (see Dialects above). Set size to
  * sizeof(qn_print_dialect) and every member not used to null (a zeroed
  * structure is plain printing): a member that ends past size is read as
  * null, so a driver built against an older header keeps working when members
- * are added at the end. The printer only reads the structure. */
+ * are added at the end. The printer only reads the structure.
+ */
 typedef struct qn_print_dialect qn_print_dialect;
+/**
+ * The members of a dialect (see qn_print_dialect and Dialects above).
+ */
 struct qn_print_dialect {
-  void *user_data; /* handed to the callback, and to the text hooks */
-  size_t size;     /* sizeof(qn_print_dialect), as the caller was built */
+  void *user_data; /**< handed to the callback, and to the text hooks */
+  size_t size;     /**< sizeof(qn_print_dialect), as the caller was built */
 
-  /* Called before each node is printed (kinds filtered by node_kinds):
+  /**
+   * Called before each node is printed (kinds filtered by node_kinds):
    * returns QN_PRINT_NOT_HANDLED, 0 (printed) or a stop value. mode: to
-   * hand back for the node's children. Null: never called. */
+   * hand back for the node's children. Null: never called.
+   */
   int (*node)(const void *node, const qn_print_dialect *dialect, PrintCallback callback, int mode);
-  /* Kinds the node hook is called for, by QN_PRINT_KIND_BIT; 0: every
-   * kind. */
+  /**
+   * Kinds the node hook is called for, by QN_PRINT_KIND_BIT; 0: every
+   * kind.
+   */
   uint64_t node_kinds;
 
-  /* A scalar function call written as NAME( arguments ) with the text
+  /**
+   * A scalar function call written as NAME( arguments ) with the text
    * returned as NAME, ", " between arguments, for any function id but -5
-   * (TRIM). */
+   * (TRIM).
+   */
   const char *(*function_name)(int32_t function_id, char *buffer, size_t size, void *user_data);
-  /* An identifier, quoted or not, written as the text returned (one piece,
-   * the engine's own quoting included). */
+  /**
+   * An identifier, quoted or not, written as the text returned (one piece,
+   * the engine's own quoting included).
+   */
   const char *(*identifier)(const node_identifier *identifier, char *buffer, size_t size,
                             void *user_data);
-  /* A data type (DDL and CAST) written as the text returned, one piece in
+  /**
+   * A data type (DDL and CAST) written as the text returned, one piece in
    * place of the whole type with its precision and scale; the text carries
-   * its own blanks (the SQL-92 pieces have one on each side). */
+   * its own blanks (the SQL-92 pieces have one on each side).
+   */
   const char *(*data_type)(const node_data_type *data_type, char *buffer, size_t size,
                            void *user_data);
 
-  /* Literal texts around the values' own (see Dialects above). */
-  const char *date_prefix, *date_suffix;
-  const char *time_prefix, *time_suffix;
-  const char *timestamp_prefix, *timestamp_suffix;
-  const char *binary_prefix, *binary_suffix;
-  const char *interval_prefix, *interval_suffix;
-  unsigned int flags; /* QN_PRINT_INTERVAL_QUALIFIER */
+  /**
+   * Literal texts around the values' own (see Dialects above).
+   */
+  const char *date_prefix,      /**< written before a VT_DATE value's text */
+      *date_suffix;             /**< written after a VT_DATE value's text */
+  const char *time_prefix,      /**< written before a VT_TIME value's text */
+      *time_suffix;             /**< written after a VT_TIME value's text */
+  const char *timestamp_prefix, /**< written before a VT_TIMESTAMP value's text */
+      *timestamp_suffix;        /**< written after a VT_TIMESTAMP value's text */
+  const char *binary_prefix,    /**< written before a VT_BINARY value's text */
+      *binary_suffix;           /**< written after a VT_BINARY value's text */
+  const char *interval_prefix,  /**< written before an interval value's text */
+      *interval_suffix;         /**< written after it, before any qualifier words */
+  unsigned int flags;           /**< QN_PRINT_INTERVAL_QUALIFIER */
 };
 
-/* Prints a list of statements, "; " between two of them.
- * statements: in, a NODE_LIST (only its list is read) whose elements are
- * statement nodes; null or an empty list prints nothing.
- * callback: required (null prints nothing); user_data: handed unchanged to
- * every callback call. Uses print mode 0.
- * Returns 0 when every piece was handed out, or the first non-zero result
- * of the callback, after which nothing more was printed. */
+/**
+ * \brief Prints a list of statements, "; " between two of them.
+ *
+ * Uses print mode 0.
+ *
+ * \param[in] statements a NODE_LIST (only its list is read) whose elements are
+ *   statement nodes; null or an empty list prints nothing.
+ * \param[in] callback required (null prints nothing).
+ * \param[in] user_data handed unchanged to
+ *   every callback call.
+ *
+ * \return 0 when every piece was handed out, or the first non-zero result
+ * of the callback, after which nothing more was printed.
+ */
 QN_API int sql92_print_parse_tree(const node_list *statements, PrintCallback callback,
                                   void *user_data);
 
-/* Prints one node of any kind (an expression, a whole statement, a list) in
- * print mode 0. Gives the same pieces and result as
+/**
+ * \brief Prints one node of any kind (an expression, a whole statement, a list) in
+ * print mode 0.
+ *
+ * Gives the same pieces and result as
  * sql92_print_expression_ex with mode 0.
- * node: in, null prints nothing. callback: required (null prints nothing).
- * Returns 0, or the callback's first non-zero result. */
+ *
+ * \param[in] node null prints nothing.
+ * \param[in] callback required (null prints nothing).
+ * \param[in] user_data handed unchanged to every callback call.
+ *
+ * \return 0, or the callback's first non-zero result.
+ */
 QN_API int sql92_print_expression(const void *node, PrintCallback callback, void *user_data);
 
-/* Prints one node of any kind in the given print mode (QN_PRINT_*; any other
+/**
+ * \brief Prints one node of any kind in the given print mode (QN_PRINT_*; any other
  * number without the QN_PRINT_DIALECT bit behaves as QN_PRINT_PASS).
- * node: in, null prints nothing. callback: required (null prints nothing).
- * user_data: handed to every callback call; with QN_PRINT_DIALECT in mode,
- * a qn_print_dialect (or null), whose user_data the callback receives.
- * mode: with QN_PRINT_DIALECT, the low byte is the plain mode, bit 0x200
- * QN_PRINT_STANDARD_ROOT, and bits 16 and up the depth a node hook's mode
- * carries (0 on a caller's first call).
- * Returns 0 when every piece was handed out, or the first non-zero result
+ *
+ * \param[in] node null prints nothing.
+ * \param[in] callback required (null prints nothing).
+ * \param[in] user_data handed to every callback call; with QN_PRINT_DIALECT in mode,
+ *   a qn_print_dialect (or null), whose user_data the callback receives.
+ * \param[in] mode with QN_PRINT_DIALECT, the low byte is the plain mode, bit 0x200
+ *   QN_PRINT_STANDARD_ROOT, and bits 16 and up the depth a node hook's mode
+ *   carries (0 on a caller's first call).
+ *
+ * \return 0 when every piece was handed out, or the first non-zero result
  * of the callback or stop value of the node hook, after which nothing more
- * was printed. */
+ * was printed.
+ */
 QN_API int sql92_print_expression_ex(const void *node, PrintCallback callback, void *user_data,
                                      int mode);
 
 QN_END_DECLS
+
+/** @} */
 
 #endif /* QNSUPP_PRINTER_H */

@@ -12,12 +12,9 @@ src/libqnsupp.map:
     every exported function a brief summary;
   - every exported function documents each of its parameters with a
     \\param that gives its direction ([in], [out] or [in,out]), and, unless
-    it returns void, its result with \\return or \\retval;
-  - the symbols listed in tests/tools/doc_manual_pending.txt (one a line;
-    '#' starts a comment) are the exception: their headers are not
-    converted yet. Each must be exported and must NOT be documented yet
-    (no page, no comment), so the list cannot go stale: converting a
-    header means removing its symbols from the list, until it is empty.
+    it returns void, its result with \\return or \\retval.
+Every exported symbol is held to all of the above; there is no list of
+exceptions.
 Without doxygen the check cannot run: it fails when CI is set (CI installs
 doxygen from scripts/packages-test.txt) and is reported as skipped (exit 77)
 otherwise. Exits 1 and names each fault.
@@ -47,17 +44,6 @@ def exported(root):
         m = MAP_SYMBOL.match(line)
         if m and m.group(1) not in ('global', 'local'):
             names.append(m.group(1))
-    return names
-
-
-def pending(root):
-    path = os.path.join(root, 'tests', 'tools', 'doc_manual_pending.txt')
-    names = []
-    if os.path.exists(path):
-        for line in open(path, encoding='utf-8'):
-            line = line.split('#', 1)[0].strip()
-            if line:
-                names.append(line)
     return names
 
 
@@ -125,19 +111,10 @@ def check(root, doxygen, out):
         return faults
     docs = members(xml_dir)
     symbols = exported(root)
-    waiting = pending(root)
-    for name in waiting:
-        if name not in symbols:
-            faults.append('%s: listed in doc_manual_pending.txt but not exported' % name)
     for name in symbols:
         page = os.path.isfile(os.path.join(man_dir, name + '.3'))
         info = docs.get(name)
         documented = bool(info and (info['brief'] or info['detail']))
-        if name in waiting:
-            if page or documented:
-                faults.append('%s: documented now; remove it from tests/tools/doc_manual_pending.txt'
-                              % name)
-            continue
         if not page:
             faults.append('%s: no man page man3/%s.3' % (name, name))
         else:
@@ -198,14 +175,8 @@ QN_API int demo_no_direction(int a);
  * \\param[in] a the first.
  */
 QN_API int demo_no_return(int a);
-/**
- * \\brief Listed as pending although it is documented.
- */
-QN_API void demo_pending_documented(void);
-/* Not documented and not pending. */
+/* Not documented. */
 QN_API void demo_undocumented(void);
-/* Not documented and pending. */
-QN_API void demo_pending(void);
 /** @} */
 '''
 SELF_TEST_MAP = '''{
@@ -214,9 +185,7 @@ SELF_TEST_MAP = '''{
     demo_no_param;
     demo_no_direction;
     demo_no_return;
-    demo_pending_documented;
     demo_undocumented;
-    demo_pending;
   local:
     *;
 };
@@ -225,10 +194,8 @@ SELF_TEST_EXPECTED = [
     'demo_no_param: parameter b has no \\param',
     'demo_no_direction: \\param a gives no direction ([in], [out] or [in,out])',
     'demo_no_return: result (int) has no \\return or \\retval',
-    'demo_pending_documented: documented now; remove it from tests/tools/doc_manual_pending.txt',
     'demo_undocumented: no man page man3/demo_undocumented.3',
     'demo_undocumented: not documented',
-    'nothing_of_ours: listed in doc_manual_pending.txt but not exported',
 ]
 
 
@@ -236,24 +203,22 @@ def self_test(doxygen, doxyfile):
     """Builds a small tree with one fault of each kind and expects each to be named."""
     with tempfile.TemporaryDirectory() as tmp:
         root = os.path.join(tmp, 'tree')
-        for d in ('include/qnsupp', 'src', 'docs', 'tests/tools'):
+        for d in ('include/qnsupp', 'src', 'docs'):
             os.makedirs(os.path.join(root, d))
         shutil.copy(doxyfile, os.path.join(root, 'docs', 'Doxyfile'))
         with open(os.path.join(root, 'include', 'qnsupp', 'demo.h'), 'w') as f:
             f.write(SELF_TEST_HEADER)
         with open(os.path.join(root, 'src', 'libqnsupp.map'), 'w') as f:
             f.write(SELF_TEST_MAP)
-        with open(os.path.join(root, 'tests', 'tools', 'doc_manual_pending.txt'), 'w') as f:
-            f.write('# pending\ndemo_pending\ndemo_pending_documented\nnothing_of_ours\n')
         faults = check(root, doxygen, os.path.join(tmp, 'out'))
     ok = True
     for e in SELF_TEST_EXPECTED:
         if e not in faults:
             print('self-test: fault not reported: %s' % e)
             ok = False
-    named = [f for f in faults if f.startswith(('demo_whole', 'demo_pending:'))]
+    named = [f for f in faults if f.startswith('demo_whole')]
     if named:
-        print('self-test: faults reported for a whole contract or a pending symbol: %s' % named)
+        print('self-test: faults reported for a whole contract: %s' % named)
         ok = False
     if not any(f.startswith('doxygen: ') and 'demo_no_param' in f for f in faults):
         print('self-test: doxygen\'s warning on the missing \\param was not reported')
@@ -293,8 +258,7 @@ def main():
     for f in faults:
         print(f)
     symbols = exported(root)
-    print('%d exported symbols, %d pending conversion: %d faults' %
-          (len(symbols), len(pending(root)), len(faults)))
+    print('%d exported symbols: %d faults' % (len(symbols), len(faults)))
     return 1 if faults else 0
 
 
