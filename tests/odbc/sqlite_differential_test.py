@@ -54,7 +54,7 @@ DDL = ("CREATE TABLE t (id INTEGER PRIMARY KEY, i INTEGER, d DOUBLE, v VARCHAR(2
        "CREATE INDEX t_i ON t (i, d DESC)",
        "CREATE UNIQUE INDEX t_v ON t (v)")
 D = decimal.Decimal
-LONG_TEXT = "é日本😀" * (1 << 20 // 12)          # about 1 MiB of UTF-8
+LONG_TEXT = "é日本😀" * ((1 << 20) // 12)        # 12 octets of UTF-8 each: about 1 MiB
 LONG_BLOB = bytes(range(256)) * 4096              # 1 MiB
 ROWS = (
     (1, 42, 2.5, "é 日本 😀", D("12.30"), datetime.date(2024, 2, 29),
@@ -75,6 +75,7 @@ ROWCOUNTS = (
     ("insert one", "INSERT INTO t (id, v) VALUES (?, ?)", (10, "ten")),
     ("select", "SELECT * FROM t", ()),
 )
+# Run after ROWCOUNTS, whose insert gives the unique index its "ten".
 ERRORS = (
     ("no such table", "SELECT * FROM nosuch", ()),
     ("syntax error", "SELEC 1", ()),
@@ -133,7 +134,8 @@ def observe(dsn, database):
         values = []
         for row in ROWS:
             try:
-                values.append(show(cur.execute(f"SELECT {c} FROM t WHERE id = ?", row[0]).fetchone()[0]))
+                got = cur.execute(f"SELECT {c} FROM t WHERE id = ?", row[0]).fetchone()
+                values.append(show(got[0]))
             except pyodbc.Error as e:
                 values.append(("error", sqlstate(e)))
         obs[f"select.{c}"] = values
@@ -203,13 +205,15 @@ def main(database, doc):
     listed = documented(doc)
     failures = []
     if len(set(listed)) != len(listed):
-        failures.append("listed twice: " + ", ".join(sorted({k for k in listed if listed.count(k) > 1})))
+        twice = sorted({k for k in listed if listed.count(k) > 1})
+        failures.append("listed twice: " + ", ".join(twice))
     both = set(listed) & set(REPORTED_FAULTS)
     if both:
         failures.append("both accepted and reported as a fault: " + ", ".join(sorted(both)))
     expected = set(listed) | set(REPORTED_FAULTS)
     for k in sorted(differ - expected):
-        failures.append(f"unlisted difference {k}:\n  {DRIVERS[0]}: {a[k]!r}\n  {DRIVERS[1]}: {b[k]!r}")
+        failures.append(f"unlisted difference {k}:\n  {DRIVERS[0]}: {a[k]!r}\n"
+                        f"  {DRIVERS[1]}: {b[k]!r}")
     for k in sorted(expected - differ):
         failures.append(f"listed difference {k} no longer differs (or is no key): {a.get(k)!r}")
     for k, want in EXPECTED.items():
