@@ -27,7 +27,9 @@ DRIVERS = ("qnsqlite", "peer")
 HEADING = "## Differences from other SQLite drivers"
 
 # Differences whose Quarnel side is wrong: reported for fixing, not accepted.
-# Remove an entry when the fix lands (the test then fails until it is gone).
+# When a fix lands, the key either stops differing (the test then fails until
+# its entry goes) or differs for the peer's sake alone (its entry then moves to
+# the list in docs/driver-sqlite.md, with that reason).
 REPORTED_FAULTS = {
     "select.i": "an INTEGER column holding 9000000000 is described SQL_INTEGER, so a reader "
                 "binding SQL_C_SLONG gets 22003 and cannot read the value (the peer hands out "
