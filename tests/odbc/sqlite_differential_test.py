@@ -30,16 +30,7 @@ HEADING = "## Differences from other SQLite drivers"
 # When a fix lands, the key either stops differing (the test then fails until
 # its entry goes) or differs for the peer's sake alone (its entry then moves to
 # the list in docs/driver-sqlite.md, with that reason).
-REPORTED_FAULTS = {
-    "select.i": "an INTEGER column holding 9000000000 is described SQL_INTEGER, so a reader "
-                "binding SQL_C_SLONG gets 22003 and cannot read the value (the peer hands out "
-                "its low 32 bits, 410065408)",
-    "stored.n": "Decimal('12.30') bound as SQL_NUMERIC with scale 2 is stored as the text "
-                "'12.3' (the peer stores '12.30'): the parameter's scale is not kept",
-    "columns.char_octet_length": "CHAR_OCTET_LENGTH of VARCHAR(20) is 20, but a text of 20 "
-                                 "characters takes up to 80 octets in UTF-8",
-    "columns.buffer_length": "BUFFER_LENGTH of VARCHAR(20) is 20 octets, likewise",
-}
+REPORTED_FAULTS = {}
 
 # What both drivers must answer, beyond answering alike.
 EXPECTED = {
