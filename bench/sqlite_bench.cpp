@@ -101,6 +101,18 @@ RowValues row_values(int i) {
   return r;
 }
 
+// Every row's values, made once before anything is timed, so that the
+// timed loops only copy them as an application hands over its data.
+const std::vector<RowValues> &all_rows() {
+  static const std::vector<RowValues> rows = [] {
+    std::vector<RowValues> v;
+    v.reserve(kRows);
+    for (int i = 0; i < kRows; i++) v.push_back(row_values(i));
+    return v;
+  }();
+  return rows;
+}
+
 // The literals of the point queries: a fixed pseudo-random walk over the
 // keys, the same for every run and every contender; thread t starts at
 // another place.
@@ -147,7 +159,7 @@ void make_table() {
                          nullptr) != SQLITE_OK)
     fail(sqlite3_errmsg(db));
   for (int i = 0; i < kRows; i++) {
-    RowValues r = row_values(i);
+    const RowValues &r = all_rows()[static_cast<size_t>(i)];
     sqlite3_bind_int(st, 1, r.id);
     sqlite3_bind_double(st, 2, r.x);
     sqlite3_bind_text(st, 3, r.s, r.s_len, SQLITE_TRANSIENT);
@@ -319,7 +331,7 @@ struct InsertParams {
     SQLBindParameter(st, 5, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &z, 0, &ind[4]);
   }
   void set_row(int i) {
-    RowValues r = row_values(i);
+    const RowValues &r = all_rows()[static_cast<size_t>(i)];
     id = r.id;
     x = r.x;
     std::memcpy(s, r.s, static_cast<size_t>(r.s_len) + 1);
@@ -346,7 +358,7 @@ std::string insert_sql(const std::string &table) {
 
 // Whether a fetched row holds row i's values; the first difference otherwise.
 std::string differs(const Fetched &f, int i) {
-  RowValues r = row_values(i);
+  const RowValues &r = all_rows()[static_cast<size_t>(i)];
   char buf[256];
   if (f.ind[0] != SQL_NULL_DATA && f.id != r.id) {
     std::snprintf(buf, sizeof buf, "id %d, wanted %d", static_cast<int>(f.id), r.id);
@@ -444,7 +456,7 @@ void check_insert(Who w) {
   if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) fail(sqlite3_errmsg(db));
   int n = 0;
   while (sqlite3_step(st) == SQLITE_ROW) {
-    RowValues r = row_values(n);
+    const RowValues &r = all_rows()[static_cast<size_t>(n)];
     const char *s = reinterpret_cast<const char *>(sqlite3_column_text(st, 2));
     const char *d = reinterpret_cast<const char *>(sqlite3_column_text(st, 3));
     const char *tx = reinterpret_cast<const char *>(sqlite3_column_text(st, 5));
@@ -581,7 +593,7 @@ void insert_floor(benchmark::State &state) {
     for (int i = 0; i < kRows && good; i++) {
       // The application's values, as the ODBC contenders get them; the
       // date is written as the ISO text SQLite stores.
-      RowValues r = row_values(i);
+      const RowValues &r = all_rows()[static_cast<size_t>(i)];
       std::memcpy(s, r.s, static_cast<size_t>(r.s_len) + 1);
       std::snprintf(d, sizeof d, "%04d-%02u-%02u", r.d.year, r.d.month, r.d.day);
       sqlite3_bind_int(st, 1, r.id);
@@ -701,6 +713,7 @@ void report(const qnbench::Medians &m, const char *work, const std::string &pref
 
 int main(int argc, char **argv) {
   register_drivers();
+  all_rows();
   make_table();
   check_fetch(Who::Driver);
   check_fetch(Who::Peer);
