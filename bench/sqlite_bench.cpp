@@ -15,7 +15,10 @@
 //    made afresh (untimed) before each repetition;
 //  - point queries: 10,000 SQLExecDirect of SELECT ... WHERE id = <literal>,
 //    each with another literal, the row fetched into bound columns;
-//  - the same point queries on 8 threads, each on its own connection.
+//  - the same point queries on 8 threads, each on its own connection. Google
+//    Benchmark divides each thread's time by the number of threads: the
+//    figure is the time of 10,000 queries of the 8 threads' combined work
+//    (the 8 x 10,000 queries take 8 times as long).
 // Before anything is timed, a check reads the table through both drivers and
 // stores rows through both, and stops the program with a message when either
 // driver's values differ from the ones written.
@@ -691,7 +694,7 @@ void register_benchmarks() {
 // The three medians of a piece of work and the two ratios, with the goal
 // against the peer.
 void report(const qnbench::Medians &m, const char *work, const std::string &prefix,
-            const std::string &suffix, double goal) {
+            const std::string &suffix, double goal, const char *note = "") {
   auto at = [&](Who w) {
     auto it = m.find(prefix + name_of(w) + suffix);
     return it == m.end() ? -1.0 : it->second;
@@ -701,7 +704,7 @@ void report(const qnbench::Medians &m, const char *work, const std::string &pref
     std::printf("%s: a median is missing (a benchmark failed or was filtered out)\n", work);
     return;
   }
-  std::printf("%s: medians driver %.2f ms, peer %.2f ms, floor %.2f ms\n", work, d, p, f);
+  std::printf("%s: medians driver %.2f ms, peer %.2f ms, floor %.2f ms%s\n", work, d, p, f, note);
   std::string label = std::string(work) + ": driver / peer";
   std::printf("ratio %-58s %6.3f (goal <= %.1f: %s)\n", label.c_str(), d / p, goal,
               d / p <= goal ? "met" : "NOT MET");
@@ -726,7 +729,8 @@ int main(int argc, char **argv) {
   report(m, "fetch 100,000 rows", "fetch/", "/real_time", 0.5);
   report(m, "insert 100,000 rows", "insert/", "/real_time", 0.5);
   report(m, "10,000 point queries (1 thread)", "point/", "/real_time/threads:1", 0.8);
-  report(m, "10,000 point queries (8 threads)", "point8/", "/real_time/threads:8", 0.8);
+  report(m, "10,000 point queries (8 threads)", "point8/", "/real_time/threads:8", 0.8,
+         " (of the combined work; the 8 x 10,000 take 8 times as long)");
   unregister_drivers();
   return 0;
 }
