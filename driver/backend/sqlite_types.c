@@ -273,8 +273,9 @@ int qn_sqlite_datetime_text(const Value *v, char *buffer, size_t size) {
       if (t->fraction != 0 && n > 0 && (size_t)n < size) {
         char f[16];
         snprintf(f, sizeof f, ".%09u", (unsigned)(t->fraction % 1000000000u));
-        size_t k = strlen(f);
-        while (f[k - 1] == '0') f[--k] = '\0';
+        /* Trailing zeros go; the point and at least one digit stay (the
+         * fraction is not 0). */
+        for (size_t k = strlen(f); k > 2 && f[k - 1] == '0'; k--) f[k - 1] = '\0';
         n += snprintf(buffer + n, size - (size_t)n, "%s", f);
       }
       return n;
