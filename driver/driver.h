@@ -182,6 +182,7 @@ typedef struct qs_stmt {
   int32_t getdata_units_done;
   int32_t wide_pending_length;
   char wide_pending[4096];
+  SQLWCHAR wide_low; /* the low half of a surrogate pair split between two pieces; 0 when none */
   int has_result;
   /* bindings */
   qs_binding *cols;

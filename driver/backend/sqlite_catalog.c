@@ -284,6 +284,11 @@ static int64_t buffer_length(const qn_column_info *t) {
       return 6;
     case SQL_TYPE_TIMESTAMP:
       return 16;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+      /* bytes: a character of UTF-8 takes up to four */
+      return 4 * (int64_t)t->column_size;
     default:
       return (int64_t)t->column_size;
   }
@@ -404,7 +409,7 @@ static int columns(qn_bconn *c, build *b, const qn_catalog_args *a) {
       SQLSMALLINT sub;
       set_int(&row[13], verbose_type(t.sql_type, &sub));
       if (sub) set_int(&row[14], sub);
-      if (is_char_or_binary(t.sql_type)) set_int(&row[15], (int64_t)t.column_size);
+      if (is_char_or_binary(t.sql_type)) set_int(&row[15], buffer_length(&t));
       set_int(&row[16], sqlite3_column_int(s, 0) + 1);
       set_text(b, &row[17], notnull ? "NO" : "YES");
     }

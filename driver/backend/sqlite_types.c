@@ -273,8 +273,9 @@ int qn_sqlite_datetime_text(const Value *v, char *buffer, size_t size) {
       if (t->fraction != 0 && n > 0 && (size_t)n < size) {
         char f[16];
         snprintf(f, sizeof f, ".%09u", (unsigned)(t->fraction % 1000000000u));
-        size_t k = strlen(f);
-        while (f[k - 1] == '0') f[--k] = '\0';
+        /* Trailing zeros go; the point and at least one digit stay (the
+         * fraction is not 0). */
+        for (size_t k = strlen(f); k > 2 && f[k - 1] == '0'; k--) f[k - 1] = '\0';
         n += snprintf(buffer + n, size - (size_t)n, "%s", f);
       }
       return n;
@@ -329,10 +330,22 @@ SQLRETURN qn_sqlite_bind(sqlite3_stmt *stmt, int index, const Value *v, ErrorHea
       case VT_DOUBLE:
         rc = sqlite3_bind_double(stmt, index, v->data.double_value);
         break;
-      case VT_NUMERIC:
+      case VT_NUMERIC: {
         numeric_to_string(&v->data.numeric_value, text, (int32_t)sizeof text, NULL);
+        /* The text keeps the value's scale ('12.30' stays '12.30'; the
+         * library's text drops trailing zeros). */
+        int scale = (int8_t)v->data.numeric_value.scale;
+        size_t n = strlen(text);
+        const char *point = strchr(text, '.');
+        int have = point ? (int)(n - (size_t)(point - text) - 1) : 0;
+        if (scale > have && n + (size_t)(scale - have) + 2 < sizeof text) {
+          if (point == NULL) text[n++] = '.';
+          while (have++ < scale) text[n++] = '0';
+          text[n] = '\0';
+        }
         rc = sqlite3_bind_text(stmt, index, text, -1, SQLITE_TRANSIENT);
         break;
+      }
       case VT_CHAR:
         rc = sqlite3_bind_text64(stmt, index, v->data.string_value ? v->data.string_value : "",
                                  v->data.string_value ? (sqlite3_uint64)v->length : 0,

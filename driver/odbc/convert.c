@@ -451,6 +451,21 @@ static int32_t room_of(SQLLEN buffer_length) {
   return buffer_length > INT32_MAX ? INT32_MAX : (int32_t)buffer_length;
 }
 
+/* A piece of SQL_C_WCHAR fills its buffer: when the next character is a
+ * surrogate pair and one unit of room is left, its high half ends this piece
+ * and its low half starts the next (applications join the pieces unit by
+ * unit, and count on a cut piece being full). Writes the high half into
+ * *out and keeps the low one; returns the bytes of text the character took,
+ * or 0 when the next character is not a pair. */
+static int32_t split_pair(qs_stmt *s, const char *text, int32_t avail, int at_end, SQLWCHAR *out) {
+  uint32_t cp = 0;
+  int32_t k = avail > 0 ? qs_utf8_decode((const unsigned char *)text, avail, at_end, &cp) : 0;
+  if (k == 0 || cp < 0x10000) return 0;
+  *out = (SQLWCHAR)(0xD800 + ((cp - 0x10000) >> 10));
+  s->wide_low = (SQLWCHAR)(0xDC00 + ((cp - 0x10000) & 0x3FF));
+  return k;
+}
+
 /* Copies a UTF-8 text from the piece offset on into a SQL_C_CHAR buffer
  * (bytes) or a SQL_C_WCHAR buffer (UTF-16, whole characters only). The
  * indicator gets what is still to come in the buffer's units, in bytes. A
@@ -458,7 +473,7 @@ static int32_t room_of(SQLLEN buffer_length) {
 static SQLRETURN copy_text(qs_stmt *s, const char *text, int32_t total, int wide, SQLPOINTER target,
                            SQLLEN buffer_length, SQLLEN *indicator) {
   int32_t offset = s->getdata_offset;
-  if (offset > 0 && offset >= total) return SQL_NO_DATA;
+  if (offset > 0 && offset >= total && s->wide_low == 0) return SQL_NO_DATA;
   int32_t rest = total - offset;
   if (!wide) {
     if (indicator) *indicator = rest;
@@ -473,18 +488,31 @@ static SQLRETURN copy_text(qs_stmt *s, const char *text, int32_t total, int wide
     if (offset == 0) {
       s->getdata_units_total = qs_utf8_units(text, total, 1, NULL, INT32_MAX, NULL);
       s->getdata_units_done = 0;
+      s->wide_low = 0;
     }
     int32_t rest_units = s->getdata_units_total - s->getdata_units_done;
     if (indicator) *indicator = (SQLLEN)rest_units * (SQLLEN)sizeof(SQLWCHAR);
     if (target == NULL || buffer_length < (SQLLEN)sizeof(SQLWCHAR))
       return rest > 0 ? truncated(s) : SQL_SUCCESS;
     int32_t room = room_of(buffer_length / (SQLLEN)sizeof(SQLWCHAR)) - 1;
-    int32_t used = 0;
-    int32_t n = qs_utf8_units(text + offset, rest, 1, target, room, &used);
-    ((SQLWCHAR *)target)[n] = 0;
+    SQLWCHAR *w = target;
+    int32_t n = 0, used = 0;
+    if (s->wide_low != 0 && room > 0) {
+      w[n++] = s->wide_low;
+      s->wide_low = 0;
+    }
+    n += qs_utf8_units(text + offset, rest, 1, w + n, room - n, &used);
+    if (n == room - 1 && used < rest) {
+      int32_t k = split_pair(s, text + offset + used, rest - used, 1, w + n);
+      if (k > 0) {
+        n++;
+        used += k;
+      }
+    }
+    w[n] = 0;
     s->getdata_offset = offset + used;
     s->getdata_units_done += n;
-    if (used < rest) return truncated(s);
+    if (used < rest || s->wide_low != 0) return truncated(s);
   }
   if (total == 0) s->getdata_offset = 1; /* an empty text is read once */
   return SQL_SUCCESS;
@@ -580,6 +608,7 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
     s->wide_pending_length = 0;
     s->getdata_units_total = units;
     s->getdata_units_done = 0;
+    s->wide_low = 0;
   } else if (s->getdata_units_done >= s->getdata_units_total) {
     return SQL_NO_DATA;
   }
@@ -589,6 +618,10 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
   if (room < 0) return truncated(s);
   SQLWCHAR *w = target;
   int32_t n = 0;
+  if (s->wide_low != 0 && room > 0) {
+    w[n++] = s->wide_low;
+    s->wide_low = 0;
+  }
   while (n < room) {
     int at_end = s->getdata_offset >= total;
     int32_t used = 0;
@@ -597,8 +630,18 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
     if (s->wide_pending_length > 0) {
       uint32_t cp;
       if (at_end || qs_utf8_decode((const unsigned char *)s->wide_pending, s->wide_pending_length,
-                                   0, &cp) != 0)
-        break; /* the next character does not fit */
+                                   0, &cp) != 0) {
+        /* the next character does not fit: a pair facing one unit of room
+         * is split between this piece and the next */
+        int32_t k = n == room - 1
+                        ? split_pair(s, s->wide_pending, s->wide_pending_length, at_end, w + n)
+                        : 0;
+        if (k > 0) {
+          n++;
+          drop_pending(s, k);
+        }
+        break;
+      }
     } else if (at_end) {
       break;
     }
@@ -607,7 +650,8 @@ static SQLRETURN copy_long_wide(qs_stmt *s, Value *v, SQLPOINTER target, SQLLEN 
   w[n] = 0;
   s->getdata_units_done += n;
   if (s->getdata_offset == 0 && n == 0) return truncated(s); /* nothing taken yet */
-  return s->getdata_units_done < s->getdata_units_total ? truncated(s) : SQL_SUCCESS;
+  return s->getdata_units_done < s->getdata_units_total || s->wide_low != 0 ? truncated(s)
+                                                                            : SQL_SUCCESS;
 }
 
 /* The next piece of a long binary as hexadecimal text (two characters a
@@ -1092,6 +1136,7 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
     s->getdata_offset = 0;
     s->getdata_units_total = 0;
     s->getdata_units_done = 0;
+    s->wide_low = 0;
     s->wide_pending_length = 0;
   }
   if (v->null_indicator != 0 || v->value_type == VT_NULL) {

@@ -466,7 +466,8 @@ static void wide_texts(SQLHDBC dbc) {
   CHECK(ind == 12 && strcmp(narrow, utf8) == 0);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 
-  /* Read back as UTF-16 in pieces of two units: the pair is never split. */
+  /* Read back as UTF-16 in pieces of two units: every cut piece is full, so
+   * the pair is split between two pieces (joined unit by unit). */
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
   CHECK(SQL_SUCCEEDED(SQLExecDirect(
       stmt, (SQLCHAR *)"SELECT '\xc3\xa9\xe6\x97\xa5\xe6\x9c\xac\xf0\x9f\x98\x80' AS t", SQL_NTS)));
@@ -477,8 +478,8 @@ static void wide_texts(SQLHDBC dbc) {
     SQLLEN ind;
     SQLWCHAR first, second;
   } pieces[] = {{SQL_SUCCESS_WITH_INFO, 10, 0x00E9, 0x65E5},
-                {SQL_SUCCESS_WITH_INFO, 6, 0x672C, 0}, /* the pair does not fit beside it */
-                {SQL_SUCCESS, 4, 0xD83D, 0xDE00}};
+                {SQL_SUCCESS_WITH_INFO, 6, 0x672C, 0xD83D}, /* the pair's high half */
+                {SQL_SUCCESS, 2, 0xDE00, 0}};
   for (size_t i = 0; i < sizeof pieces / sizeof pieces[0]; i++) {
     memset(piece, 0xFF, sizeof piece);
     SQLRETURN rc = SQLGetData(stmt, 1, SQL_C_WCHAR, piece, sizeof piece, &ind);

@@ -3,7 +3,8 @@
  * (UTF-16), binaries as SQL_C_BINARY, long ones from spill files and short
  * ones from memory. Every byte arrives exactly once, each piece reports what
  * is still to come, a buffer without room for a unit moves nothing, and a
- * wide piece never ends inside a surrogate pair.
+ * cut wide piece is full, a surrogate pair split between two pieces when
+ * one unit of room is left.
  * Usage: pieces [SEED], with ODBCSYSINI/ODBCINI naming data source
  * "qnodbc"; the seed is printed when a check fails. */
 #include <sql.h>
@@ -152,13 +153,10 @@ static void read_in_pieces(SQLHSTMT stmt, SQLUSMALLINT column, SQLSMALLINT c_typ
       if (size >= (SQLLEN)sizeof(SQLWCHAR))
         while (w[n] != 0) n++;
       CHECK(n * unit + sizeof(SQLWCHAR) <= (size_t)(size < 2 ? 2 : size));
-      if (n > 0) {
-        CHECK(!(w[0] >= 0xDC00 && w[0] <= 0xDFFF));         /* no piece starts with a low half */
-        CHECK(!(w[n - 1] >= 0xD800 && w[n - 1] <= 0xDBFF)); /* nor ends with a high half */
-      }
       if (rc == SQL_SUCCESS) CHECK((SQLLEN)(n * unit) == ind);
-      /* a piece leaves out at most the one pair that did not fit */
-      if (rc == SQL_SUCCESS_WITH_INFO && size >= 8) CHECK(n + 2 >= (size_t)size / unit - 1);
+      /* a cut piece is full (a pair facing one unit of room is split
+       * between two pieces: applications join pieces unit by unit) */
+      if (rc == SQL_SUCCESS_WITH_INFO && size >= 4) CHECK(n == (size_t)size / unit - 1);
     }
     if (have + n > count) {
       fprintf(stderr, "column %u type %d: more units than the value has (seed %lu)\n", column,
