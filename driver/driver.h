@@ -486,6 +486,8 @@ SQLRETURN qs_SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type
                         SQLLEN buffer_length, SQLLEN *indicator);
 SQLRETURN qs_SQLFetch(SQLHSTMT handle);
 SQLRETURN qs_SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLEN offset);
+SQLRETURN qs_SQLExtendedFetch(SQLHSTMT handle, SQLUSMALLINT orientation, SQLLEN offset,
+                              SQLULEN *rows, SQLUSMALLINT *status);
 SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type, SQLPOINTER target,
                         SQLLEN buffer_length, SQLLEN *indicator);
 SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count);

@@ -655,3 +655,14 @@ SQLRETURN SQL_API SQLColumnPrivileges(SQLHSTMT handle, SQLCHAR *c, SQLSMALLINT c
   qs_leave(lock);
   return rc;
 }
+
+SQLRETURN SQL_API SQLExtendedFetch(SQLHSTMT handle, SQLUSMALLINT orientation, SQLLEN offset,
+                                   SQLULEN *rows, SQLUSMALLINT *status) {
+  qs_dbc *dbc = qs_trace_target(SQL_HANDLE_STMT, handle);
+  qs_lock *lock = qs_enter(SQL_HANDLE_STMT, handle);
+  SQLRETURN rc = qs_SQLExtendedFetch(handle, orientation, offset, rows, status);
+  qs_trace(dbc, "SQLExtendedFetch(%p, %I, %I, %p, %p) returns %e", (void *)handle, (int)orientation,
+           (int)offset, (void *)rows, (void *)status, (int)rc);
+  qs_leave(lock);
+  return rc;
+}

@@ -178,6 +178,11 @@ static SQLRETURN run_sets(qs_stmt *s) {
     processed++;
     int32_t records = s->error->record_count;
     SQLRETURN rc = run_set(s, set, shadow, scratch);
+    /* The records this set posted name its row (SQL_DIAG_ROW_NUMBER). */
+    int32_t seen = 0;
+    for (DiagRecord *r = s->error->first_record; r != NULL; r = r->next)
+      if (++seen > records && r->row_number == 0)
+        r->row_number = set + 1 > INT32_MAX ? INT32_MAX : (int32_t)(set + 1);
     if (!SQL_SUCCEEDED(rc)) {
       failed++;
       if (s->param_status) s->param_status[set] = SQL_PARAM_ERROR;

@@ -625,6 +625,23 @@ SQLRETURN qs_SQLFetch(SQLHSTMT handle) {
   return fetch_rowset(s);
 }
 
+SQLRETURN qs_SQLExtendedFetch(SQLHSTMT handle, SQLUSMALLINT orientation, SQLLEN offset,
+                              SQLULEN *rows, SQLUSMALLINT *status) {
+  ENTER(handle);
+  (void)offset;
+  if (orientation != SQL_FETCH_NEXT) return post(s, "HY106", "Fetch type out of range");
+  /* The ODBC 2 form: the rowset's counters are its arguments, not the
+   * statement's attributes. */
+  SQLULEN *fetched = s->rows_fetched;
+  SQLUSMALLINT *row_status = s->row_status;
+  s->rows_fetched = rows;
+  s->row_status = status;
+  SQLRETURN rc = fetch_rowset(s);
+  s->rows_fetched = fetched;
+  s->row_status = row_status;
+  return rc;
+}
+
 SQLRETURN qs_SQLFetchScroll(SQLHSTMT handle, SQLSMALLINT orientation, SQLLEN offset) {
   ENTER(handle);
   (void)offset;
