@@ -332,9 +332,9 @@ group('PDO results', function () {
     $db = pdo();
     check('fetchAll FETCH_NUM', pdo_rows($db, "VALUES (1, 'one'), (2, 'two'), (3, NULL)", PDO::FETCH_NUM),
           [['1', 'one'], ['2', 'two'], ['3', null]]);
-    check('fetchAll FETCH_ASSOC', pdo_rows($db, "SELECT 12.30 AS n, {d '2024-02-29'} AS d, {ts '2001-02-03 04:05:06.5'} AS ts",
+    check('fetchAll FETCH_ASSOC', pdo_rows($db, "SELECT 12345678.30 AS n, {d '2024-02-29'} AS d, {ts '2001-02-03 04:05:06.5'} AS ts",
                                            PDO::FETCH_ASSOC),
-          [['n' => '12.30', 'd' => '2024-02-29', 'ts' => '2001-02-03 04:05:06.500000']]);
+          [['n' => '12345678.30', 'd' => '2024-02-29', 'ts' => '2001-02-03 04:05:06.5']]);
     check('fetchAll FETCH_COLUMN', pdo_rows($db, 'VALUES (1), (2), (3)', PDO::FETCH_COLUMN), ['1', '2', '3']);
     check('UTF-8 texts', pdo_rows($db, "VALUES ('\u{e9}'), ('\u{65e5}\u{672c}'), ('\u{1f600}')", PDO::FETCH_COLUMN),
           ["\u{e9}", "\u{65e5}\u{672c}", "\u{1f600}"]);
