@@ -359,7 +359,8 @@ void qs_describe_value(const Value *v, qs_column *col) {
       col->display_size = 40;
       break;
     case VT_BINARY:
-      col->sql_type = SQL_VARBINARY;
+      /* Longer than the VARBINARY type holds: a long binary. */
+      col->sql_type = v->length > QS_PARAM_TEXT_SIZE ? SQL_LONGVARBINARY : SQL_VARBINARY;
       col->column_size = v->length > 0 ? (SQLULEN)v->length : 1;
       col->octet_length = (SQLLEN)col->column_size;
       col->display_size = 2 * (SQLLEN)col->column_size;

@@ -196,6 +196,20 @@ static SQLRETURN describe(qs_stmt *s) {
     for (int32_t r = 0; r < s->result_rows; r++)
       if (s->values[r][c]->null_indicator != 0 || s->values[r][c]->value_type == VT_NULL)
         col->nullable = SQL_NULLABLE;
+    /* A text column made of markers alone is described as the text a marker
+     * is, whatever this execution sent: an application binds it once and
+     * runs the statement again with longer values. */
+    int markers = q->rows != NULL && q->row_count > 0;
+    for (int32_t r = 0; markers && r < q->row_count; r++)
+      markers = q->rows[r] != NULL && q->rows[r][c] != NULL && q->rows[r][c]->kind == NODE_PARAMETER;
+    if (markers && (col->sql_type == SQL_VARCHAR || col->sql_type == SQL_CHAR) &&
+        col->column_size < QS_PARAM_TEXT_SIZE) {
+      col->sql_type = SQL_VARCHAR;
+      col->column_size = QS_PARAM_TEXT_SIZE;
+      col->display_size = QS_PARAM_TEXT_SIZE;
+      col->octet_length = 4 * (SQLLEN)QS_PARAM_TEXT_SIZE;
+      col->nullable = SQL_NULLABLE;
+    }
     if (q->names && q->names[c])
       snprintf(col->name, sizeof col->name, "%s", q->names[c]);
     else

@@ -455,7 +455,9 @@ static void wide_texts(SQLHDBC dbc) {
   SQLLEN sent_ind = 5 * sizeof(SQLWCHAR);
   CHECK(SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 5, 0,
                          (SQLPOINTER)sent, 0, &sent_ind) == SQL_SUCCESS);
-  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS t", SQL_NTS)));
+  /* (A column of a marker alone is described as any marker's text; an
+   * expression of it is described by its value.) */
+  CHECK(SQL_SUCCEEDED(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? || '' AS t", SQL_NTS)));
   SQLULEN size = 0;
   SQLDescribeCol(stmt, 1, NULL, 0, NULL, NULL, &size, NULL, NULL);
   CHECK(size == 5); /* characters as the wide interface counts them */

@@ -114,8 +114,12 @@ class SampleDriver(unittest.TestCase):
         row = self.one("SELECT '\u00e9' AS e, '\u65e5\u672c' AS j, '\U0001F600' AS g")
         self.assertEqual(tuple(row), ("\u00e9", "\u65e5\u672c", "\U0001F600"))
         # a column's size counts characters, not bytes of UTF-8
-        self.cur.execute("SELECT ? AS s", "\u00e9\u65e5x")
+        self.cur.execute("SELECT ? || '' AS s", "\u00e9\u65e5x")
         self.assertEqual(self.cur.description[0][3], 3)
+        # a column of a marker alone is described as any marker's text, so
+        # a cursor bound once takes the next execution's longer value
+        self.cur.execute("SELECT ? AS s", "x")
+        self.assertEqual(self.cur.description[0][3], 65536)
 
     def test_wide_text_read_as_utf8(self):
         # The same texts through SQL_C_CHAR: bytes of UTF-8.
