@@ -347,8 +347,10 @@ group('PDO results', function () {
     check('long result', pdo_rows($db, "SELECT {fn REPEAT('abc', 100000)}", PDO::FETCH_COLUMN), [str_repeat('abc', 100000)]);
     check('long UTF-8 result', pdo_rows($db, "SELECT {fn REPEAT('\u{e9}\u{65e5}\u{1f600}', 50000)}", PDO::FETCH_COLUMN),
           [str_repeat("\u{e9}\u{65e5}\u{1f600}", 50000)]);
+    // PDO reads every column as SQL_C_CHAR, and ODBC gives a binary as
+    // SQL_C_CHAR in hexadecimal.
     check('long binary literal', pdo_rows($db, "SELECT X'" . str_repeat('00ff', 40000) . "'", PDO::FETCH_COLUMN),
-          [str_repeat("\x00\xff", 40000)]);
+          [str_repeat("00FF", 40000)]);
 });
 
 group('PDO errors', function () {
