@@ -49,12 +49,12 @@ qn_odbc_run() {
   local wrapper=()
   [[ -n "${QN_ODBC_WRAPPER:-}" ]] && read -r -a wrapper <<< "$QN_ODBC_WRAPPER"
   if [[ -n "${QN_ODBC_PRELOAD:-}" ]]; then
-    # Faults of the peers themselves are not the driver's: python3 keeps
-    # memory at exit by design, and iusql copies a string onto itself and
+    # Faults of the peers themselves are not the driver's: python3 and perl
+    # keep memory at exit by design, and iusql copies a string onto itself and
     # keeps its buffer (the driver's own leaks are caught by the others).
     local peer=""
     case "${1##*/}" in
-      python*) peer="detect_leaks=0" ;;
+      python* | perl*) peer="detect_leaks=0" ;;
       iusql)
         peer="detect_leaks=0:replace_str=0:intercept_strlen=0:intercept_strchr=0"
         peer+=":intercept_strndup=0"
