@@ -44,7 +44,42 @@ static const char *data_type(const node_data_type *type, char *buffer, size_t si
   return buffer;
 }
 
+/* The nodes SQLite reads otherwise than SQL-92 writes them: COMMIT and
+ * ROLLBACK without WORK, and the interval keyword of TIMESTAMPADD and
+ * TIMESTAMPDIFF (a name in the tree) as the text the registered function
+ * takes. */
+static int node_hook(const void *node, const qn_print_dialect *d, PrintCallback callback,
+                     int mode) {
+  const node_header *n = node;
+  if (n->kind == NODE_COMMIT) return callback(" COMMIT ", d->user_data);
+  if (n->kind == NODE_ROLLBACK) return callback(" ROLLBACK ", d->user_data);
+  const node_scalar_function *f = node;
+  if (n->kind != NODE_SCALAR_FUNCTION ||
+      (f->function_id != QN_FN_TIMESTAMPADD && f->function_id != QN_FN_TIMESTAMPDIFF) ||
+      f->arguments == NULL)
+    return QN_PRINT_NOT_HANDLED;
+  ListNode *item = ListFirst(f->arguments->list);
+  const node_column_name *keyword = item ? ListData(item) : NULL;
+  if (keyword == NULL || keyword->kind != NODE_COLUMN_NAME || keyword->column == NULL ||
+      keyword->column->kind != NODE_IDENTIFIER)
+    return QN_PRINT_NOT_HANDLED;
+  const char *word = ((const node_identifier *)keyword->column)->text;
+  char piece[96];
+  snprintf(piece, sizeof piece, " %s( '%.40s'",
+           f->function_id == QN_FN_TIMESTAMPADD ? "qnfn_timestampadd" : "qnfn_timestampdiff",
+           word ? word : "");
+  int rc = callback(piece, d->user_data);
+  for (item = ListNext(item); rc == 0 && item != NULL; item = ListNext(item)) {
+    rc = callback(", ", d->user_data);
+    if (rc == 0) rc = sql92_print_expression_ex(ListData(item), callback, (void *)d, mode);
+  }
+  return rc != 0 ? rc : callback(" ) ", d->user_data);
+}
+
 void qn_sqlite_dialect(qn_print_dialect *d) {
+  d->node = node_hook;
+  d->node_kinds = QN_PRINT_KIND_BIT(NODE_COMMIT) | QN_PRINT_KIND_BIT(NODE_ROLLBACK) |
+                  QN_PRINT_KIND_BIT(NODE_SCALAR_FUNCTION);
   d->function_name = function_name;
   d->data_type = data_type;
   d->date_prefix = d->time_prefix = d->timestamp_prefix = "'";

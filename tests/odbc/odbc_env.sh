@@ -36,6 +36,11 @@ UID = report_user
 Driver = QnODBC
 Database = traced
 Trace = $QN_ODBC_DIR/trace.log
+
+[qnlite]
+Driver = QnODBC
+Backend = sqlite
+Database = $QN_ODBC_DIR/demo.db
 INI
   export ODBCSYSINI="$QN_ODBC_DIR" ODBCINI="$QN_ODBC_DIR/odbc.ini"
 }
