@@ -23,12 +23,18 @@ qn_ensure_packages() {
   ((${#missing[@]} == 0)) && return 0
   if [[ "$(id -u)" -ne 0 ]]; then
     echo "missing packages; run as root:" >&2
-    echo "  apt-get update && apt-get install -y ${missing[*]}" >&2
+    echo "  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
     exit 1
   fi
   echo "installing: ${missing[*]}"
+  # The tests start a PostgreSQL server of their own: the package is kept
+  # from creating (and starting) a system cluster nobody uses.
+  if [[ " ${missing[*]} " == *" postgresql "* ]]; then
+    mkdir -p /etc/postgresql-common/createcluster.d
+    echo "create_main_cluster = false" > /etc/postgresql-common/createcluster.d/qnsupp-tests.conf
+  fi
   apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
 # qn_build PRESET [cmake -D options...]: configures the preset (first time or
