@@ -4,7 +4,7 @@ set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 source "$here/odbc_env.sh"
 command -v php >/dev/null || { echo "php not found (Debian package php-cli)" >&2; exit 1; }
-php -m | grep -qx odbc || { echo "PHP odbc extension not found (Debian package php-odbc)" >&2; exit 1; }
+php -m | grep -x odbc >/dev/null || { echo "PHP odbc extension not found (Debian package php-odbc)" >&2; exit 1; }
 qn_odbc_env "$1"
 # PHP loads every extension with RTLD_DEEPBIND, which a preloaded sanitizer
 # runtime refuses: a checked driver is tested through the other clients.
