@@ -297,8 +297,12 @@ static int32_t sqlite_param_count(qn_bstmt *st) {
 
 static int32_t sqlite_column_count(qn_bstmt *st) { return st->columns; }
 
+/* Copies src (null: the empty text) into dst of size bytes, cut to fit. */
 static void copy_text(char *dst, size_t size, const char *src) {
-  snprintf(dst, size, "%s", src ? src : "");
+  size_t n = src ? strlen(src) : 0;
+  if (n >= size) n = size - 1;
+  if (n > 0) memcpy(dst, src, n);
+  dst[n] = '\0';
 }
 
 /* An expression column: by the storage class of the current row (after

@@ -131,9 +131,14 @@ void qn_sqlite_describe_decl(const qn_decl *decl, const char *decltype, qn_colum
   }
   /* The type's name as the application sees it: the declared type without
    * the storage word of the DDL form. */
-  snprintf(out->type_name, sizeof out->type_name, "%s", decltype);
-  char *text = strstr(out->type_name, " TEXT");
-  if (text != NULL && t->value_type == VT_NUMERIC) memmove(text, text + 5, strlen(text + 5) + 1);
+  size_t n = strlen(decltype);
+  if (n >= sizeof out->type_name) n = sizeof out->type_name - 1;
+  memcpy(out->type_name, decltype, n);
+  out->type_name[n] = '\0';
+  if (t->value_type == VT_NUMERIC) {
+    char *text = strstr(out->type_name, " TEXT");
+    if (text != NULL) memmove(text, text + 5, strlen(text + 5) + 1);
+  }
 }
 
 void qn_sqlite_describe_type(const char *decltype, qn_column_info *out) {
