@@ -93,6 +93,8 @@ SQLRETURN qn_sqlite_post_db(qn_bconn *conn, ErrorHeader *error, int rc, int prep
 
 /* ---- connections -------------------------------------------------------- */
 
+static void sqlite_finalize(qn_bstmt *st);
+
 static void progress_check_reset(qn_bconn *c, driver_statement *statement) {
   c->running = statement;
   c->stopped = 0;
@@ -178,8 +180,6 @@ static SQLRETURN sqlite_connect(const qn_settings *settings, ErrorHeader *error,
   *out = c;
   return SQL_SUCCESS;
 }
-
-static void sqlite_finalize(qn_bstmt *st);
 
 static void sqlite_disconnect(qn_bconn *c) {
   if (c == NULL) return;
@@ -278,7 +278,10 @@ static SQLRETURN sqlite_prepare(qn_bconn *c, const char *text, size_t length, Er
     return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
   }
   st->stmt = stmt;
-  st->columns = sqlite3_column_count(stmt);
+  if (qn_sqlite_column_types(st) != SQLITE_OK) {
+    sqlite_finalize(st);
+    return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
+  }
   const char *p = skip_filler(text, end);
   st->counts_changes =
       starts_with_word(p, end, "INSERT") || starts_with_word(p, end, "UPDATE") ||
@@ -294,8 +297,12 @@ static int32_t sqlite_param_count(qn_bstmt *st) {
 
 static int32_t sqlite_column_count(qn_bstmt *st) { return st->columns; }
 
+/* Copies src (null: the empty text) into dst of size bytes, cut to fit. */
 static void copy_text(char *dst, size_t size, const char *src) {
-  snprintf(dst, size, "%s", src ? src : "");
+  size_t n = src ? strlen(src) : 0;
+  if (n >= size) n = size - 1;
+  if (n > 0) memcpy(dst, src, n);
+  dst[n] = '\0';
 }
 
 /* An expression column: by the storage class of the current row (after
@@ -354,6 +361,8 @@ static void sqlite_describe(qn_bstmt *st, int32_t column, qn_column_info *out) {
   const char *decltype = sqlite3_column_decltype(st->stmt, column);
   if (decltype == NULL || decltype[0] == '\0') {
     describe_by_storage(st, column, out);
+  } else if (!qn_sqlite_types_stale(st) && st->decls[column].type != NULL) {
+    qn_sqlite_describe_decl(&st->decls[column], decltype, out);
   } else {
     qn_sqlite_describe_type(decltype, out);
   }
@@ -436,6 +445,12 @@ static SQLRETURN sqlite_execute(qn_bstmt *st, Value *const *params, int32_t coun
   if (statement == NULL) c->fallback.clock = time(NULL);
   SQLRETURN r = step(st, statement, error);
   c->running = NULL;
+  /* The first step compiles the statement again when the schema changed
+   * since it was prepared: its columns are read afresh. */
+  if (qn_sqlite_types_stale(st) && qn_sqlite_column_types(st) != SQLITE_OK) {
+    sqlite3_reset(st->stmt);
+    return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
+  }
   return r == SQL_NO_DATA ? SQL_SUCCESS : r;
 }
 
@@ -470,6 +485,16 @@ static SQLRETURN sqlite_fetch(qn_bstmt *st, mem_handle *memory, Value **row,
     if (r != SQL_SUCCESS) return r;
   }
   st->pending_row = 0;
+  if (qn_sqlite_types_stale(st)) {
+    int32_t described = st->columns;
+    if (qn_sqlite_column_types(st) != SQLITE_OK)
+      return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
+    if (st->columns != described) {
+      st->done = 1;
+      return qn_sqlite_post(error, "HY000", 0,
+                            "the result's columns changed while its rows were read");
+    }
+  }
   for (int32_t i = 0; i < st->columns; i++) {
     SQLRETURN r = qn_sqlite_column_value(st, i, memory, &row[i], error);
     if (!SQL_SUCCEEDED(r)) return r;
@@ -490,6 +515,7 @@ static void sqlite_finalize(qn_bstmt *st) {
   if (st == NULL) return;
   qn_bconn *c = st->conn;
   if (st->stmt) sqlite3_finalize(st->stmt);
+  if (st->decls) qn_mem_free(c->memory, st->decls);
   if (st->memory) qn_mem_release_handle(st->memory);
   if (st->prev)
     st->prev->next = st->next;

@@ -98,6 +98,14 @@ struct qn_bstmt {
   qn_bstmt *next, *prev;
   sqlite3_stmt *stmt; /* null for a catalog result held in memory */
   int32_t columns;
+  /* The declared type of each result column, read once per compiled program
+   * (SQLite compiles the statement again when the schema changed, and the
+   * columns may then differ): valid while reprepares equals the statement's
+   * SQLITE_STMTSTATUS_REPREPARE count. */
+  qn_decl *decls;
+  int32_t decl_room; /* columns decls has room for */
+  int decls_valid;
+  int reprepares;
   int pending_row;    /* execute stepped onto a row fetch has not handed out */
   int done;           /* the last step gave SQLITE_DONE */
   int counts_changes; /* INSERT, UPDATE, DELETE, REPLACE */
@@ -127,6 +135,15 @@ const char *qn_sqlite_state_of(int extended_code, const char *message, int prepa
 qn_bstmt *qn_sqlite_new_stmt(qn_bconn *conn);
 
 /* sqlite_types.c */
+/* Brings st->columns and st->decls up to date with the statement's compiled
+ * program; returns SQLITE_OK or SQLITE_NOMEM. */
+int qn_sqlite_column_types(qn_bstmt *st);
+/* True when SQLite compiled the statement again since the declared types
+ * were read (or they never were). */
+static inline int qn_sqlite_types_stale(const qn_bstmt *st) {
+  return !st->decls_valid ||
+         sqlite3_stmt_status(st->stmt, SQLITE_STMTSTATUS_REPREPARE, 0) != st->reprepares;
+}
 SQLRETURN qn_sqlite_bind(sqlite3_stmt *stmt, int index, const Value *value, ErrorHeader *error);
 SQLRETURN qn_sqlite_column_value(qn_bstmt *st, int32_t column, mem_handle *memory, Value **out,
                                  ErrorHeader *error);

@@ -131,9 +131,14 @@ void qn_sqlite_describe_decl(const qn_decl *decl, const char *decltype, qn_colum
   }
   /* The type's name as the application sees it: the declared type without
    * the storage word of the DDL form. */
-  snprintf(out->type_name, sizeof out->type_name, "%s", decltype);
-  char *text = strstr(out->type_name, " TEXT");
-  if (text != NULL && t->value_type == VT_NUMERIC) memmove(text, text + 5, strlen(text + 5) + 1);
+  size_t n = strlen(decltype);
+  if (n >= sizeof out->type_name) n = sizeof out->type_name - 1;
+  memcpy(out->type_name, decltype, n);
+  out->type_name[n] = '\0';
+  if (t->value_type == VT_NUMERIC) {
+    char *text = strstr(out->type_name, " TEXT");
+    if (text != NULL) memmove(text, text + 5, strlen(text + 5) + 1);
+  }
 }
 
 void qn_sqlite_describe_type(const char *decltype, qn_column_info *out) {
@@ -469,12 +474,33 @@ static SQLRETURN numeric_value(sqlite3_stmt *s, int column, const qn_decl *decl,
   return SQL_SUCCESS;
 }
 
+int qn_sqlite_column_types(qn_bstmt *st) {
+  qn_bconn *c = st->conn;
+  /* The count read before the declared types: a re-preparation between the
+   * two reads leaves the cache stale, to be read again next time. */
+  int reprepares = sqlite3_stmt_status(st->stmt, SQLITE_STMTSTATUS_REPREPARE, 0);
+  int32_t count = sqlite3_column_count(st->stmt);
+  st->decls_valid = 0;
+  if (count > st->decl_room) {
+    qn_decl *grown = qn_mem_alloc(c->memory, sizeof(qn_decl) * (size_t)count);
+    if (grown == NULL) return SQLITE_NOMEM;
+    if (st->decls) qn_mem_free(c->memory, st->decls);
+    st->decls = grown;
+    st->decl_room = count;
+  }
+  for (int32_t i = 0; i < count; i++)
+    qn_sqlite_parse_decl(sqlite3_column_decltype(st->stmt, i), &st->decls[i]);
+  st->columns = count;
+  st->reprepares = reprepares;
+  st->decls_valid = 1;
+  return SQLITE_OK;
+}
+
 SQLRETURN qn_sqlite_column_value(qn_bstmt *st, int32_t column, mem_handle *memory, Value **out,
                                  ErrorHeader *error) {
   sqlite3_stmt *s = st->stmt;
   int storage = sqlite3_column_type(s, column);
-  qn_decl decl;
-  qn_sqlite_parse_decl(sqlite3_column_decltype(s, column), &decl);
+  const qn_decl decl = st->decls[column]; /* kept current by the caller */
   int32_t vt = decl.type ? decl.type->value_type : 0;
   if (storage == SQLITE_NULL) {
     Value *v = qn_sqlite_new_value(memory, vt ? vt : VT_NULL, 0);

@@ -109,6 +109,14 @@ static void sizes_of(qs_column *col) {
   }
 }
 
+/* Copies src into dst of size bytes, cut to fit. */
+static void copy_text(char *dst, size_t size, const char *src) {
+  size_t n = strlen(src);
+  if (n >= size) n = size - 1;
+  memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
 /* Copies the back end's column descriptions into the execution's handle. */
 static SQLRETURN describe(qs_stmt *s) {
   const qn_backend *b = s->dbc->backend;
@@ -125,9 +133,9 @@ static SQLRETURN describe(qs_stmt *s) {
     const char *name = info.name;
     if (s->catalog_result && s->head.odbc_version == 2)
       name = qs_odbc2_name(name, s->catalog_result == 2);
-    snprintf(col->name, sizeof col->name, "%s", name);
-    snprintf(col->type_name, sizeof col->type_name, "%s", info.type_name);
-    snprintf(col->table_name, sizeof col->table_name, "%s", info.table_name);
+    copy_text(col->name, sizeof col->name, name);
+    copy_text(col->type_name, sizeof col->type_name, info.type_name);
+    copy_text(col->table_name, sizeof col->table_name, info.table_name);
     col->sql_type = info.sql_type;
     col->column_size = info.column_size;
     col->decimal_digits = info.decimal_digits;

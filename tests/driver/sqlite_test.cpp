@@ -356,6 +356,56 @@ TEST(SqliteDescribe, ExpressionsAreDescribedByTheFirstRowAfterExecute) {
             (Rows{{"I:1", "B:5000000000", "D:2.5", "C:abc", "X:00", "NULL", "I:3"}}));
 }
 
+// A statement prepared once and run again after its table was made anew
+// with other columns: SQLite compiles it again, and the count, the
+// descriptions and the values read all follow the new columns.
+TEST(SqliteDescribe, ColumnsFollowTheTableWhenItChangesBetweenRuns) {
+  SqliteEnv env;
+  ASSERT_EQ(env.connect(":memory:"), SQL_SUCCESS);
+  env.ok("CREATE TABLE t(a INTEGER, b VARCHAR(10))");
+  env.ok("INSERT INTO t VALUES (1, 'x')");
+  const std::string sql = "SELECT * FROM t";
+  qn_bstmt *held = nullptr;
+  ASSERT_EQ(B().prepare(env.conn, sql.data(), sql.size(), env.error, &held), SQL_SUCCESS);
+  auto run_held = [&]() {
+    ClearErrorHeader(env.error);
+    EXPECT_EQ(B().execute(held, nullptr, 0, &env.statement, env.error), SQL_SUCCESS)
+        << env.message();
+    std::swap(env.stmt, held);
+    Rows rows = env.take_rows();
+    std::swap(env.stmt, held);
+    return rows;
+  };
+  EXPECT_EQ(run_held(), (Rows{{"I:1", "C:x"}}));
+  EXPECT_EQ(run_held(), (Rows{{"I:1", "C:x"}}));
+
+  env.ok("DROP TABLE t");
+  env.ok("CREATE TABLE t(a DATE, b NUMERIC TEXT(5,2), c BOOLEAN)");
+  env.ok("INSERT INTO t VALUES ('2024-01-02', '1.25', 1)");
+  EXPECT_EQ(run_held(), (Rows{{"d:2024-01-02", "N(5,2):1.25", "b:1"}}));
+  ASSERT_EQ(B().column_count(held), 3);
+  const struct {
+    SQLSMALLINT type;
+    SQLULEN size;
+    SQLSMALLINT digits;
+  } want[] = {{SQL_TYPE_DATE, 10, 0}, {SQL_NUMERIC, 5, 2}, {SQL_BIT, 1, 0}};
+  for (int32_t i = 0; i < 3; i++) {
+    qn_column_info info;
+    B().describe(held, i, &info);
+    EXPECT_EQ(info.sql_type, want[i].type) << i;
+    EXPECT_EQ(info.column_size, want[i].size) << i;
+    EXPECT_EQ(info.decimal_digits, want[i].digits) << i;
+  }
+
+  // Fewer columns again, of another type once more.
+  env.ok("DROP TABLE t");
+  env.ok("CREATE TABLE t(a DOUBLE)");
+  env.ok("INSERT INTO t VALUES (2)");
+  EXPECT_EQ(run_held(), (Rows{{"D:2"}}));
+  EXPECT_EQ(B().column_count(held), 1);
+  B().finalize(held);
+}
+
 TEST(SqliteStatements, RowCountsAndReruns) {
   SqliteEnv env;
   ASSERT_EQ(env.connect(":memory:"), SQL_SUCCESS);
