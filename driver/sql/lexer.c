@@ -358,7 +358,8 @@ enum tok qp_peek(parser *p, char *upper, size_t size) {
   return T_PUNCT;
 }
 
-/* Words that end or join clauses, and so are never names or aliases. */
+/* Words that end or join clauses, and so are never names or aliases; kept
+ * in strcmp order, as qp_is_reserved searches them by halves. */
 static const char *const reserved_words[] = {
     "ALL",   "AND",      "ANY",        "AS",         "ASC",    "BETWEEN", "BY",      "CASE",
     "CAST",  "CHECK",    "COLLATE",    "CONSTRAINT", "CREATE", "CROSS",   "DEFAULT", "DELETE",
@@ -372,8 +373,16 @@ static const char *const reserved_words[] = {
 
 int qp_is_reserved(parser *p) {
   if (p->tok != T_IDENT) return 0;
-  for (size_t i = 0; i < sizeof reserved_words / sizeof reserved_words[0]; i++)
-    if (strcmp(p->upper, reserved_words[i]) == 0) return 1;
+  size_t low = 0, high = sizeof reserved_words / sizeof reserved_words[0];
+  while (low < high) {
+    size_t mid = low + (high - low) / 2;
+    int order = strcmp(p->upper, reserved_words[mid]);
+    if (order == 0) return 1;
+    if (order < 0)
+      high = mid;
+    else
+      low = mid + 1;
+  }
   return 0;
 }
 
