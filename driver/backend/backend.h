@@ -122,6 +122,9 @@ typedef struct qn_backend {
   /* The SQL_TXN_* isolation level the connection runs at, and the mask of
    * those it offers (SQL_TXN_ISOLATION_OPTION). */
   SQLUINTEGER (*isolation)(qn_bconn *conn, SQLUINTEGER *offered);
+  /* The SQL_OJ_* mask of the outer joins the engine runs
+   * (SQL_OJ_CAPABILITIES); 0 when it runs none. */
+  SQLUINTEGER (*outer_joins)(qn_bconn *conn);
 
   /* Prepares text (length bytes) for running; *out receives the statement.
    * Its parameter count and result columns are known from here on. */

@@ -529,6 +529,16 @@ static void sqlite_interrupt(qn_bconn *c) {
   if (c != NULL && c->db != NULL) sqlite3_interrupt(c->db);
 }
 
+/* Left outer joins in any engine; right and full ones from SQLite 3.39 on,
+ * asked of the library the process loaded, not of the headers built with. */
+static SQLUINTEGER sqlite_outer_joins(qn_bconn *conn) {
+  (void)conn;
+  SQLUINTEGER mask = SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED | SQL_OJ_INNER |
+                     SQL_OJ_ALL_COMPARISON_OPS;
+  if (sqlite3_libversion_number() >= 3039000) mask |= SQL_OJ_RIGHT | SQL_OJ_FULL;
+  return mask;
+}
+
 const qn_backend qn_sqlite_backend = {
     .name = "sqlite",
     .connect = sqlite_connect,
@@ -536,6 +546,7 @@ const qn_backend qn_sqlite_backend = {
     .set_autocommit = sqlite_set_autocommit,
     .end_transaction = sqlite_end_transaction,
     .isolation = sqlite_isolation,
+    .outer_joins = sqlite_outer_joins,
     .prepare = sqlite_prepare,
     .param_count = sqlite_param_count,
     .column_count = sqlite_column_count,

@@ -724,6 +724,13 @@ typedef struct fn_bit {
 } fn_bit;
 
 /* Every function of an ODBC bitmask whose name the catalogue holds. */
+/* The outer joins a connection's statements may use: the back end's, none
+ * on the evaluator (it has no tables to join). */
+static SQLUINTEGER outer_joins(qs_dbc *dbc) {
+  if (dbc->bconn == NULL || dbc->backend->outer_joins == NULL) return 0;
+  return dbc->backend->outer_joins(dbc->bconn);
+}
+
 static SQLUINTEGER mask_from_catalogue(const fn_bit *bits, size_t n, int sql92_form) {
   SQLUINTEGER mask = 0;
   for (size_t i = 0; i < n; i++)
@@ -888,7 +895,7 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_ORDER_BY_COLUMNS_IN_SELECT:
       return info_text(dbc, "N", value, size, length);
     case SQL_OUTER_JOINS:
-      return info_text(dbc, "N", value, size, length);
+      return info_text(dbc, outer_joins(dbc) & SQL_OJ_LEFT ? "Y" : "N", value, size, length);
     case SQL_ROW_UPDATES:
       return info_text(dbc, "N", value, size, length);
     case SQL_LIKE_ESCAPE_CLAUSE:
@@ -1079,9 +1086,11 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
       /* One result holding the rows of every parameter set. */
       u32 = SQL_PAS_NO_BATCH;
       break;
+    case SQL_OJ_CAPABILITIES:
+      u32 = outer_joins(dbc);
+      break;
     case SQL_BATCH_SUPPORT:
     case SQL_BATCH_ROW_COUNT:
-    case SQL_OJ_CAPABILITIES:
     case SQL_MAX_ROW_SIZE:
     case SQL_MAX_STATEMENT_LEN:
     case SQL_MAX_CHAR_LITERAL_LEN:
