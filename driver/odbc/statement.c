@@ -72,6 +72,7 @@ static void close_cursor(qs_stmt *s) {
   s->result_rows = 0;
   s->getdata_column = -1;
   s->getdata_offset = 0;
+  s->getdata_hex_pending = 0;
   s->stmt.state = s->prepared ? 1 : 0;
 }
 
