@@ -162,10 +162,9 @@ group('odbc tables', function () use ($rows, $columns, $functions, $long_text, $
           [['items', 'TABLE']]);
     $c = odbc_catalog(odbc_columns($conn, null, null, 'items'), ['COLUMN_NAME', 'DATA_TYPE', 'TYPE_NAME', 'PRECISION', 'NULLABLE']);
     check('odbc_columns names', array_column($c, 0), $columns);
-    // The datetime columns are left out: an ODBC 2 application is owed
-    // SQL_DATE, SQL_TIME and SQL_TIMESTAMP (9, 10, 11) there.
-    check('odbc_columns DATA_TYPE', array_values(array_diff_key(array_column($c, 1), [8 => 0, 9 => 0, 10 => 0])),
-          ['4', '4', '-5', '8', '2', '3', '1', '12', '-3', '-4', '-7']);
+    // The datetime types keep their ODBC 3 codes, as odbc_gettypeinfo's do.
+    check('odbc_columns DATA_TYPE', array_column($c, 1),
+          ['4', '4', '-5', '8', '2', '3', '1', '12', '91', '92', '93', '-3', '-4', '-7']);
     check('odbc_columns TYPE_NAME', array_column($c, 2),
           ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE', 'NUMERIC(10,2)', 'DECIMAL(12,4)', 'CHAR(4)',
            'VARCHAR(40)', 'DATE', 'TIME', 'TIMESTAMP', 'VARBINARY(16)', 'BLOB', 'BOOLEAN']);
