@@ -175,6 +175,9 @@ typedef struct qs_stmt {
   int32_t current_row;    /* 0 before the first fetch; 1-based afterwards */
   int32_t getdata_column; /* the column SQLGetData is reading in pieces */
   int32_t getdata_offset; /* bytes of it already returned */
+  /* A long binary read as hex in pieces: the low digit of the byte at
+   * getdata_offset when a piece ended after its high digit (0: none). */
+  char getdata_hex_pending;
   /* SQL_C_WCHAR read in pieces: the value's length in UTF-16 units, the
    * units already returned, and bytes of a long text already taken from its
    * spill file but not yet returned (at most one piece's worth). */

@@ -662,41 +662,65 @@ static SQLRETURN copy_long_hex(qs_stmt *s, Value *v, int wide, SQLPOINTER target
   long_buffer *lb = v->long_buffer;
   int32_t total = long_buffer_length(lb);
   int32_t offset = s->getdata_offset;
-  if (offset == 0)
+  char pending = s->getdata_hex_pending;
+  if (offset == 0 && pending == 0)
     rewind_long_buffer(lb);
   else if (offset >= total)
     return SQL_NO_DATA;
-  int32_t rest = total - offset;
   SQLLEN unit = wide ? (SQLLEN)sizeof(SQLWCHAR) : 1;
-  if (indicator) *indicator = 2 * (SQLLEN)rest * unit;
+  /* digits still to come: two for each byte not yet returned, less the high
+   * digit already returned of a byte split between two pieces */
+  SQLLEN rest_digits = 2 * (SQLLEN)(total - offset) - (pending != 0);
+  if (indicator) *indicator = rest_digits * unit;
   if (target == NULL || buffer_length < unit) return truncated(s);
-  int32_t bytes = (room_of(buffer_length / unit) - 1) / 2;
-  if (bytes > rest) bytes = rest;
+  int32_t room = room_of(buffer_length / unit) - 1; /* digits that fit */
   static const char digits[] = "0123456789ABCDEF";
+  size_t at = 0;
+#define PUT_DIGIT(d)                                             \
+  do {                                                           \
+    if (wide)                                                    \
+      ((SQLWCHAR *)target)[at++] = (SQLWCHAR)(unsigned char)(d); \
+    else                                                         \
+      ((char *)target)[at++] = (d);                              \
+  } while (0)
+  if (pending != 0 && room > 0) {
+    PUT_DIGIT(pending);
+    pending = 0;
+    offset++;
+    room--;
+  }
+  int32_t bytes = room / 2;
+  if (bytes > total - offset) bytes = total - offset;
   char chunk[1024];
   int32_t done = 0;
   while (done < bytes) {
     int32_t want = bytes - done < (int32_t)sizeof chunk ? bytes - done : (int32_t)sizeof chunk;
     if (read_long(lb, chunk, want) != want) return post(s, "HY000", "Read of a long value failed");
     for (int32_t i = 0; i < want; i++) {
-      size_t at = 2 * (size_t)(done + i);
-      char hi = digits[(unsigned char)chunk[i] >> 4], lo = digits[(unsigned char)chunk[i] & 15];
-      if (wide) {
-        ((SQLWCHAR *)target)[at] = (SQLWCHAR)hi;
-        ((SQLWCHAR *)target)[at + 1] = (SQLWCHAR)lo;
-      } else {
-        ((char *)target)[at] = hi;
-        ((char *)target)[at + 1] = lo;
-      }
+      PUT_DIGIT(digits[(unsigned char)chunk[i] >> 4]);
+      PUT_DIGIT(digits[(unsigned char)chunk[i] & 15]);
     }
     done += want;
   }
+  offset += bytes;
+  /* One digit of room left: a piece is filled whole, so the next byte's high
+   * digit goes out now and its low digit starts the next piece (a buffer
+   * with room for one digit would otherwise never advance). */
+  if (room - 2 * bytes == 1 && offset < total) {
+    unsigned char byte = 0;
+    if (read_long(lb, (char *)&byte, 1) != 1)
+      return post(s, "HY000", "Read of a long value failed");
+    PUT_DIGIT(digits[byte >> 4]);
+    pending = digits[byte & 15];
+  }
+#undef PUT_DIGIT
   if (wide)
-    ((SQLWCHAR *)target)[2 * (size_t)bytes] = 0;
+    ((SQLWCHAR *)target)[at] = 0;
   else
-    ((char *)target)[2 * (size_t)bytes] = '\0';
-  s->getdata_offset = offset + bytes;
-  return bytes < rest ? truncated(s) : SQL_SUCCESS;
+    ((char *)target)[at] = '\0';
+  s->getdata_offset = offset;
+  s->getdata_hex_pending = pending;
+  return offset < total || pending != 0 ? truncated(s) : SQL_SUCCESS;
 }
 
 /* ---- numbers into C types ------------------------------------------------- */
@@ -1135,6 +1159,7 @@ SQLRETURN qs_get_data(qs_stmt *s, int32_t column, SQLSMALLINT c_type, SQLPOINTER
   if (!piecewise || s->getdata_column != column) {
     s->getdata_column = column;
     s->getdata_offset = 0;
+    s->getdata_hex_pending = 0;
     s->getdata_units_total = 0;
     s->getdata_units_done = 0;
     s->wide_low = 0;

@@ -72,6 +72,7 @@ static void close_cursor(qs_stmt *s) {
   s->result_rows = 0;
   s->getdata_column = -1;
   s->getdata_offset = 0;
+  s->getdata_hex_pending = 0;
   s->stmt.state = s->prepared ? 1 : 0;
 }
 
@@ -481,8 +482,46 @@ SQLRETURN qs_column_attribute(qs_stmt *s, SQLUSMALLINT column, SQLUSMALLINT fiel
         case SQL_VARCHAR:
           answer = "VARCHAR";
           break;
-        default:
+        case SQL_CHAR:
+          answer = "CHAR";
+          break;
+        case SQL_DECIMAL:
+          answer = "DECIMAL";
+          break;
+        case SQL_TINYINT:
+          answer = "TINYINT";
+          break;
+        case SQL_SMALLINT:
+          answer = "SMALLINT";
+          break;
+        case SQL_REAL:
+          answer = "REAL";
+          break;
+        case SQL_FLOAT:
+          answer = "FLOAT";
+          break;
+        case SQL_BINARY:
+          answer = "BINARY";
+          break;
+        case SQL_INTERVAL_YEAR:
+        case SQL_INTERVAL_MONTH:
+        case SQL_INTERVAL_DAY:
+        case SQL_INTERVAL_HOUR:
+        case SQL_INTERVAL_MINUTE:
+        case SQL_INTERVAL_SECOND:
+        case SQL_INTERVAL_YEAR_TO_MONTH:
+        case SQL_INTERVAL_DAY_TO_HOUR:
+        case SQL_INTERVAL_DAY_TO_MINUTE:
+        case SQL_INTERVAL_DAY_TO_SECOND:
+        case SQL_INTERVAL_HOUR_TO_MINUTE:
+        case SQL_INTERVAL_HOUR_TO_SECOND:
+        case SQL_INTERVAL_MINUTE_TO_SECOND:
           answer = "INTERVAL";
+          break;
+        default:
+          /* A type without a name of its own is named by no word rather
+           * than by another type's. */
+          answer = "";
       }
       break;
     case SQL_DESC_TYPE:

@@ -1,10 +1,11 @@
 /* Long values read with SQLGetData in pieces of random sizes through the
  * driver manager: texts as SQL_C_CHAR (bytes of UTF-8) and SQL_C_WCHAR
- * (UTF-16), binaries as SQL_C_BINARY, long ones from spill files and short
- * ones from memory. Every byte arrives exactly once, each piece reports what
- * is still to come, a buffer without room for a unit moves nothing, and a
- * cut wide piece is full, a surrogate pair split between two pieces when
- * one unit of room is left.
+ * (UTF-16), binaries as SQL_C_BINARY and as hex in both, long ones from
+ * spill files and short ones from memory. Every byte arrives exactly once,
+ * each piece reports what is still to come, a buffer without room for a unit
+ * moves nothing, and a cut piece is full: a surrogate pair split between two
+ * wide pieces when one unit of room is left, a byte's two hex digits when
+ * one digit of room is.
  * Usage: pieces [SEED], with ODBCSYSINI/ODBCINI naming data source
  * "qnodbc"; the seed is printed when a check fails. */
 #include <sql.h>
@@ -191,27 +192,35 @@ static void round_trip(SQLHDBC dbc, size_t long_bytes, size_t short_bytes) {
   size_t binary_length = long_bytes + below(1000);
   unsigned char *binary = malloc(binary_length);
   for (size_t i = 0; i < binary_length; i++) binary[i] = (unsigned char)below(256);
+  /* the binary as the hex text SQL_C_CHAR and SQL_C_WCHAR read it as */
+  char *hex = malloc(2 * binary_length);
+  SQLWCHAR *hex_wide = malloc(2 * binary_length * sizeof(SQLWCHAR));
+  for (size_t i = 0; i < 2 * binary_length; i++) {
+    hex[i] = "0123456789ABCDEF"[i % 2 ? binary[i / 2] & 15 : binary[i / 2] >> 4];
+    hex_wide[i] = (SQLWCHAR)hex[i];
+  }
 
   SQLLEN big_ind = (SQLLEN)big.bytes, wide_ind = (SQLLEN)(big.units * sizeof(SQLWCHAR));
   SQLLEN binary_ind = (SQLLEN)binary_length, small_ind = (SQLLEN)small.bytes;
   /* Pass 0 reads each value in the form it was sent in, pass 1 the texts in
-   * the other form. */
+   * the other form and the binary as hex, pass 2 the binary as wide hex. */
   const struct {
     SQLUSMALLINT column;
     SQLSMALLINT c_type;
     const void *expected;
     size_t count;
-  } reads[2][4] = {
+  } reads[3][4] = {
       {{1, SQL_C_CHAR, big.utf8, big.bytes},
        {2, SQL_C_WCHAR, big.utf16, big.units},
        {3, SQL_C_BINARY, binary, binary_length},
        {4, SQL_C_WCHAR, small.utf16, small.units}},
       {{1, SQL_C_WCHAR, big.utf16, big.units},
        {2, SQL_C_CHAR, big.utf8, big.bytes},
-       {3, SQL_C_BINARY, binary, binary_length},
+       {3, SQL_C_CHAR, hex, 2 * binary_length},
        {4, SQL_C_CHAR, small.utf8, small.bytes}},
+      {{3, SQL_C_WCHAR, hex_wide, 2 * binary_length}},
   };
-  for (int pass = 0; pass < 2; pass++) {
+  for (int pass = 0; pass < 3; pass++) {
     SQLHSTMT stmt;
     SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
     SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_LONGVARCHAR, big.bytes, 0, big.utf8,
@@ -225,7 +234,7 @@ static void round_trip(SQLHDBC dbc, size_t long_bytes, size_t short_bytes) {
     CHECK(SQL_SUCCEEDED(
         SQLExecDirect(stmt, (SQLCHAR *)"SELECT ? AS a, ? AS b, ? AS c, ? AS d", SQL_NTS)));
     CHECK(SQLFetch(stmt) == SQL_SUCCESS);
-    for (size_t i = 0; i < 4; i++)
+    for (size_t i = 0; i < 4 && reads[pass][i].column != 0; i++)
       read_in_pieces(stmt, reads[pass][i].column, reads[pass][i].c_type, reads[pass][i].expected,
                      reads[pass][i].count);
     SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -235,6 +244,8 @@ static void round_trip(SQLHDBC dbc, size_t long_bytes, size_t short_bytes) {
   free(small.utf8);
   free(small.utf16);
   free(binary);
+  free(hex);
+  free(hex_wide);
 }
 
 int main(int argc, char **argv) {

@@ -1,0 +1,198 @@
+#!/usr/bin/perl
+# Tables on the SQLite back end as a Perl DBI application (DBD::ODBC) uses
+# them. Run by dbi_tables_test.sh, which registers the driver and the data
+# source qntables (Backend=sqlite) on a database file in a temporary
+# directory. Every check prints one FAIL line when it does not hold; the
+# script exits 1 if any failed.
+use strict;
+use warnings;
+use DBI qw(:sql_types);
+
+my $failed = 0;
+
+sub show {
+    my ($v) = @_;
+    return 'undef' unless defined $v;
+    if (ref $v eq 'ARRAY') { return '[' . join(', ', map { show($_) } @$v) . ']' }
+    my $text = $v;
+    $text = substr($text, 0, 80) . sprintf('... (length %d)', length $v) if length $v > 100;
+    $text =~ s/([^\x20-\x7e])/sprintf('\\x%02x', ord $1)/ge;
+    return "'$text'";
+}
+
+sub check {
+    my ($name, $got, $want) = @_;
+    return if show($got) eq show($want);
+    $failed++;
+    print "FAIL $name: got ", show($got), ", want ", show($want), "\n";
+}
+
+# Runs a group of checks; a die inside ends the group as one failure.
+sub group {
+    my ($name, $code) = @_;
+    eval { $code->(); 1 } or do {
+        $failed++;
+        my $e = $@;
+        $e =~ s/\s+$//;
+        print "FAIL $name: died: $e\n";
+    };
+}
+
+sub connect_to {
+    my (%attr) = @_;
+    return DBI->connect('dbi:ODBC:qntables', '', '',
+        {RaiseError => 1, PrintError => 0, AutoCommit => 1, LongReadLen => 3 << 20, %attr});
+}
+
+# The SQLSTATE a statement fails with, or 'no error'.
+sub state_of {
+    my ($dbh, $sql, @params) = @_;
+    return eval { $dbh->do($sql, undef, @params); 1 } ? 'no error' : $dbh->state;
+}
+
+sub rows { my ($dbh, $sql, @params) = @_; return $dbh->selectall_arrayref($sql, undef, @params) }
+
+# Texts are UTF-8 bytes: the Debian DBD::ODBC is built without the wide calls.
+my $smile = "\xf0\x9f\x98\x80";                       # U+1F600, outside the BMP
+my $text2 = "caf\xc3\xa9 \xe6\x97\xa5\xe6\x9c\xac $smile";
+my $long_text = "\xc3\xa9\xe6\x97\xa5${smile}x" x ((1 << 20) / 10 + 1);   # over 1 MiB
+my $long_bytes = join('', map { chr } 0 .. 255) x 4097;                   # over 1 MiB
+
+my @columns = qw(id i g d n m c v dt tm ts vb bl f);
+# Each column's SQL type for bind_param, and the rows: NULLs in the third.
+my @types = (SQL_INTEGER, SQL_INTEGER, SQL_BIGINT, SQL_DOUBLE, SQL_NUMERIC, SQL_DECIMAL,
+             SQL_CHAR, SQL_VARCHAR, SQL_TYPE_DATE, SQL_TYPE_TIME, SQL_TYPE_TIMESTAMP,
+             SQL_VARBINARY, SQL_LONGVARBINARY, SQL_BIT);
+my @rows = (
+    [1, 42, '9000000000', '2.5', '12.30', '-0.0001', 'abcd', 'plain', '2024-02-29', '23:59:58',
+     '2001-02-03 04:05:06.123456', "\x00\x01\xff", "blob\x00", 1],
+    [2, -2147483648, '-9223372036854775808', '-1e+300', '-99999999.99', '12345678.1234',
+     "\xc3\xa9\xc3\xa8", $text2, '0001-01-01', '00:00:00', '9999-12-31 23:59:59', '', '', 0],
+    [3, (undef) x 6, 'nulls', (undef) x 6],
+);
+my $dbh = connect_to();
+$dbh->do('CREATE TABLE items (id INTEGER PRIMARY KEY, i INTEGER, g BIGINT, d DOUBLE, '
+       . 'n NUMERIC TEXT(10,2), m DECIMAL TEXT(12,4), c CHAR(4), v VARCHAR(40) NOT NULL, '
+       . 'dt DATE, tm TIME, ts TIMESTAMP, vb VARBINARY(16), bl BLOB, f BOOLEAN)');
+$dbh->do('CREATE UNIQUE INDEX items_v ON items (v)');
+my $insert = 'INSERT INTO items (' . join(', ', @columns) . ') VALUES ('
+           . join(', ', ('?') x @columns) . ')';
+my $select = 'SELECT ' . join(', ', @columns) . ' FROM items WHERE id = ?';
+
+group('parameters of every type and NULLs', sub {
+    my $sth = $dbh->prepare($insert);
+    for my $row (@rows) {
+        $sth->bind_param($_ + 1, $row->[$_], $types[$_]) for 0 .. $#columns;
+        check("insert $row->[0]: rows", $sth->execute, 1);
+    }
+    # Every value comes back as the text it went in as.
+    for my $row (@rows) {
+        my $got = $dbh->selectrow_arrayref($select, undef, $row->[0]);
+        check("row $row->[0].$columns[$_]", $got->[$_], $row->[$_]) for 0 .. $#columns;
+    }
+    my $sth2 = $dbh->prepare($select);
+    $sth2->execute(1);
+    check('TYPE', $sth2->{TYPE}, [@types[0 .. 10], SQL_VARBINARY, SQL_LONGVARBINARY, SQL_BIT]);
+    check('PRECISION, SCALE of n', [$sth2->{PRECISION}[4], $sth2->{SCALE}[4]], [10, 2]);
+    check('NULLABLE', $sth2->{NULLABLE}, ['', 1, 1, 1, 1, 1, 1, '', 1, 1, 1, 1, 1, 1]);
+    $sth2->finish;
+});
+
+group('row counts', sub {
+    for my $case (['update two', 'UPDATE items SET i = i + 1 WHERE i IS NOT NULL', [], 2],
+                  ['update none', 'UPDATE items SET i = 0 WHERE id = ?', [99], '0E0'],
+                  ['delete none', 'DELETE FROM items WHERE v = ?', ['missing'], '0E0']) {
+        my ($name, $sql, $params, $want) = @$case;
+        check("do $name", $dbh->do($sql, undef, @$params), $want);
+    }
+    check('after update', rows($dbh, 'SELECT i FROM items ORDER BY id'), [[43], [-2147483647], [undef]]);
+});
+
+group('execute_array', sub {
+    my @ids = map { 10 + $_ } 0 .. 4;
+    my @names = map { "many $_" } 0 .. 4;
+    my @amounts = map { "$_.25" } 0 .. 4;
+    my $sth = $dbh->prepare('INSERT INTO items (id, v, n) VALUES (?, ?, ?)');
+    my @status;
+    check('execute_array tuples', $sth->execute_array({ArrayTupleStatus => \@status}, \@ids, \@names,
+                                                      \@amounts), 5);
+    check('execute_array status', \@status, [1, 1, 1, 1, 1]);
+    check('execute_array rows', rows($dbh, 'SELECT id, v, n FROM items WHERE id >= 10 ORDER BY id'),
+          [map { [$ids[$_], $names[$_], sprintf('%.2f', $amounts[$_])] } 0 .. 4]);
+    check('delete many', $dbh->do('DELETE FROM items WHERE id >= 10'), 5);
+});
+
+group('transactions', sub {
+    my $tx = connect_to(AutoCommit => 0);
+    my $other = connect_to();
+    $tx->do('INSERT INTO items (id, v) VALUES (?, ?)', undef, 20, 'rolled back');
+    $tx->do('DELETE FROM items WHERE id = 1');
+    check('inside the transaction', rows($tx, 'SELECT COUNT(*) FROM items'), [[3]]);
+    $tx->rollback;
+    check('after rollback', rows($other, 'SELECT id FROM items ORDER BY id'), [[1], [2], [3]]);
+    $tx->do('INSERT INTO items (id, v) VALUES (?, ?)', undef, 21, 'committed');
+    $tx->commit;
+    check('after commit', rows($other, 'SELECT v FROM items WHERE id = 21'), [['committed']]);
+    $tx->do('DELETE FROM items WHERE id = 21');
+    $tx->commit;
+    $tx->disconnect;
+    $other->disconnect;
+});
+
+group('catalog', sub {
+    my $t = $dbh->table_info(undef, undef, 'items', 'TABLE')->fetchall_arrayref({});
+    check('table_info', [map { [$_->{TABLE_NAME}, $_->{TABLE_TYPE}] } @$t], [['items', 'TABLE']]);
+    my $c = $dbh->column_info(undef, undef, 'items', '%')->fetchall_arrayref({});
+    check('column_info names', [map { $_->{COLUMN_NAME} } @$c], \@columns);
+    check('column_info DATA_TYPE', [map { $_->{DATA_TYPE} } @$c],
+          [@types[0 .. 10], SQL_VARBINARY, SQL_LONGVARBINARY, SQL_BIT]);
+    check('column_info TYPE_NAME', [map { $_->{TYPE_NAME} } @$c],
+          ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE', 'NUMERIC(10,2)', 'DECIMAL(12,4)', 'CHAR(4)',
+           'VARCHAR(40)', 'DATE', 'TIME', 'TIMESTAMP', 'VARBINARY(16)', 'BLOB', 'BOOLEAN']);
+    check('column_info COLUMN_SIZE', [map { $_->{COLUMN_SIZE} } @$c],
+          [10, 10, 19, 15, 10, 12, 4, 40, 10, 8, 29, 16, 2147483647, 1]);
+    check('column_info NULLABLE', [map { $_->{NULLABLE} } @$c], [0, (1) x 6, 0, (1) x 6]);
+    check('primary_key', [$dbh->primary_key(undef, undef, 'items')], ['id']);
+    my $s = $dbh->statistics_info(undef, undef, 'items', 0, 0)->fetchall_arrayref({});
+    check('statistics_info', [map { [$_->{TYPE}, $_->{INDEX_NAME}, $_->{NON_UNIQUE}, $_->{COLUMN_NAME}] } @$s],
+          [[0, undef, undef, undef], [3, 'items_v', 0, 'v']]);   # SQL_TABLE_STAT, SQL_INDEX_OTHER
+});
+
+# DBD::ODBC binds a VARCHAR(n) result for n characters, so the long text goes
+# into a TEXT column, which it reads as a long value (up to LongReadLen). The
+# schema is written as SQLite takes it, and goes to SQLite as written.
+group('long and non-ASCII values', sub {
+    $dbh->do('CREATE TABLE IF NOT EXISTS docs (id INTEGER PRIMARY KEY, body TEXT, c CHAR(4), data BLOB)');
+    my $sth = $dbh->prepare('INSERT INTO docs (id, body, c, data) VALUES (?, ?, ?, ?)');
+    $sth->bind_param(1, 30);
+    $sth->bind_param(2, $long_text, SQL_VARCHAR);
+    $sth->bind_param(3, $smile);
+    $sth->bind_param(4, $long_bytes, SQL_LONGVARBINARY);
+    $sth->execute;
+    my $got = $dbh->selectrow_arrayref('SELECT body, c, data FROM docs WHERE id = 30');
+    check('long text back', $got->[0], $long_text);
+    check('character outside the BMP', $got->[1], $smile);
+    check('long binary back', $got->[2], $long_bytes);
+    check('long text as a parameter', rows($dbh, 'SELECT id FROM docs WHERE body = ?', $long_text), [[30]]);
+    check('text beyond the BMP as a parameter', rows($dbh, 'SELECT id FROM items WHERE v = ?', $text2), [[2]]);
+});
+
+group('constraint violations', sub {
+    for my $case (['primary key', 1, 'again'], ['unique index', 40, 'plain'], ['not null', 41, undef]) {
+        my ($name, @params) = @$case;
+        check("violation $name", state_of($dbh, 'INSERT INTO items (id, v) VALUES (?, ?)', @params), '23000');
+    }
+});
+
+group('scalar functions on columns', sub {
+    for my $case (['{fn UCASE(v)}', 'PLAIN'], ['{fn CONCAT(v, c)}', 'plainabcd'],
+                  ['{fn SUBSTRING(v, 2, 3)}', 'lai'], ['{fn ABS(i)}', 43], ['{fn MOD(i, 5)}', 3],
+                  ['{fn YEAR(dt)}', 2024], ['{fn MONTH(dt)}', 2], ['{fn MINUTE(tm)}', 59],
+                  ['{fn IFNULL(n, 0)}', '12.30'], ['{fn LCASE(c)}', 'abcd']) {
+        my ($expr, $want) = @$case;
+        check($expr, rows($dbh, "SELECT $expr FROM items WHERE id = 1"), [[$want]]);
+    }
+});
+
+$dbh->disconnect;
+exit($failed ? 1 : 0);

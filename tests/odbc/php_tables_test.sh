@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Runs php_tables_test.php (PHP's odbc_* functions and PDO_ODBC) on the SQLite
+# back end: a database file in a temporary directory, data source qntables.
+# Usage: php_tables_test.sh DRIVER_PATH
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+source "$here/odbc_env.sh"
+command -v php >/dev/null || { echo "php not found (Debian package php-cli)" >&2; exit 1; }
+modules="$(php -m)"
+for module in odbc PDO_ODBC; do
+  grep -qx "$module" <<<"$modules" || { echo "PHP module $module not found (Debian package php-odbc)" >&2; exit 1; }
+done
+qn_odbc_env "$1"
+if qn_odbc_checked; then
+  echo "skipped: PHP cannot load a driver checked by a preloaded sanitizer runtime"
+  exit 77
+fi
+cat >> "$QN_ODBC_DIR/odbc.ini" <<INI
+
+[qntables]
+Driver = QnODBC
+Backend = sqlite
+Database = $QN_ODBC_DIR/tables.sqlite
+INI
+qn_odbc_run php "$here/php_tables_test.php"

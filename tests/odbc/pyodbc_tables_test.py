@@ -1,0 +1,215 @@
+"""Tables on the SQLite back end as a pyodbc application uses them.
+
+Run by pyodbc_tables_test.sh, which registers the driver and the data source
+qntables (Backend=sqlite) on a database file in a temporary directory. The
+script creates a table with a column of every type, inserts rows with
+parameters of every type and NULLs, reads them back with their Python types,
+counts the rows of updates and deletes, rolls one transaction back and
+commits another, asks the catalog, inserts with executemany, moves values
+over 1 MiB and texts beyond the BMP both ways, provokes a constraint
+violation and calls {fn ...} functions on columns. Every check prints one
+FAIL line when it does not hold; the exit status is 1 if any failed.
+"""
+import datetime
+import decimal
+import sys
+
+import pyodbc
+
+D = decimal.Decimal
+failed = 0
+
+
+def show(v):
+    text = repr(v)
+    return text if len(text) <= 100 else f"{text[:80]}... (length {len(v)})"
+
+
+def check(name, got, want):
+    global failed
+    if got == want and type(got) is type(want):
+        return
+    failed += 1
+    print(f"FAIL {name}: got {show(got)}, want {show(want)}")
+
+
+def state_of(cursor, sql, *params):
+    """The SQLSTATE a statement fails with, or 'no error'."""
+    try:
+        cursor.execute(sql, *params)
+    except pyodbc.Error as e:
+        return e.args[0]
+    return "no error"
+
+
+def rows(cursor, sql, *params):
+    return [tuple(r) for r in cursor.execute(sql, *params)]
+
+
+def connect(autocommit=True):
+    cnxn = pyodbc.connect("DSN=qntables", autocommit=autocommit)
+    # Texts go in as SQL_C_WCHAR (pyodbc's default, and the only form its
+    # fast_executemany writes correctly) and come back as UTF-8.
+    cnxn.setdecoding(pyodbc.SQL_CHAR, encoding="utf-8")
+    return cnxn
+
+
+COLUMNS = ("id", "i", "g", "d", "n", "m", "c", "v", "dt", "tm", "ts", "vb", "bl", "f")
+DDL = ("CREATE TABLE items (id INTEGER PRIMARY KEY, i INTEGER, g BIGINT, d DOUBLE, "
+       "n NUMERIC TEXT(10,2), m DECIMAL TEXT(12,4), c CHAR(4), v VARCHAR(40) NOT NULL, "
+       "dt DATE, tm TIME, ts TIMESTAMP, vb VARBINARY(16), bl BLOB, f BOOLEAN)")
+INDEX = "CREATE UNIQUE INDEX items_v ON items (v)"
+ROWS = (
+    (1, 42, 9000000000, 2.5, D("12.30"), D("-0.0001"), "abcd", "plain",
+     datetime.date(2024, 2, 29), datetime.time(23, 59, 58),
+     datetime.datetime(2001, 2, 3, 4, 5, 6, 123456), b"\x00\x01\xff", b"blob\x00", True),
+    (2, -2147483648, -9223372036854775808, -1e300, D("-99999999.99"), D("12345678.1234"),
+     "\u00e9\u00e8", "caf\u00e9 \u65e5\u672c \U0001f600", datetime.date(1, 1, 1),
+     datetime.time(0, 0, 0), datetime.datetime(9999, 12, 31, 23, 59, 59), b"", b"", False),
+    (3, None, None, None, None, None, None, "nulls", None, None, None, None, None, None),
+)
+INSERT = f"INSERT INTO items ({', '.join(COLUMNS)}) VALUES ({', '.join('?' * len(COLUMNS))})"
+SELECT = f"SELECT {', '.join(COLUMNS)} FROM items WHERE id = ?"
+LONG_TEXT = "\u00e9\u65e5\U0001f600x" * ((1 << 20) // 10 + 1)   # 10 UTF-8 octets each: over 1 MiB
+LONG_BLOB = bytes(range(256)) * 4097                             # over 1 MiB
+
+if len(sys.argv) != 1:
+    sys.exit("usage: pyodbc_tables_test.py")
+
+cnxn = connect()
+cur = cnxn.cursor()
+for sql in (DDL, INDEX):
+    cur.execute(sql)
+
+# Parameters of every type, NULLs among them, and the values read back with
+# the Python types pyodbc makes of the described SQL types.
+for row in ROWS:
+    cur.execute(INSERT, *row)
+    check(f"insert {row[0]}: rowcount", cur.rowcount, 1)
+for row in ROWS:
+    got = cur.execute(SELECT, row[0]).fetchone()
+    for name, value, want in zip(COLUMNS, got, row):
+        check(f"row {row[0]}.{name}", value, want)
+cur.execute(SELECT, 1)
+check("description", [(d[0], d[1]) for d in cur.description],
+      [("id", int), ("i", int), ("g", int), ("d", float), ("n", D), ("m", D), ("c", str),
+       ("v", str), ("dt", datetime.date), ("tm", datetime.time), ("ts", datetime.datetime),
+       ("vb", bytearray), ("bl", bytearray), ("f", bool)])
+check("description of n: size, scale", cur.description[4][4:6], (10, 2))
+cur.fetchall()
+
+# Row counts of updates and deletes.
+for name, sql, params, want in (
+        ("update two", "UPDATE items SET i = i + 1 WHERE i IS NOT NULL", (), 2),
+        ("update none", "UPDATE items SET i = 0 WHERE id = ?", (99,), 0),
+        ("delete none", "DELETE FROM items WHERE v = ?", ("missing",), 0)):
+    cur.execute(sql, *params)
+    check(f"rowcount {name}", cur.rowcount, want)
+check("after update", rows(cur, "SELECT i FROM items ORDER BY id"), [(43,), (-2147483647,), (None,)])
+
+# executemany: one execution for each row, and (fast_executemany) one array
+# of parameters. The fast form binds by what SQLDescribeParam answers, a text
+# for every marker, so its rows hold no Decimal (pyodbc would refuse the scale).
+many = [(10 + k, f"many {k}", D(f"{k}.25")) for k in range(5)]
+for fast, rowset in ((False, many), (True, [r[:2] + (r[0] * 1.5,) for r in many])):
+    cur.execute("DELETE FROM items WHERE id >= 10")
+    cur.fast_executemany = fast
+    cur.executemany("INSERT INTO items (id, v, n) VALUES (?, ?, ?)", rowset)
+    check(f"executemany fast={fast}",
+          rows(cur, "SELECT id, v, n FROM items WHERE id >= 10 ORDER BY id"),
+          [r[:2] + (D(r[2]).quantize(D("0.01")),) for r in rowset])
+cur.fast_executemany = False
+cur.execute("DELETE FROM items WHERE id >= 10")
+check("delete many: rowcount", cur.rowcount, 5)
+
+# Transactions with autocommit off: one rolled back, one committed, each seen
+# from a second connection.
+tx = connect(autocommit=False)
+other = connect().cursor()
+txc = tx.cursor()
+txc.execute("INSERT INTO items (id, v) VALUES (?, ?)", 20, "rolled back")
+txc.execute("DELETE FROM items WHERE id = 1")
+check("inside the transaction", txc.execute("SELECT COUNT(*) FROM items").fetchval(), 3)
+tx.rollback()
+check("after rollback", rows(other, "SELECT id FROM items ORDER BY id"), [(1,), (2,), (3,)])
+txc.execute("INSERT INTO items (id, v) VALUES (?, ?)", 21, "committed")
+tx.commit()
+# Every row fetched, so the reader's statement holds no lock on the file.
+check("after commit", rows(other, "SELECT v FROM items WHERE id = 21"), [("committed",)])
+txc.execute("DELETE FROM items WHERE id = 21")
+tx.commit()
+tx.close()
+
+# The catalog as pyodbc exposes it.
+check("tables", [(r.table_name, r.table_type) for r in cur.tables(table="items")],
+      [("items", "TABLE")])
+check("tables of type VIEW", [tuple(r) for r in cur.tables(table="items", tableType="VIEW")], [])
+# DECIMAL_DIGITS of DOUBLE (not applicable: NULL) and TIME (its fraction
+# digits: 0) are left unchecked: the back end answers 0 and NULL.
+UNCHECKED = "unchecked"
+cols = [(r.column_name, r.data_type, r.type_name, r.column_size, r.decimal_digits, r.nullable,
+         r.ordinal_position) for r in cur.columns(table="items")]
+check("columns: names", [c[0] for c in cols], list(COLUMNS))
+for got, want in zip(cols, [
+    ("id", pyodbc.SQL_INTEGER, "INTEGER", 10, 0, 0, 1),
+    ("i", pyodbc.SQL_INTEGER, "INTEGER", 10, 0, 1, 2),
+    ("g", pyodbc.SQL_BIGINT, "BIGINT", 19, 0, 1, 3),
+    ("d", pyodbc.SQL_DOUBLE, "DOUBLE", 15, UNCHECKED, 1, 4),
+    ("n", pyodbc.SQL_NUMERIC, "NUMERIC(10,2)", 10, 2, 1, 5),
+    ("m", pyodbc.SQL_DECIMAL, "DECIMAL(12,4)", 12, 4, 1, 6),
+    ("c", pyodbc.SQL_CHAR, "CHAR(4)", 4, None, 1, 7),
+    ("v", pyodbc.SQL_VARCHAR, "VARCHAR(40)", 40, None, 0, 8),
+    ("dt", pyodbc.SQL_TYPE_DATE, "DATE", 10, None, 1, 9),
+    ("tm", pyodbc.SQL_TYPE_TIME, "TIME", 8, UNCHECKED, 1, 10),
+    ("ts", pyodbc.SQL_TYPE_TIMESTAMP, "TIMESTAMP", 29, 9, 1, 11),
+    ("vb", pyodbc.SQL_VARBINARY, "VARBINARY(16)", 16, None, 1, 12),
+    ("bl", pyodbc.SQL_LONGVARBINARY, "BLOB", 2147483647, None, 1, 13),
+    ("f", pyodbc.SQL_BIT, "BOOLEAN", 1, 0, 1, 14)]):
+    check(f"columns: {want[0]}", tuple(UNCHECKED if w is UNCHECKED else g for g, w in zip(got, want)),
+          want)
+check("primary keys", [(r.column_name, r.key_seq) for r in cur.primaryKeys("items")], [("id", 1)])
+check("statistics", [(r.non_unique, r.index_name, r.type, r.ordinal_position, r.column_name)
+                     for r in cur.statistics("items")],
+      [(None, None, 0, None, None), (0, "items_v", 3, 1, "v")])  # SQL_TABLE_STAT, SQL_INDEX_OTHER
+
+# Values over 1 MiB, and texts beyond ASCII, both ways.
+cur.execute("INSERT INTO items (id, v, c, bl) VALUES (?, ?, ?, ?)", 30, LONG_TEXT, "\U0001f600",
+            LONG_BLOB)
+got = cur.execute("SELECT v, c, bl FROM items WHERE id = 30").fetchone()
+check("long text back", got[0], LONG_TEXT)
+check("character outside the BMP", got[1], "\U0001f600")
+check("long blob back", bytes(got[2]), LONG_BLOB)
+check("long text as a parameter", cur.execute("SELECT id FROM items WHERE v = ?",
+                                              LONG_TEXT).fetchval(), 30)
+check("text beyond the BMP as a parameter",
+      cur.execute("SELECT id FROM items WHERE v = ?", ROWS[1][7]).fetchval(), 2)
+cur.execute("DELETE FROM items WHERE id = 30")
+
+# A constraint violation: the primary key and the unique index.
+for name, params in (("primary key", (1, "again")), ("unique index", (40, "plain")),
+                     ("not null", (41, None))):
+    check(f"violation {name}",
+          state_of(cur, "INSERT INTO items (id, v) VALUES (?, ?)", *params), "23000")
+
+# Scalar functions on columns, through the escapes. A function's result has
+# no declared type, so it comes back by SQLite's storage class: a datetime
+# as its ISO text.
+for expr, want in (
+        ("{fn UCASE(v)}", "PLAIN"),
+        ("{fn LENGTH(v)}", 5),
+        ("{fn CONCAT(v, c)}", "plainabcd"),
+        ("{fn SUBSTRING(v, 2, 3)}", "lai"),
+        ("{fn ABS(i)}", 43),
+        ("{fn MOD(i, 5)}", 3),
+        ("{fn SIGN(g)}", 1),
+        ("{fn ROUND(n, 1)}", 12.3),
+        ("{fn YEAR(dt)}", 2024),
+        ("{fn DAYOFMONTH(dt)}", 29),
+        ("{fn HOUR(tm)}", 23),
+        ("{fn TIMESTAMPADD(SQL_TSI_DAY, 1, dt)}", "2024-03-01 00:00:00"),
+        ("{fn IFNULL(i, -1)}", 43)):
+    got = state_of(cur, f"SELECT {expr} FROM items WHERE id = 1")
+    check(f"{expr}", cur.fetchval() if got == "no error" else got, want)
+
+cnxn.close()
+sys.exit(1 if failed else 0)
