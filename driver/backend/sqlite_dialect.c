@@ -32,6 +32,19 @@ static const char *function_name(int32_t id, char *buffer, size_t size, void *us
 
 static const char *data_type(const node_data_type *type, char *buffer, size_t size, void *user) {
   (void)user;
+  /* Long texts, long binaries and truth values by the names the type
+   * mapping reads back as those types; SQL-92's LONG VARCHAR, LONG VARBINARY
+   * and BIT would come back as other ones (and a BLOB's bytes as text). */
+  switch (type->sql_type) {
+    case SQL_LONGVARCHAR:
+      return " TEXT ";
+    case SQL_LONGVARBINARY:
+      return " BLOB ";
+    case SQL_BIT:
+      return " BOOLEAN ";
+    default:
+      break;
+  }
   if (type->sql_type != SQL_NUMERIC && type->sql_type != SQL_DECIMAL) return NULL;
   const char *word = type->sql_type == SQL_NUMERIC ? "NUMERIC" : "DECIMAL";
   const node_precision_scale *ps = (const node_precision_scale *)type->precision_scale;

@@ -211,5 +211,38 @@ for expr, want in (
     got = state_of(cur, f"SELECT {expr} FROM items WHERE id = 1")
     check(f"{expr}", cur.fetchval() if got == "no error" else got, want)
 
+# A table whose DDL goes through the parser and the printer: long texts,
+# long binaries and truth values are written as the types they come back as.
+cur.execute("CREATE TABLE printed (id INTEGER, bl BLOB, tx TEXT, lv LONG VARCHAR, bo BOOLEAN)")
+long_text = "x\u00e9" * 40000
+cur.execute("INSERT INTO printed VALUES (?, ?, ?, ?, ?)", 1, b"ab", long_text, "lv", True)
+check("printed DDL: values", tuple(rows(cur, "SELECT bl, tx, lv, bo FROM printed")[0]),
+      (b"ab", long_text, "lv", True))
+check("printed DDL: catalog types",
+      [(c.column_name, c.data_type) for c in cur.columns(table="printed")],
+      [("id", pyodbc.SQL_INTEGER), ("bl", pyodbc.SQL_LONGVARBINARY),
+       ("tx", pyodbc.SQL_LONGVARCHAR), ("lv", pyodbc.SQL_LONGVARCHAR), ("bo", pyodbc.SQL_BIT)])
+
+# Outer joins: every kind SQLGetInfo promises runs, nested ones too.
+SQL_OJ_CAPABILITIES = 115
+OJ_LEFT, OJ_RIGHT, OJ_FULL, OJ_NESTED = 0x1, 0x2, 0x4, 0x8
+caps = cnxn.getinfo(SQL_OJ_CAPABILITIES)
+check("SQL_OJ_CAPABILITIES: left and nested", caps & (OJ_LEFT | OJ_NESTED), OJ_LEFT | OJ_NESTED)
+cur.execute("CREATE TABLE oja (id INTEGER)")
+cur.execute("CREATE TABLE ojb (id INTEGER)")
+cur.executemany("INSERT INTO oja VALUES (?)", [(1,), (2,)])
+cur.executemany("INSERT INTO ojb VALUES (?)", [(2,), (3,)])
+joins = (("LEFT", OJ_LEFT, [(1, None), (2, 2)]),
+         ("RIGHT", OJ_RIGHT, [(None, 3), (2, 2)]),
+         ("FULL", OJ_FULL, [(None, 3), (1, None), (2, 2)]))
+for kind, bit, want in joins:
+    if caps & bit:
+        got = rows(cur, f"SELECT oja.id, ojb.id FROM {{oj oja {kind} OUTER JOIN ojb"
+                        " ON oja.id = ojb.id} ORDER BY oja.id, ojb.id")
+        check(f"{{oj {kind} OUTER JOIN}}", [tuple(r) for r in got], want)
+got = rows(cur, "SELECT oja.id, ojb.id, c.id FROM {oj oja LEFT OUTER JOIN ojb ON oja.id = ojb.id"
+                " LEFT OUTER JOIN oja c ON ojb.id > c.id} ORDER BY oja.id")
+check("nested {oj}", [tuple(r) for r in got], [(1, None, None), (2, 2, 1)])
+
 cnxn.close()
 sys.exit(1 if failed else 0)
