@@ -309,7 +309,10 @@ static void put_type_columns(qn_cell *row, const qn_column_info *t, int data_typ
   set_int(&row[data_type], t->sql_type);
   set_int(&row[size], (int64_t)t->column_size);
   set_int(&row[buffer], buffer_length(t));
-  if (is_number(t->sql_type) || t->sql_type == SQL_TYPE_TIMESTAMP || t->sql_type == SQL_BIT)
+  /* Decimal digits: the scale of exact numbers, the fraction digits of times
+   * and timestamps; NULL where they mean nothing (doubles, dates, texts). */
+  if ((is_number(t->sql_type) && t->sql_type != SQL_DOUBLE) || t->sql_type == SQL_TYPE_TIME ||
+      t->sql_type == SQL_TYPE_TIMESTAMP || t->sql_type == SQL_BIT)
     set_int(&row[digits], t->decimal_digits);
   if (radix >= 0 && is_number(t->sql_type))
     set_int(&row[radix], t->sql_type == SQL_DOUBLE ? 2 : 10);

@@ -144,9 +144,8 @@ tx.close()
 check("tables", [(r.table_name, r.table_type) for r in cur.tables(table="items")],
       [("items", "TABLE")])
 check("tables of type VIEW", [tuple(r) for r in cur.tables(table="items", tableType="VIEW")], [])
-# DECIMAL_DIGITS of DOUBLE (not applicable: NULL) and TIME (its fraction
-# digits: 0) are left unchecked: the back end answers 0 and NULL.
-UNCHECKED = "unchecked"
+# DECIMAL_DIGITS: NULL where not applicable (doubles, dates, texts), the
+# fraction digits of times and timestamps.
 cols = [(r.column_name, r.data_type, r.type_name, r.column_size, r.decimal_digits, r.nullable,
          r.ordinal_position) for r in cur.columns(table="items")]
 check("columns: names", [c[0] for c in cols], list(COLUMNS))
@@ -154,19 +153,18 @@ for got, want in zip(cols, [
     ("id", pyodbc.SQL_INTEGER, "INTEGER", 10, 0, 0, 1),
     ("i", pyodbc.SQL_INTEGER, "INTEGER", 10, 0, 1, 2),
     ("g", pyodbc.SQL_BIGINT, "BIGINT", 19, 0, 1, 3),
-    ("d", pyodbc.SQL_DOUBLE, "DOUBLE", 15, UNCHECKED, 1, 4),
+    ("d", pyodbc.SQL_DOUBLE, "DOUBLE", 15, None, 1, 4),
     ("n", pyodbc.SQL_NUMERIC, "NUMERIC(10,2)", 10, 2, 1, 5),
     ("m", pyodbc.SQL_DECIMAL, "DECIMAL(12,4)", 12, 4, 1, 6),
     ("c", pyodbc.SQL_CHAR, "CHAR(4)", 4, None, 1, 7),
     ("v", pyodbc.SQL_VARCHAR, "VARCHAR(40)", 40, None, 0, 8),
     ("dt", pyodbc.SQL_TYPE_DATE, "DATE", 10, None, 1, 9),
-    ("tm", pyodbc.SQL_TYPE_TIME, "TIME", 8, UNCHECKED, 1, 10),
+    ("tm", pyodbc.SQL_TYPE_TIME, "TIME", 8, 0, 1, 10),
     ("ts", pyodbc.SQL_TYPE_TIMESTAMP, "TIMESTAMP", 29, 9, 1, 11),
     ("vb", pyodbc.SQL_VARBINARY, "VARBINARY(16)", 16, None, 1, 12),
     ("bl", pyodbc.SQL_LONGVARBINARY, "BLOB", 2147483647, None, 1, 13),
     ("f", pyodbc.SQL_BIT, "BOOLEAN", 1, 0, 1, 14)]):
-    check(f"columns: {want[0]}", tuple(UNCHECKED if w is UNCHECKED else g for g, w in zip(got, want)),
-          want)
+    check(f"columns: {want[0]}", got, want)
 check("primary keys", [(r.column_name, r.key_seq) for r in cur.primaryKeys("items")], [("id", 1)])
 check("statistics", [(r.non_unique, r.index_name, r.type, r.ordinal_position, r.column_name)
                      for r in cur.statistics("items")],
