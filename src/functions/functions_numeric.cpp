@@ -418,6 +418,29 @@ QN_API Value *func_mod(ExecContext *ctx, int32_t count, Value **args, int32_t, v
                        const FunctionInfo *) {
   Value *result = qn::begin_result(ctx, count, args, 2, VT_INTEGER);
   if (!result || qn::is_null(result)) return result;
+  // Integers wider than 32 bits (BIGINT, and exact numerics of that size)
+  // are divided in 64 bits; read as 32-bit integers they would lose their
+  // high bits and give another number's remainder.
+  const auto wide = [](const Value *v) {
+    if (v->value_type == VT_BIGINT) return true;
+    if (v->value_type != VT_NUMERIC) return false;
+    const int64_t n = get_bigint_from_value(v);
+    return n < INT32_MIN || n > INT32_MAX;
+  };
+  if (wide(args[0]) || wide(args[1])) {
+    const int64_t a = args[0]->value_type == VT_BIGINT || args[0]->value_type == VT_NUMERIC
+                          ? get_bigint_from_value(args[0])
+                          : qn::arg_int(args[0]);
+    const int64_t b = args[1]->value_type == VT_BIGINT || args[1]->value_type == VT_NUMERIC
+                          ? get_bigint_from_value(args[1])
+                          : qn::arg_int(args[1]);
+    if (b == 0) qn::exec_distinct_error(ctx, qn::kStateDivision, qn::kMsgDivision);
+    const int64_t r = b == -1 ? 0 : a % b;
+    if (r >= INT32_MIN && r <= INT32_MAX) return qn::set_int(result, static_cast<int32_t>(r));
+    result->value_type = VT_BIGINT;
+    result->data.bigint_value = r;
+    return result;
+  }
   const int32_t a = qn::arg_int(args[0]);
   const int32_t b = qn::arg_int(args[1]);
   if (b == 0) qn::exec_distinct_error(ctx, qn::kStateDivision, qn::kMsgDivision);

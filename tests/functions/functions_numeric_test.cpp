@@ -247,6 +247,37 @@ TEST_F(NumericFunctions, ModTakesTheDividendsSign) {
   expect_error(func_mod, {num(7), num(0)}, "22012", "Division by zero");
 }
 
+TEST_F(NumericFunctions, ModOfWideIntegersKeepsTheirHighBits) {
+  // 9000000000 is 2 * 2^32 + 410065408: read in 32 bits it has another
+  // remainder. Results that fit stay integers; a wide divisor may leave a
+  // wide remainder.
+  Value *wide_numeric = make(VT_NUMERIC);
+  wide_numeric->precision = 10;
+  ASSERT_EQ(string_to_numeric("9000000000", &wide_numeric->data.numeric_value, 10, 0), 0);
+  struct Case {
+    const char *what;
+    Value *a, *b;
+    int32_t type;
+    int64_t expected;
+  } cases[] = {
+      {"bigint mod int", big(9000000000), num(7), VT_INTEGER, 5},
+      {"negative bigint mod int", big(-9000000000), num(7), VT_INTEGER, -5},
+      {"numeric mod int", wide_numeric, num(7), VT_INTEGER, 5},
+      {"int mod bigint", num(7), big(9000000000), VT_INTEGER, 7},
+      {"bigint mod bigint", big(26999999999), big(9000000000), VT_BIGINT, 8999999999},
+      {"INT64_MAX mod bigint", big(INT64_MAX), big(9000000000), VT_INTEGER, 1854775807},
+      {"INT64_MIN mod -1", big(INT64_MIN), big(-1), VT_INTEGER, 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    Value *r = call(func_mod, {c.a, c.b});
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->value_type, c.type);
+    EXPECT_EQ(c.type == VT_BIGINT ? r->data.bigint_value : r->data.int_value, c.expected);
+  }
+  expect_error(func_mod, {big(9000000000), big(0)}, "22012", "Division by zero");
+}
+
 TEST_F(NumericFunctions, AbsKeepsTheArgumentsType) {
   Value *r = call(func_abs, {num(-5)});
   ASSERT_NE(r, nullptr);

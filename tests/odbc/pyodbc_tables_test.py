@@ -200,6 +200,7 @@ for expr, want in (
         ("{fn ABS(i)}", 43),
         ("{fn MOD(i, 5)}", 3),
         ("{fn SIGN(g)}", 1),
+        ("{fn MOD(g, 7)}", 5),
         ("{fn ROUND(n, 1)}", 12.3),
         ("{fn YEAR(dt)}", 2024),
         ("{fn DAYOFMONTH(dt)}", 29),
