@@ -533,8 +533,8 @@ static void sqlite_interrupt(qn_bconn *c) {
  * asked of the library the process loaded, not of the headers built with. */
 static SQLUINTEGER sqlite_outer_joins(qn_bconn *conn) {
   (void)conn;
-  SQLUINTEGER mask = SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED | SQL_OJ_INNER |
-                     SQL_OJ_ALL_COMPARISON_OPS;
+  SQLUINTEGER mask =
+      SQL_OJ_LEFT | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED | SQL_OJ_INNER | SQL_OJ_ALL_COMPARISON_OPS;
   if (sqlite3_libversion_number() >= 3039000) mask |= SQL_OJ_RIGHT | SQL_OJ_FULL;
   return mask;
 }

@@ -202,7 +202,8 @@ static SQLRETURN describe(qs_stmt *s) {
      * runs the statement again with longer values. */
     int markers = q->rows != NULL && q->row_count > 0;
     for (int32_t r = 0; markers && r < q->row_count; r++)
-      markers = q->rows[r] != NULL && q->rows[r][c] != NULL && q->rows[r][c]->kind == NODE_PARAMETER;
+      markers =
+          q->rows[r] != NULL && q->rows[r][c] != NULL && q->rows[r][c]->kind == NODE_PARAMETER;
     if (markers && (col->sql_type == SQL_VARCHAR || col->sql_type == SQL_CHAR) &&
         col->column_size < QS_PARAM_TEXT_SIZE) {
       col->sql_type = SQL_VARCHAR;
