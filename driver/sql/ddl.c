@@ -158,9 +158,9 @@ static node_list *column_constraints(parser *p) {
       qp_expect_word(p, "NULL");
       c = column_constraint(p, QN_COLCON_NOT_NULL);
     } else if (qp_accept_word(p, "NULL")) {
-      node_column_spec *spec = new_node(p, sizeof(node_column_spec), NODE_COLUMN_SPEC);
-      spec->spec_code = QN_COLSPEC_NULL;
-      c = (node_header *)spec;
+      node_column_spec *null_spec = new_node(p, sizeof(node_column_spec), NODE_COLUMN_SPEC);
+      null_spec->spec_code = QN_COLSPEC_NULL;
+      c = (node_header *)null_spec;
     } else if (qp_accept_word(p, "PRIMARY")) {
       qp_expect_word(p, "KEY");
       c = column_constraint(p, QN_COLCON_PRIMARY_KEY);

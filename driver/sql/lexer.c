@@ -310,8 +310,8 @@ void qp_unrepresentable(parser *p, const char *what) {
             what);
 }
 
-void qp_misplaced_subquery(parser *p, node_header *spec) {
-  node_select_prolog *prolog = (node_select_prolog *)((node_query_specification *)spec)->prolog;
+void qp_misplaced_subquery(parser *p, node_header *core) {
+  node_select_prolog *prolog = (node_select_prolog *)((node_query_specification *)core)->prolog;
   if (prolog != NULL && prolog->reserved2 > 0) p->tok_start = (size_t)prolog->reserved2 - 1;
   qp_unrepresentable(p,
                      "a subquery here (a scalar subquery is printed in parentheses only as "

@@ -59,13 +59,13 @@ static node_header *trim(parser *p) {
   static const struct {
     const char *word;
     intptr_t code;
-  } specs[] = {
+  } trim_words[] = {
       {"LEADING", QN_TRIM_LEADING}, {"TRAILING", QN_TRIM_TRAILING}, {"BOTH", QN_TRIM_BOTH}};
   node_scalar_function *f = (node_scalar_function *)qp_function(p, QN_FN_SQL92_TRIM, NULL);
   node_trim_expression *t =
       qp_need(p, newNode(sizeof(node_trim_expression), NODE_TRIM_EXPRESSION, p->memory));
-  for (size_t i = 0; i < sizeof specs / sizeof specs[0]; i++)
-    if (qp_accept_word(p, specs[i].word)) t->trim_spec = specs[i].code;
+  for (size_t i = 0; i < sizeof trim_words / sizeof trim_words[0]; i++)
+    if (qp_accept_word(p, trim_words[i].word)) t->trim_spec = trim_words[i].code;
   if (t->trim_spec != QN_TRIM_NONE || qp_is_word(p, "FROM")) {
     if (!qp_is_word(p, "FROM")) t->trim_character = qp_expression(p);
     qp_expect_word(p, "FROM");
@@ -228,7 +228,7 @@ static int is_keyword_value(const char *name) {
   return 0;
 }
 
-/* ( SELECT ... ) as a value, after "(": a single query specification, which
+/* ( SELECT ... ) as a value, after "(": a single SELECT block, which
  * the printer writes in parentheses where it is an operator's right operand
  * (qp_binary and qp_expression refuse it anywhere else). */
 static node_header *scalar_subquery(parser *p) {

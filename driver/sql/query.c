@@ -7,7 +7,7 @@
  *                 {UNION [ALL] term} [ORDER BY sort {, sort}]
  *   items      := * | item {, item}
  *   item       := expr [[AS] name] | name . * | name . name . *
- *   term       := specification | ( specification )
+ *   term       := select_core | ( select_core )
  *   refs       := ref {, ref}
  *   ref        := primary-ref {join}
  *   primary-ref:= table [[AS] name] | ( query ) [AS] name | { oj ref }
@@ -15,7 +15,7 @@
  *                 [ON expr | USING ( name {, name} )]
  *   sort       := expr [ASC | DESC]          (a column, an expression or an ordinal)
  *
- * A single query specification stands alone (NODE_QUERY_SPECIFICATION),
+ * A single SELECT block stands alone (NODE_QUERY_SPECIFICATION),
  * which is what the printer writes in parentheses as a scalar subquery; a
  * UNION is a left-deep chain of NODE_QUERY_EXPRESSION, so it prints back in
  * its order without parentheses. The catalogue has no EXCEPT, INTERSECT or
@@ -88,7 +88,7 @@ static node_list *expression_list(parser *p) {
 
 /* FROM ... [WHERE] [GROUP BY] [HAVING] after the select list, which the
  * caller has read; at is where SELECT stood. */
-static node_header *specification_rest(parser *p, intptr_t setq, node_list *items, size_t at) {
+static node_header *select_core_rest(parser *p, intptr_t setq, node_list *items, size_t at) {
   qp_expect_word(p, "FROM");
   node_select_prolog *prolog = new_node(p, sizeof(node_select_prolog), NODE_SELECT_PROLOG);
   prolog->set_quantifier = setq;
@@ -99,20 +99,20 @@ static node_header *specification_rest(parser *p, intptr_t setq, node_list *item
     qp_list_add(p, prolog->table_references, table_reference(p));
   } while (qp_accept_punct(p, ","));
   if (qp_accept_word(p, "WHERE")) prolog->search_condition = qp_expression(p);
-  node_query_specification *spec =
+  node_query_specification *core =
       new_node(p, sizeof(node_query_specification), NODE_QUERY_SPECIFICATION);
-  spec->prolog = (node_header *)prolog;
+  core->prolog = (node_header *)prolog;
   if (qp_accept_word(p, "GROUP")) {
     qp_expect_word(p, "BY");
-    spec->group_by = expression_list(p);
+    core->group_by = expression_list(p);
   }
-  if (qp_accept_word(p, "HAVING")) spec->having = qp_expression(p);
-  return (node_header *)spec;
+  if (qp_accept_word(p, "HAVING")) core->having = qp_expression(p);
+  return (node_header *)core;
 }
 
-/* SELECT ... FROM ...: a query specification. A SELECT without FROM inside
+/* SELECT ... FROM ...: a SELECT block. A SELECT without FROM inside
  * a query is another dialect's. */
-static node_header *specification(parser *p) {
+static node_header *select_core(parser *p) {
   size_t at = p->tok_start;
   qp_expect_word(p, "SELECT");
   intptr_t setq = quantifier(p);
@@ -122,17 +122,17 @@ static node_header *specification(parser *p) {
       qp_foreign(p);
     qp_syntax(p, "FROM");
   }
-  return specification_rest(p, setq, items, at);
+  return select_core_rest(p, setq, items, at);
 }
 
-/* A term of a UNION: a specification, or one in parentheses (printed
+/* A term of a UNION: a select_core, or one in parentheses (printed
  * without them, which reads the same). */
 static node_header *term(parser *p) {
   if (qp_accept_punct(p, "(")) {
     qp_enter(p);
     size_t at = p->tok_start;
     if (!qp_is_word(p, "SELECT")) qp_syntax(p, "SELECT");
-    node_header *spec = specification(p);
+    node_header *core = select_core(p);
     if (qp_is_word(p, "UNION")) {
       p->tok_start = at;
       qp_unrepresentable(p, "a UNION in parentheses as the right operand of a UNION");
@@ -140,9 +140,9 @@ static node_header *term(parser *p) {
     if (qp_is_word(p, "ORDER") || qp_is_word(p, "LIMIT")) qp_foreign(p);
     qp_expect_punct(p, ")");
     qp_leave(p);
-    return spec;
+    return core;
   }
-  return specification(p);
+  return select_core(p);
 }
 
 /* { UNION [ALL] term } after the first term. */
@@ -197,13 +197,13 @@ node_header *qp_select_statement(parser *p, node_list **items) {
     if (list == NULL) qp_syntax(p, "* needs a table (a FROM clause)");
     return NULL;
   }
-  node_header *query = unions(p, specification_rest(p, setq, list, at));
+  node_header *query = unions(p, select_core_rest(p, setq, list, at));
   return with_order(p, query);
 }
 
 node_header *qp_query(parser *p) {
   if (!qp_is_word(p, "SELECT")) qp_syntax(p, "SELECT");
-  return with_order(p, unions(p, specification(p)));
+  return with_order(p, unions(p, select_core(p)));
 }
 
 node_header *qp_subquery(parser *p) {
@@ -211,7 +211,7 @@ node_header *qp_subquery(parser *p) {
   size_t outer_column = p->first_column;
   int outer_star = p->star_item;
   p->star_item = 0;
-  node_header *q = unions(p, specification(p));
+  node_header *q = unions(p, select_core(p));
   if (qp_is_word(p, "ORDER") || qp_is_word(p, "LIMIT") || qp_is_word(p, "OFFSET")) qp_foreign(p);
   qp_expect_punct(p, ")");
   p->first_column = outer_column;

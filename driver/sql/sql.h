@@ -72,9 +72,9 @@ void qp_refuse(parser *p, const char *state, const char *format, ...)
 /* A construct of the node catalogue that the printer would not write back
  * as the same SQL: 42000 with its position and what it is. */
 void qp_unrepresentable(parser *p, const char *what) __attribute__((noreturn));
-/* A scalar subquery (a bare query specification) where the printer would
+/* A scalar subquery (a bare SELECT block) where the printer would
  * write it without its parentheses: 42000 at its SELECT. */
-void qp_misplaced_subquery(parser *p, node_header *spec) __attribute__((noreturn));
+void qp_misplaced_subquery(parser *p, node_header *core) __attribute__((noreturn));
 /* The statement is another dialect's: it goes on as its text. */
 void qp_foreign(parser *p) __attribute__((noreturn));
 void qp_enter(parser *p);
@@ -128,7 +128,7 @@ node_header *qp_sum(parser *p);
 
 /* query.c */
 /* A query expression in parentheses, after the caller has read "(": a
- * query specification or a UNION of them; the ")" is read too. */
+ * SELECT block or a UNION of them; the ")" is read too. */
 node_header *qp_subquery(parser *p);
 /* A whole SELECT statement with FROM, after the caller has read SELECT: a
  * NODE_SELECT_STATEMENT. Without FROM, 0 is returned and nothing is read
