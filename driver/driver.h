@@ -376,10 +376,6 @@ int32_t qs_common_type(int32_t a, int32_t b);
 Value *qs_evaluate(void *node, ExecContext *ctx, intptr_t word1, void *word2, intptr_t word3);
 
 /* convert.c */
-/* A cleared value node of the given type from memory, with a text area of
- * text_room bytes behind it when text_room > 0; null when memory is
- * exhausted. */
-Value *qs_new_value(mem_handle *memory, int32_t type, int32_t text_room);
 /* The plain text of a value as an application reads it (no quotes). */
 void qs_value_text(const Value *v, char *buffer, size_t size);
 /* The SQL type, size and digits a value reports as a result column. */

@@ -30,6 +30,28 @@
 #include <qnsupp.h>
 #include <sql.h>
 #include <sqlext.h>
+#include <string.h>
+
+/* A cleared value node of the given type from memory, with a text area of
+ * text_room bytes behind it when text_room > 0; null when memory is
+ * exhausted. Back ends and the ODBC layer make every value they hand each
+ * other this way. */
+static inline Value *qn_new_value(mem_handle *memory, int32_t type, int32_t text_room) {
+  Value *v = NewValue(memory, text_room);
+  if (v == NULL) return NULL;
+  mem_handle *owner = v->memory;
+  char *area = v->data.string_value;
+  int32_t inline_data = v->inline_data;
+  memset(v, 0, sizeof *v); /* a node from the free cache keeps its old contents */
+  v->kind = NODE_VALUE;
+  v->memory = owner;
+  v->value_type = type;
+  if (text_room > 0) {
+    v->inline_data = inline_data;
+    v->data.string_value = area;
+  }
+  return v;
+}
 
 typedef struct qn_bconn qn_bconn; /* a back end's connection */
 typedef struct qn_bstmt qn_bstmt; /* a back end's prepared statement or result */

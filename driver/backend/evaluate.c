@@ -29,7 +29,7 @@ static void fail(ExecContext *ctx, const char *sqlstate, const char *message) {
 }
 
 static Value *new_value(ExecContext *ctx, int32_t type) {
-  Value *v = qs_new_value(ctx->memory, type, 0);
+  Value *v = qn_new_value(ctx->memory, type, 0);
   if (v == NULL) fail(ctx, "HY001", "Memory allocation error");
   return v;
 }
@@ -62,7 +62,7 @@ static Value *as_char(ExecContext *ctx, Value *v) {
   if (v->value_type == VT_CHAR || v->value_type == VT_LONG_CHAR) return v;
   int32_t room = 512;
   if (v->value_type == VT_BINARY) room = 2 * v->length + 3;
-  Value *c = qs_new_value(ctx->memory, VT_CHAR, room + 1);
+  Value *c = qn_new_value(ctx->memory, VT_CHAR, room + 1);
   if (c == NULL) fail(ctx, "HY001", "Memory allocation error");
   char *text = c->data.string_value;
   qs_value_text(v, text, (size_t)room + 1);
@@ -119,7 +119,7 @@ static Value *arithmetic(ExecContext *ctx, int op, Value *l, Value *r) {
     }
     if (a->length > INT32_MAX - 1 - b->length) fail(ctx, "HY001", "Memory allocation error");
     int32_t n = a->length + b->length;
-    Value *c = qs_new_value(ctx->memory, VT_CHAR, n + 1);
+    Value *c = qn_new_value(ctx->memory, VT_CHAR, n + 1);
     if (c == NULL) fail(ctx, "HY001", "Memory allocation error");
     char *text = c->data.string_value;
     c->length = n;

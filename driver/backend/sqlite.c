@@ -463,7 +463,7 @@ static SQLRETURN sqlite_fetch(qn_bstmt *st, mem_handle *memory, Value **row,
     for (int32_t i = 0; i < st->columns; i++) {
       int text = st->fixed[i].sql_type == SQL_VARCHAR;
       size_t n = text && !cells[i].is_null ? strlen(cells[i].text) : 0;
-      Value *v = qn_sqlite_new_value(memory, text ? VT_CHAR : VT_INTEGER, (int32_t)n + 1);
+      Value *v = qn_new_value(memory, text ? VT_CHAR : VT_INTEGER, (int32_t)n + 1);
       if (v == NULL) return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
       if (cells[i].is_null) {
         v->null_indicator = SQL_NULL_DATA;

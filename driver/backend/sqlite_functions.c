@@ -55,7 +55,7 @@ static void keep_posted_error(qn_bconn *c, sqlite3_context *cx) {
 }
 
 static Value *text_node(mem_handle *m, const char *t, int n) {
-  Value *v = qn_sqlite_new_value(m, VT_CHAR, n + 1);
+  Value *v = qn_new_value(m, VT_CHAR, n + 1);
   if (v == NULL) return NULL;
   if (n > 0) memcpy(v->data.string_value, t, (size_t)n);
   v->data.string_value[n] = '\0';
@@ -99,13 +99,13 @@ static Value *argument(mem_handle *m, sqlite3_value *a, uint32_t cls, int32_t id
   Value *v;
   switch (sqlite3_value_type(a)) {
     case SQLITE_NULL:
-      v = qn_sqlite_new_value(m, VT_NULL, 0);
+      v = qn_new_value(m, VT_NULL, 0);
       if (v) v->null_indicator = SQL_NULL_DATA;
       return v;
     case SQLITE_INTEGER: {
       sqlite3_int64 i = sqlite3_value_int64(a);
       int small = i >= INT32_MIN && i <= INT32_MAX;
-      v = qn_sqlite_new_value(m, small ? VT_INTEGER : VT_BIGINT, 0);
+      v = qn_new_value(m, small ? VT_INTEGER : VT_BIGINT, 0);
       if (v && small)
         v->data.int_value = (int32_t)i;
       else if (v)
@@ -113,12 +113,12 @@ static Value *argument(mem_handle *m, sqlite3_value *a, uint32_t cls, int32_t id
       return v;
     }
     case SQLITE_FLOAT:
-      v = qn_sqlite_new_value(m, VT_DOUBLE, 0);
+      v = qn_new_value(m, VT_DOUBLE, 0);
       if (v) v->data.double_value = sqlite3_value_double(a);
       return v;
     case SQLITE_BLOB: {
       int n = sqlite3_value_bytes(a);
-      v = qn_sqlite_new_value(m, VT_BINARY, n + 1);
+      v = qn_new_value(m, VT_BINARY, n + 1);
       if (v == NULL) return NULL;
       if (n > 0) memcpy(v->data.string_value, sqlite3_value_blob(a), (size_t)n);
       v->length = v->data_size = n;
@@ -133,7 +133,7 @@ static Value *argument(mem_handle *m, sqlite3_value *a, uint32_t cls, int32_t id
   if (cls & FN_KEYWORD) {
     if (id == QN_FN_TIMESTAMPADD || id == QN_FN_TIMESTAMPDIFF) return interval_keyword(m, t);
     if (id == QN_FN_EXTRACT) {
-      v = qn_sqlite_new_value(m, VT_INTEGER, 0);
+      v = qn_new_value(m, VT_INTEGER, 0);
       if (v) v->data.int_value = extract_field(t);
       return v;
     }
@@ -144,7 +144,7 @@ static Value *argument(mem_handle *m, sqlite3_value *a, uint32_t cls, int32_t id
     memset(&parsed, 0, sizeof parsed);
     int vt = qn_sqlite_parse_datetime(t, (size_t)n, &parsed);
     if (vt != 0) {
-      v = qn_sqlite_new_value(m, vt, 0);
+      v = qn_new_value(m, vt, 0);
       if (v) memcpy(&v->data, &parsed.data, sizeof v->data);
       return v;
     }
@@ -152,7 +152,7 @@ static Value *argument(mem_handle *m, sqlite3_value *a, uint32_t cls, int32_t id
   if ((cls & (FN_INTEGER | FN_DOUBLE)) && !(cls & text_classes)) {
     SQL_NUMERIC_STRUCT num;
     if (strpbrk(t, "0123456789") != NULL && string_to_numeric(t, &num, 38, 0) == 0) {
-      v = qn_sqlite_new_value(m, VT_NUMERIC, 0);
+      v = qn_new_value(m, VT_NUMERIC, 0);
       if (v == NULL) return NULL;
       v->data.numeric_value = num;
       v->precision = 38;

@@ -147,8 +147,6 @@ static inline int qn_sqlite_types_stale(const qn_bstmt *st) {
 SQLRETURN qn_sqlite_bind(sqlite3_stmt *stmt, int index, const Value *value, ErrorHeader *error);
 SQLRETURN qn_sqlite_column_value(qn_bstmt *st, int32_t column, mem_handle *memory, Value **out,
                                  ErrorHeader *error);
-/* A new cleared value node of the type with a text area of room bytes. */
-Value *qn_sqlite_new_value(mem_handle *memory, int32_t type, int32_t room);
 /* Reads ISO texts: 'YYYY-MM-DD', 'HH:MM:SS[.f]', 'YYYY-MM-DD[ T]HH:MM:SS[.f]'.
  * Returns the VT_DATE, VT_TIME or VT_TIMESTAMP the text is, filling out
  * (the matching member), or 0 when it is none of them. */

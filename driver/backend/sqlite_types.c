@@ -176,23 +176,6 @@ void qn_sqlite_describe_type(const char *decltype, qn_column_info *out) {
 
 /* ---- values ------------------------------------------------------------ */
 
-Value *qn_sqlite_new_value(mem_handle *memory, int32_t type, int32_t room) {
-  Value *v = NewValue(memory, room);
-  if (v == NULL) return NULL;
-  mem_handle *owner = v->memory;
-  char *area = v->data.string_value;
-  int32_t inline_data = v->inline_data;
-  memset(v, 0, sizeof *v); /* a node from the free cache keeps its old contents */
-  v->kind = NODE_VALUE;
-  v->memory = owner;
-  v->value_type = type;
-  if (room > 0) {
-    v->inline_data = inline_data;
-    v->data.string_value = area;
-  }
-  return v;
-}
-
 static int digits(const char *p, int n, int *out) {
   int v = 0;
   for (int i = 0; i < n; i++) {
@@ -391,7 +374,7 @@ SQLRETURN qn_sqlite_bind(sqlite3_stmt *stmt, int index, const Value *v, ErrorHea
 static SQLRETURN text_value(qn_bstmt *st, mem_handle *memory, const void *data, int n, int binary,
                             Value **out, ErrorHeader *error) {
   if (n > QN_SQLITE_LONG_THRESHOLD) {
-    Value *v = qn_sqlite_new_value(memory, binary ? VT_LONG_BINARY : VT_LONG_CHAR, 0);
+    Value *v = qn_new_value(memory, binary ? VT_LONG_BINARY : VT_LONG_CHAR, 0);
     long_buffer *lb = v ? allocate_long_buffer(memory, 0, 0, st->conn->profile,
                                                binary ? SQL_LONGVARBINARY : SQL_LONGVARCHAR)
                         : NULL;
@@ -404,7 +387,7 @@ static SQLRETURN text_value(qn_bstmt *st, mem_handle *memory, const void *data, 
     rewind_long_buffer(lb);
     return SQL_SUCCESS;
   }
-  Value *v = qn_sqlite_new_value(memory, binary ? VT_BINARY : VT_CHAR, n + 1);
+  Value *v = qn_new_value(memory, binary ? VT_BINARY : VT_CHAR, n + 1);
   if (v == NULL) return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
   if (n > 0) memcpy(v->data.string_value, data, (size_t)n);
   v->data.string_value[n] = '\0';
@@ -503,7 +486,7 @@ SQLRETURN qn_sqlite_column_value(qn_bstmt *st, int32_t column, mem_handle *memor
   const qn_decl decl = st->decls[column]; /* kept current by the caller */
   int32_t vt = decl.type ? decl.type->value_type : 0;
   if (storage == SQLITE_NULL) {
-    Value *v = qn_sqlite_new_value(memory, vt ? vt : VT_NULL, 0);
+    Value *v = qn_new_value(memory, vt ? vt : VT_NULL, 0);
     if (v == NULL) return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
     v->null_indicator = SQL_NULL_DATA;
     *out = v;
@@ -540,7 +523,7 @@ SQLRETURN qn_sqlite_column_value(qn_bstmt *st, int32_t column, mem_handle *memor
     const void *b = sqlite3_column_blob(s, column);
     return text_value(st, memory, b, sqlite3_column_bytes(s, column), 1, out, error);
   }
-  Value *v = qn_sqlite_new_value(memory, vt, 0);
+  Value *v = qn_new_value(memory, vt, 0);
   if (v == NULL) return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
   *out = v;
   switch (vt) {

@@ -34,23 +34,6 @@
 
 __extension__ typedef unsigned __int128 qs_u128;
 
-Value *qs_new_value(mem_handle *memory, int32_t type, int32_t text_room) {
-  Value *v = NewValue(memory, text_room);
-  if (v == NULL) return NULL;
-  mem_handle *owner = v->memory;
-  char *area = v->data.string_value;
-  int32_t inline_data = v->inline_data;
-  memset(v, 0, sizeof *v); /* a node from the free cache keeps its old contents */
-  v->kind = NODE_VALUE;
-  v->memory = owner;
-  v->value_type = type;
-  if (text_room > 0) {
-    v->inline_data = inline_data;
-    v->data.string_value = area;
-  }
-  return v;
-}
-
 /* The bytes of a VT_CHAR value's text (none when it has no text). */
 static size_t text_bytes(const Value *v) {
   return v->data.string_value != NULL && v->length > 0 ? (size_t)v->length : 0;
@@ -1135,7 +1118,7 @@ static Value *spill_if_long(qs_stmt *s, Value *v) {
                                          binary ? SQL_LONGVARBINARY : SQL_LONGVARCHAR);
   if (lb == NULL) return v;
   if (append_to_long_buffer(lb, v->data.string_value, v->length) != 0) return v;
-  Value *l = qs_new_value(s->exec_memory, binary ? VT_LONG_BINARY : VT_LONG_CHAR, 0);
+  Value *l = qn_new_value(s->exec_memory, binary ? VT_LONG_BINARY : VT_LONG_CHAR, 0);
   if (l == NULL) return v;
   l->long_buffer = lb;
   return l;
@@ -1267,7 +1250,7 @@ static Value *param_text(qs_stmt *s, mem_handle *memory, const char *text, SQLLE
     post(s, "HY090", "Invalid string or buffer length");
     return NULL;
   }
-  Value *v = qs_new_value(memory, binary ? VT_BINARY : VT_CHAR, (int32_t)length + 1);
+  Value *v = qn_new_value(memory, binary ? VT_BINARY : VT_CHAR, (int32_t)length + 1);
   if (v == NULL) {
     post(s, "HY001", "Memory allocation error");
     return NULL;
@@ -1285,7 +1268,7 @@ static Value *param_text(qs_stmt *s, mem_handle *memory, const char *text, SQLLE
  * more fraction digits than that. */
 static Value *param_numeric_text(qs_stmt *s, mem_handle *memory, const qs_binding *b,
                                  const char *text, size_t length) {
-  Value *n = qs_new_value(memory, VT_NUMERIC, 0);
+  Value *n = qn_new_value(memory, VT_NUMERIC, 0);
   if (n == NULL) {
     post(s, "HY001", "Memory allocation error");
     return NULL;
@@ -1390,7 +1373,7 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
   qs_binding *b = &s->params[number - 1];
   SQLLEN ind = b->indicator ? *b->indicator : SQL_NTS;
   if (ind == SQL_NULL_DATA) {
-    Value *n = qs_new_value(memory, VT_NULL, 0);
+    Value *n = qn_new_value(memory, VT_NULL, 0);
     if (n == NULL) {
       post(s, "HY001", "Memory allocation error");
       return NULL;
@@ -1426,7 +1409,7 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
     default:
       break;
   }
-  Value *v = qs_new_value(memory, 0, 0);
+  Value *v = qn_new_value(memory, 0, 0);
   if (v == NULL) {
     post(s, "HY001", "Memory allocation error");
     return NULL;

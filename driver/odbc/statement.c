@@ -1155,12 +1155,12 @@ typedef struct shape {
 
 static Value *cell_text(qs_stmt *s, const char *text) {
   if (text == NULL) {
-    Value *v = qs_new_value(s->exec_memory, VT_CHAR, 0);
+    Value *v = qn_new_value(s->exec_memory, VT_CHAR, 0);
     if (v != NULL) v->null_indicator = SQL_NULL_DATA;
     return v;
   }
   int32_t n = (int32_t)strlen(text);
-  Value *v = qs_new_value(s->exec_memory, VT_CHAR, n + 1);
+  Value *v = qn_new_value(s->exec_memory, VT_CHAR, n + 1);
   if (v == NULL) return NULL;
   memcpy(v->data.string_value, text, (size_t)n + 1);
   v->length = n;
@@ -1168,7 +1168,7 @@ static Value *cell_text(qs_stmt *s, const char *text) {
 }
 
 static Value *cell_int(qs_stmt *s, int32_t x, int null) {
-  Value *v = qs_new_value(s->exec_memory, VT_INTEGER, 0);
+  Value *v = qn_new_value(s->exec_memory, VT_INTEGER, 0);
   if (v == NULL) return NULL;
   v->data.int_value = x;
   if (null) v->null_indicator = SQL_NULL_DATA;

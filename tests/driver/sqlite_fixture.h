@@ -140,10 +140,7 @@ class SqliteEnv {
   int32_t native() const { return error->last_record ? error->last_record->native_error : 0; }
 
   // Value nodes for parameters, from memory.
-  Value *make(int32_t type, int32_t room = 0) {
-    Value *v = qn_sqlite_new_value_for_test(type, room);
-    return v;
-  }
+  Value *make(int32_t type, int32_t room = 0) { return qn_new_value(memory, type, room); }
   Value *integer(int32_t i) {
     Value *v = make(VT_INTEGER);
     v->data.int_value = i;
@@ -279,22 +276,6 @@ class SqliteEnv {
   std::map<std::string, std::string> settings_map;
 
  private:
-  Value *qn_sqlite_new_value_for_test(int32_t type, int32_t room) {
-    Value *v = NewValue(memory, room);
-    mem_handle *owner = v->memory;
-    char *area = v->data.string_value;
-    int32_t inline_data = v->inline_data;
-    memset(v, 0, sizeof *v);
-    v->kind = NODE_VALUE;
-    v->memory = owner;
-    v->value_type = type;
-    if (room > 0) {
-      v->inline_data = inline_data;
-      v->data.string_value = area;
-    }
-    return v;
-  }
-
   static const char *get(void *context, const char *keyword, char *buffer, size_t size) {
     auto *self = static_cast<SqliteEnv *>(context);
     for (auto &[k, v] : self->settings_map)

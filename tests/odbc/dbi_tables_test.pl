@@ -8,35 +8,9 @@ use strict;
 use warnings;
 use DBI qw(:sql_types);
 
-my $failed = 0;
-
-sub show {
-    my ($v) = @_;
-    return 'undef' unless defined $v;
-    if (ref $v eq 'ARRAY') { return '[' . join(', ', map { show($_) } @$v) . ']' }
-    my $text = $v;
-    $text = substr($text, 0, 80) . sprintf('... (length %d)', length $v) if length $v > 100;
-    $text =~ s/([^\x20-\x7e])/sprintf('\\x%02x', ord $1)/ge;
-    return "'$text'";
-}
-
-sub check {
-    my ($name, $got, $want) = @_;
-    return if show($got) eq show($want);
-    $failed++;
-    print "FAIL $name: got ", show($got), ", want ", show($want), "\n";
-}
-
-# Runs a group of checks; a die inside ends the group as one failure.
-sub group {
-    my ($name, $code) = @_;
-    eval { $code->(); 1 } or do {
-        $failed++;
-        my $e = $@;
-        $e =~ s/\s+$//;
-        print "FAIL $name: died: $e\n";
-    };
-}
+use FindBin;
+require "$FindBin::Bin/client_check.pl";
+our $failed;
 
 sub connect_to {
     my (%attr) = @_;
