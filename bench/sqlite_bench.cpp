@@ -130,6 +130,15 @@ std::vector<std::string> point_queries(int thread) {
   return q;
 }
 
+// The key each point query asks for (the literal at its end), to check the
+// row each contender returns.
+std::vector<long> point_keys(const std::vector<std::string> &queries) {
+  std::vector<long> keys;
+  keys.reserve(queries.size());
+  for (const std::string &q : queries) keys.push_back(std::stol(q.substr(q.rfind(' ') + 1)));
+  return keys;
+}
+
 // ---- SQLite's C API (the setup, the checks and the floor).
 
 sqlite3 *open_database() {
@@ -620,6 +629,7 @@ void insert_floor(benchmark::State &state) {
 
 void point_odbc(benchmark::State &state, Who w) {
   std::vector<std::string> queries = point_queries(state.thread_index());
+  std::vector<long> keys = point_keys(queries);
   Connection c(w);
   SQLHSTMT s = c.statement();
   Fetched f;
@@ -627,8 +637,10 @@ void point_odbc(benchmark::State &state, Who w) {
   for (auto _ : state) {
     long sum = 0;
     bool good = true;
-    for (const std::string &q : queries) {
-      if (!ok(SQLExecDirect(s, (SQLCHAR *)q.c_str(), SQL_NTS)) || SQLFetch(s) != SQL_SUCCESS)
+    for (size_t i = 0; i < queries.size(); i++) {
+      const std::string &q = queries[i];
+      if (!ok(SQLExecDirect(s, (SQLCHAR *)q.c_str(), SQL_NTS)) || SQLFetch(s) != SQL_SUCCESS ||
+          f.id != keys[i])
         good = false;
       sum += f.id;
       SQLFreeStmt(s, SQL_CLOSE);
@@ -644,12 +656,14 @@ void point_odbc(benchmark::State &state, Who w) {
 
 void point_floor(benchmark::State &state) {
   std::vector<std::string> queries = point_queries(state.thread_index());
+  std::vector<long> keys = point_keys(queries);
   sqlite3 *db = open_database();
   Fetched f;
   for (auto _ : state) {
     long sum = 0;
     bool good = true;
-    for (const std::string &q : queries) {
+    for (size_t i = 0; i < queries.size(); i++) {
+      const std::string &q = queries[i];
       sqlite3_stmt *st = nullptr;
       if (sqlite3_prepare_v2(db, q.c_str(), static_cast<int>(q.size()) + 1, &st, nullptr) !=
               SQLITE_OK ||
@@ -657,6 +671,7 @@ void point_floor(benchmark::State &state) {
         good = false;
       } else {
         floor_read_row(st, f);
+        if (f.id != keys[i]) good = false;
         sum += f.id;
       }
       sqlite3_finalize(st);

@@ -155,7 +155,31 @@ typedef struct qs_query {
   int route;           /* QS_ROUTE_* */
   node_header *tree;   /* QS_ROUTE_TREE: the statement node */
   char *native;        /* QS_ROUTE_TEXT: the text with the escapes translated */
+  /* Literals the back end receives as bound values after the application's
+   * parameters (lift.c), in marker order: lifted_count of them. */
+  Value **lifted;
+  int32_t lifted_count;
 } qs_query;
+
+/* Printing a statement with its liftable literals as markers (lift.c):
+ * qs_lift_setup marks them and fills in dialect (the back end's, with a node
+ * hook in front of its own); printing with &l->dialect then records each
+ * lifted literal in values[0..count-1], numbered from first_number.
+ * Returns how many literals were marked (0: print as usual). */
+#define QS_LIFT_NO_MEMORY 0x4c4d /* the hook's stop code when memory runs out */
+typedef struct qs_lifting {
+  qn_print_dialect dialect; /* first: the hook finds the struct from it */
+  int (*inner_node)(const void *, const qn_print_dialect *, PrintCallback, int);
+  uint64_t inner_kinds;
+  const void **nodes; /* the marked literals */
+  int32_t node_count;
+  Value **values; /* the literals printed, in marker order */
+  int32_t count, room;
+  int32_t first_number;
+  mem_handle *memory;
+} qs_lifting;
+int32_t qs_lift_setup(qs_lifting *l, const qn_backend *backend, const qs_query *q,
+                      mem_handle *memory);
 
 typedef struct qs_stmt {
   diag_parent_object head;

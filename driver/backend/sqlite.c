@@ -181,9 +181,12 @@ static SQLRETURN sqlite_connect(const qn_settings *settings, ErrorHeader *error,
   return SQL_SUCCESS;
 }
 
+static void release_stmt(qn_bstmt *st);
+
 static void sqlite_disconnect(qn_bconn *c) {
   if (c == NULL) return;
   while (c->statements != NULL) sqlite_finalize(c->statements);
+  while (c->cached_count > 0) release_stmt(c->cached[--c->cached_count]);
   if (!sqlite3_get_autocommit(c->db)) sqlite3_exec(c->db, "ROLLBACK", NULL, NULL, NULL);
   sqlite3_close_v2(c->db);
   qn_mem_release_handle(c->memory);
@@ -256,11 +259,51 @@ static int starts_with_word(const char *p, const char *end, const char *word) {
   return (size_t)(end - p) == n || !isalnum((unsigned char)p[n]);
 }
 
+static uint32_t text_hash(const char *text, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < length; i++) h = (h ^ (unsigned char)text[i]) * 16777619u;
+  return h;
+}
+
+/* Links st into the connection's open statements. */
+static void link_open(qn_bconn *c, qn_bstmt *st) {
+  st->prev = NULL;
+  st->next = c->statements;
+  if (c->statements) c->statements->prev = st;
+  c->statements = st;
+}
+
+/* The cached statement compiled from text, taken out of the cache and
+ * opened again; null when none is kept. */
+static qn_bstmt *take_cached(qn_bconn *c, const char *text, size_t length, uint32_t hash) {
+  for (int i = c->cached_count - 1; i >= 0; i--) {
+    qn_bstmt *st = c->cached[i];
+    if (st->text_hash != hash || st->text_length != length || memcmp(st->text, text, length) != 0)
+      continue;
+    memmove(&c->cached[i], &c->cached[i + 1], sizeof(qn_bstmt *) * (size_t)(c->cached_count - i - 1));
+    c->cached_count--;
+    link_open(c, st);
+    st->pending_row = st->done = 0;
+    st->row_count = -1;
+    return st;
+  }
+  return NULL;
+}
+
 static SQLRETURN sqlite_prepare(qn_bconn *c, const char *text, size_t length, ErrorHeader *error,
                                 qn_bstmt **out) {
   *out = NULL;
   if (length > (size_t)INT32_MAX)
     return qn_sqlite_post(error, "HY090", 0, "statement text too long");
+  uint32_t hash = 0;
+  if (length <= QN_SQLITE_CACHE_TEXT_MAX) {
+    hash = text_hash(text, length);
+    qn_bstmt *hit = take_cached(c, text, length, hash);
+    if (hit != NULL) {
+      *out = hit;
+      return SQL_SUCCESS;
+    }
+  }
   sqlite3_stmt *stmt = NULL;
   const char *tail = NULL;
   int rc = sqlite3_prepare_v2(c->db, text, (int)length, &stmt, &tail);
@@ -281,6 +324,16 @@ static SQLRETURN sqlite_prepare(qn_bconn *c, const char *text, size_t length, Er
   if (qn_sqlite_column_types(st) != SQLITE_OK) {
     sqlite_finalize(st);
     return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
+  }
+  if (length <= QN_SQLITE_CACHE_TEXT_MAX) {
+    /* Kept for the cache; without the copy the statement is not cached. */
+    st->text = qn_mem_alloc(c->memory, length + 1);
+    if (st->text != NULL) {
+      memcpy(st->text, text, length);
+      st->text[length] = '\0';
+      st->text_length = length;
+      st->text_hash = hash;
+    }
   }
   const char *p = skip_filler(text, end);
   st->counts_changes =
@@ -511,18 +564,41 @@ static void sqlite_close(qn_bstmt *st) {
   st->row_next = st->row_total;
 }
 
-static void sqlite_finalize(qn_bstmt *st) {
-  if (st == NULL) return;
+/* Finalizes a statement that is in neither list and frees it. */
+static void release_stmt(qn_bstmt *st) {
   qn_bconn *c = st->conn;
   if (st->stmt) sqlite3_finalize(st->stmt);
   if (st->decls) qn_mem_free(c->memory, st->decls);
   if (st->memory) qn_mem_release_handle(st->memory);
+  if (st->text) qn_mem_free(c->memory, st->text);
+  qn_mem_free(c->memory, st);
+}
+
+/* The ODBC layer is done with the statement. A compiled statement with its
+ * text kept goes back to the cache, reset (so it holds no lock and no
+ * transaction open) and with its parameters cleared; the least recently
+ * released one makes room. */
+static void sqlite_finalize(qn_bstmt *st) {
+  if (st == NULL) return;
+  qn_bconn *c = st->conn;
   if (st->prev)
     st->prev->next = st->next;
   else
     c->statements = st->next;
   if (st->next) st->next->prev = st->prev;
-  qn_mem_free(c->memory, st);
+  st->next = st->prev = NULL;
+  if (st->stmt == NULL || st->text == NULL) {
+    release_stmt(st);
+    return;
+  }
+  sqlite3_reset(st->stmt);
+  sqlite3_clear_bindings(st->stmt);
+  if (c->cached_count == QN_SQLITE_CACHE_SIZE) {
+    release_stmt(c->cached[0]);
+    memmove(&c->cached[0], &c->cached[1], sizeof(qn_bstmt *) * (size_t)(QN_SQLITE_CACHE_SIZE - 1));
+    c->cached_count--;
+  }
+  c->cached[c->cached_count++] = st;
 }
 
 static void sqlite_interrupt(qn_bconn *c) {

@@ -20,6 +20,10 @@
 /* Virtual-machine steps between two checks of the statement's deadline and
  * cancel flag. */
 #define QN_SQLITE_PROGRESS_STEPS 1000
+/* Compiled statements kept per connection after the ODBC layer released
+ * them, and the longest text kept. */
+#define QN_SQLITE_CACHE_SIZE 16
+#define QN_SQLITE_CACHE_TEXT_MAX 4096
 /* Prefix of the names the scalar functions are registered under: qnfn_
  * followed by the lower-case ODBC name; the SQL-92 forms take qnfn92_. */
 #define QN_SQLITE_FN_PREFIX "qnfn_"
@@ -91,12 +95,20 @@ struct qn_bconn {
   ErrorHeader *fn_header;    /* where the scalar functions post */
   driver_statement fallback; /* a clock for functions run outside a statement */
   qn_bstmt *statements;      /* every open statement, to finalize on disconnect */
+  /* Compiled statements the ODBC layer let go of, kept by their text for
+   * the next prepare of the same text (sqlite.c): cached[0] is the least
+   * recently released. */
+  qn_bstmt *cached[QN_SQLITE_CACHE_SIZE];
+  int cached_count;
 };
 
 struct qn_bstmt {
   qn_bconn *conn;
   qn_bstmt *next, *prev;
   sqlite3_stmt *stmt; /* null for a catalog result held in memory */
+  char *text;         /* the text prepared, for the cache; null: not cached */
+  size_t text_length;
+  uint32_t text_hash;
   int32_t columns;
   /* The declared type of each result column, read once per compiled program
    * (SQLite compiles the statement again when the schema changed, and the

@@ -42,7 +42,9 @@ SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length) {
   SQLRETURN rc = b->prepare(s->dbc->bconn, text, length, s->error, &prepared);
   if (!SQL_SUCCEEDED(rc)) return rc;
   s->bstmt = prepared;
-  s->query.param_count = b->param_count(prepared);
+  /* The back end counts the lifted literals' markers too: they come last. */
+  s->query.param_count = b->param_count(prepared) - s->query.lifted_count;
+  if (s->query.param_count < 0) s->query.param_count = 0;
   s->query.column_count = b->column_count(prepared);
   s->query.row_count = 0;
   return rc;
@@ -155,16 +157,19 @@ SQLRETURN qs_engine_describe_prepared(qs_stmt *s) {
 }
 
 /* The value nodes of the current parameter set, from s->params. */
+/* The value nodes of the current parameter set, from s->params, followed by
+ * the statement's lifted literals. */
 static SQLRETURN parameter_values(qs_stmt *s, Value ***out) {
-  int32_t count = s->query.param_count;
+  int32_t count = s->query.param_count, lifted = s->query.lifted_count;
   *out = NULL;
-  if (count == 0) return SQL_SUCCESS;
-  Value **params = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)count);
+  if (count + lifted == 0) return SQL_SUCCESS;
+  Value **params = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)(count + lifted));
   if (params == NULL) return post(s, "HY001", "Memory allocation error");
   for (int32_t p = 0; p < count; p++) {
     params[p] = qs_param_value(s, p + 1, s->exec_memory);
     if (params[p] == NULL) return SQL_ERROR; /* posted */
   }
+  for (int32_t k = 0; k < lifted; k++) params[count + k] = s->query.lifted[k];
   *out = params;
   return SQL_SUCCESS;
 }
@@ -182,7 +187,8 @@ static SQLRETURN run(qs_stmt *s) {
   s->stmt.clock = time(NULL);
   s->stmt.deadline = s->query_timeout ? s->stmt.clock + (time_t)s->query_timeout : 0;
   s->stmt.state = 2;
-  rc = b->execute(s->bstmt, params, s->query.param_count, &s->stmt, s->error);
+  rc = b->execute(s->bstmt, params, s->query.param_count + s->query.lifted_count, &s->stmt,
+                  s->error);
   s->stmt.state = SQL_SUCCEEDED(rc) ? 3 : 1;
   if (SQL_SUCCEEDED(rc)) {
     SQLLEN changed = b->row_count(s->bstmt);

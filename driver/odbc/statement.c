@@ -98,7 +98,7 @@ static void drop_prepared(qs_stmt *s) {
   memset(&s->query, 0, sizeof s->query);
 }
 
-static char *text_for_backend(qs_stmt *s, char *text);
+static char *text_for_backend(qs_stmt *s, char *text, int lift);
 
 /* Parses text into a fresh parse handle under the statement's, after the
  * previous statement's has been released. */
@@ -119,7 +119,7 @@ static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
   if (qs_uses_backend(s)) {
     /* The back end prepares what the statement becomes in its dialect and
      * counts its markers and columns. */
-    char *sent_text = text_for_backend(s, copy);
+    char *sent_text = text_for_backend(s, copy, 1);
     if (sent_text == NULL) {
       drop_prepared(s);
       return SQL_ERROR;
@@ -1083,13 +1083,36 @@ static char *print_statement(qs_query *q, mem_handle *memory, const qn_backend *
   return t.failed ? NULL : t.text;
 }
 
+/* What a prepared statement sends: as print_statement, with the literals
+ * lift.c takes out of the text printed as markers and kept in q->lifted. */
+static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *backend) {
+  qs_lifting l;
+  if (qs_lift_setup(&l, backend, q, memory) == 0) return print_statement(q, memory, backend);
+  text_sink t = {NULL, 0, 0, 0, memory};
+  sink_add(&t, "");
+  l.dialect.user_data = &t;
+  l.dialect.size = sizeof l.dialect;
+  int rc = sql92_print_expression_ex(q->tree, sink_piece, &l.dialect,
+                                     QN_PRINT_PASS | QN_PRINT_DIALECT);
+  if (rc != 0 || t.failed) return NULL;
+  q->lifted = l.values;
+  q->lifted_count = l.count;
+  return t.text;
+}
+
 /* The text a back end prepares for the statement text: the parsed statement
  * printed in its dialect, or, for what the parser does not take, the text
  * with its escapes translated (the engine then judges it). Null when an
- * escape is refused or memory is out (posted). */
-static char *text_for_backend(qs_stmt *s, char *text) {
-  if (qs_parse(s, text) == SQL_SUCCESS)
-    return print_statement(&s->query, s->parse_memory, s->dbc->backend);
+ * escape is refused or memory is out (posted). lift: the literals that can
+ * travel as bound values do (a statement being prepared; SQLNativeSql shows
+ * them in place). */
+static char *text_for_backend(qs_stmt *s, char *text, int lift) {
+  if (qs_parse(s, text) == SQL_SUCCESS) {
+    char *printed = lift ? print_lifted(&s->query, s->parse_memory, s->dbc->backend)
+                         : print_statement(&s->query, s->parse_memory, s->dbc->backend);
+    if (printed == NULL) post(s, "HY001", "Memory allocation error");
+    return printed;
+  }
   SetupErrorHeader(s->error, 0);
   int32_t params = 0;
   return qs_translate_escapes(text, s->dbc->escapes, s->parse_memory, s->error, &params);
@@ -1121,7 +1144,7 @@ SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQL
     if (dbc->backend != NULL) {
       /* What a back end would be sent, as SQLPrepare sends it. */
       scratch.parse_memory = scratch.memory;
-      printed = text_for_backend(&scratch, text);
+      printed = text_for_backend(&scratch, text, 0);
       rc = printed ? SQL_SUCCESS : SQL_ERROR;
     } else {
       rc = qs_parse(&scratch, text);

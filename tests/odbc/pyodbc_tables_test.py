@@ -243,5 +243,43 @@ got = rows(cur, "SELECT oja.id, ojb.id, c.id FROM {oj oja LEFT OUTER JOIN ojb ON
                 " LEFT OUTER JOIN oja c ON ojb.id > c.id} ORDER BY oja.id")
 check("nested {oj}", [tuple(r) for r in got], [(1, None, None), (2, 2, 1)])
 
+# Literals in conditions, VALUES rows and SET clauses travel as bound values
+# and the compiled statement is kept for the next text that differs only in
+# them: each must still mean what it meant in the text, next to markers of
+# the application's own, whatever order they come in.
+cur.execute("CREATE TABLE lit (id INTEGER PRIMARY KEY, s VARCHAR(20), tx TEXT, k INTEGER)")
+cur.execute("INSERT INTO lit VALUES (1, 'one', '5', 10)")
+cur.execute("INSERT INTO lit (id, s, tx, k) VALUES (2, 'it''s', '07', ?)", 20)
+cur.execute("INSERT INTO lit VALUES (?, 'three', ?, 30)", 3, "x")
+for name, sql, params, want in (
+        ("first key", "SELECT s FROM lit WHERE id = 1", (), [("one",)]),
+        ("next key, same text otherwise", "SELECT s FROM lit WHERE id = 2", (), [("it's",)]),
+        ("marker before literal", "SELECT id FROM lit WHERE id = ? AND s = 'three'", (3,), [(3,)]),
+        ("literal before marker", "SELECT id FROM lit WHERE s = 'three' AND id = ?", (3,), [(3,)]),
+        ("no match", "SELECT id FROM lit WHERE s = 'three' AND id = ?", (2,), []),
+        ("text column, integer literal", "SELECT id FROM lit WHERE tx = 5", (), [(1,)]),
+        ("integer column, text literal", "SELECT id FROM lit WHERE k = '20'", (), [(2,)]),
+        ("text keeps its zero", "SELECT id FROM lit WHERE tx = '07'", (), [(2,)]),
+        ("IN list", "SELECT id FROM lit WHERE id IN (1, 3) ORDER BY id", (), [(1,), (3,)]),
+        ("arithmetic", "SELECT id FROM lit WHERE k = 2 * 5 + 0", (), [(1,)]),
+        ("ORDER BY position", "SELECT s, id FROM lit WHERE id < 3 ORDER BY 2 DESC", (),
+         [("it's", 2), ("one", 1)]),
+        ("GROUP BY and HAVING", "SELECT k / 10, COUNT(*) FROM lit GROUP BY k / 10 HAVING "
+         "COUNT(*) > 0 ORDER BY 1", (), [(1, 1), (2, 1), (3, 1)])):
+    check(f"literal: {name}", rows(cur, sql, *params), want)
+cur.execute("SELECT 7, 'seven', id FROM lit WHERE id = 1")
+check("literal: select-list names", [c[0] for c in cur.description], ["7", "'seven'", "id"])
+check("literal: select-list row", tuple(cur.fetchone()), (7, "seven", 1))
+cur.execute("UPDATE lit SET s = 'uno', k = k + 1 WHERE id = 1")
+check("literal: UPDATE rowcount", cur.rowcount, 1)
+check("literal: UPDATE values", rows(cur, "SELECT s, k FROM lit WHERE id = 1"), [("uno", 11)])
+# The kept statement follows the table when its shape changes.
+check("cache: before ALTER", len(rows(cur, "SELECT * FROM lit WHERE id = 1")[0]), 4)
+cur.execute("ALTER TABLE lit ADD COLUMN extra INTEGER")
+check("cache: after ALTER", rows(cur, "SELECT * FROM lit WHERE id = 1"),
+      [(1, "uno", "5", 11, None)])
+cur.execute("DROP TABLE lit")
+check("cache: table dropped", state_of(cur, "SELECT * FROM lit WHERE id = 1"), "42S02")
+
 cnxn.close()
 sys.exit(1 if failed else 0)
