@@ -417,6 +417,200 @@ SQLRETURN qs_SQLPutData(SQLHSTMT handle, SQLPOINTER data, SQLLEN length) {
   return SQL_SUCCESS;
 }
 
+/* ---- the column a marker stands for ------------------------------------ */
+
+/* Where a marker's value goes, when the statement says it plainly: the
+ * table, and the column by name or (an INSERT without a column list) by
+ * its position in the table. */
+typedef struct marker_target {
+  const node_table_name *table;
+  const char *column;
+  int32_t position;
+} marker_target;
+
+static const char *identifier_text(const node_header *n) {
+  return n != NULL && n->kind == NODE_IDENTIFIER ? ((const node_identifier *)n)->text : NULL;
+}
+
+static const char *column_text(const node_header *n) {
+  if (n == NULL || n->kind != NODE_COLUMN_NAME) return NULL;
+  return identifier_text(((const node_column_name *)n)->column);
+}
+
+static int is_marker(const node_header *n, int32_t number) {
+  return n != NULL && n->kind == NODE_PARAMETER && ((const node_parameter *)n)->number == number;
+}
+
+/* col <op> ? or ? <op> col in a condition made of comparisons, AND, OR and
+ * NOT. */
+static const char *compared_column(const node_header *n, int32_t number, int depth) {
+  if (n == NULL || n->kind != NODE_EXPRESSION || depth > 64) return NULL;
+  const node_expression *e = (const node_expression *)n;
+  if (e->expression_class == QN_EXPR_OPERATOR && e->op >= QN_OP_LT && e->op <= QN_OP_NE) {
+    if (is_marker(e->right, number)) return column_text(e->left);
+    if (is_marker(e->left, number)) return column_text(e->right);
+    return NULL;
+  }
+  if (e->expression_class != QN_EXPR_AND && e->expression_class != QN_EXPR_OR &&
+      e->expression_class != QN_EXPR_NOT)
+    return NULL;
+  const char *c = compared_column(e->left, number, depth + 1);
+  return c != NULL ? c : compared_column(e->right, number, depth + 1);
+}
+
+static int find_target(const node_header *tree, int32_t number, marker_target *t) {
+  memset(t, 0, sizeof *t);
+  if (tree == NULL) return 0;
+  const node_header *table = NULL;
+  switch (tree->kind) {
+    case NODE_INSERT: {
+      const node_insert *ins = (const node_insert *)tree;
+      const node_insert_source *src = (const node_insert_source *)ins->source;
+      if (src == NULL || src->kind != NODE_INSERT_SOURCE || src->values == NULL) return 0;
+      int32_t i = 0;
+      ListNode *at = ListFirst(src->values->list);
+      while (at != NULL && !is_marker(ListData(at), number)) at = ListNext(at), i++;
+      if (at == NULL) return 0;
+      table = ins->table_name;
+      if (src->columns == NULL) {
+        t->position = i + 1;
+      } else {
+        ListNode *c = ListFirst(src->columns->list);
+        for (int32_t k = 0; c != NULL && k < i; k++) c = ListNext(c);
+        t->column = c ? column_text(ListData(c)) : NULL;
+        if (t->column == NULL) return 0;
+      }
+      break;
+    }
+    case NODE_UPDATE_SEARCHED: {
+      const node_update_searched *u = (const node_update_searched *)tree;
+      table = u->table_name;
+      if (u->set_columns != NULL)
+        for (ListNode *i = ListFirst(u->set_columns->list); i && !t->column; i = ListNext(i)) {
+          const node_set_column *c = ListData(i);
+          if (c != NULL && c->kind == NODE_SET_COLUMN && is_marker(c->value, number))
+            t->column = column_text(c->column);
+        }
+      if (t->column == NULL) t->column = compared_column(u->search_condition, number, 0);
+      break;
+    }
+    case NODE_DELETE_SEARCHED: {
+      const node_delete_searched *d = (const node_delete_searched *)tree;
+      table = d->table_name;
+      t->column = compared_column(d->search_condition, number, 0);
+      break;
+    }
+    case NODE_SELECT_STATEMENT: {
+      /* A query on one table, no join. */
+      const node_query_specification *q =
+          (const node_query_specification *)((const node_select_statement *)tree)->query;
+      if (q == NULL || q->kind != NODE_QUERY_SPECIFICATION) return 0;
+      const node_select_prolog *p = (const node_select_prolog *)q->prolog;
+      if (p == NULL || p->table_references == NULL) return 0;
+      ListNode *first = ListFirst(p->table_references->list);
+      const node_table_reference *r = first ? ListData(first) : NULL;
+      if (r == NULL || ListNext(first) != NULL || r->kind != NODE_TABLE_REFERENCE ||
+          r->joined_table != NULL || r->derived_query != NULL)
+        return 0;
+      table = r->table_name;
+      t->column = compared_column(p->search_condition, number, 0);
+      break;
+    }
+    default:
+      return 0;
+  }
+  if (table == NULL || table->kind != NODE_TABLE_NAME) return 0;
+  t->table = (const node_table_name *)table;
+  return t->column != NULL || t->position > 0;
+}
+
+static long integer_of(const Value *v) {
+  if (v == NULL || v->null_indicator != 0) return -1;
+  switch (v->value_type) {
+    case VT_INTEGER:
+      return v->data.int_value;
+    case VT_BIGINT:
+      return (long)v->data.bigint_value;
+    case VT_CHAR:
+      return v->data.string_value ? strtol(v->data.string_value, NULL, 10) : -1;
+    default:
+      return -1;
+  }
+}
+
+/* Whether a marker for a column of this type is described as the column.
+ * Texts and binaries are not: a marker stays the variable-length text that
+ * takes a value of any length (engines that do not hold a text to its
+ * declared length store longer ones, and clients size their buffers by the
+ * description), and an application that sends its bytes as text keeps
+ * reading them back as it sent them. */
+static int described_by_column(SQLSMALLINT type) {
+  switch (type) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+      return 0;
+    default:
+      return 1;
+  }
+}
+
+/* The description of the column a marker stands for, from the back end's
+ * SQLColumns; 0 when the statement does not say or the catalog does not
+ * know the column. */
+static int describe_target(qs_stmt *s, int32_t number, SQLSMALLINT *type, SQLULEN *size,
+                           SQLSMALLINT *digits, SQLSMALLINT *nullable) {
+  const qn_backend *b = s->dbc->backend;
+  marker_target t;
+  if (b == NULL || b->catalog == NULL || s->query.route != QS_ROUTE_TREE ||
+      !find_target(s->query.tree, number, &t))
+    return 0;
+  qn_catalog_args args;
+  memset(&args, 0, sizeof args);
+  args.schema = identifier_text(t.table->schema);
+  args.table = identifier_text(t.table->table);
+  args.column = t.column;
+  args.metadata_id = 1;
+  if (args.table == NULL) return 0;
+  mem_handle *scratch = qn_mem_alloc_handle(s->memory);
+  if (scratch == NULL) return 0;
+  qn_bstmt *result = NULL;
+  int found = 0;
+  if (SQL_SUCCEEDED(b->catalog(s->dbc->bconn, QN_CATALOG_COLUMNS, &args, &s->stmt, s->error,
+                               &result))) {
+    /* TABLE_CAT ... DATA_TYPE (5), COLUMN_SIZE (7), DECIMAL_DIGITS (9),
+     * NULLABLE (11), ..., ORDINAL_POSITION (17) */
+    int32_t columns = b->column_count(result);
+    Value **row = columns >= 17 ? qn_mem_alloc(scratch, sizeof(Value *) * (size_t)columns) : NULL;
+    while (row != NULL && !found &&
+           b->fetch(result, scratch, row, &s->stmt, s->error) == SQL_SUCCESS) {
+      if (t.position > 0 && integer_of(row[16]) != t.position) continue;
+      long data_type = integer_of(row[4]);
+      if (data_type == -1) continue;
+      found = -1;
+      if (!described_by_column((SQLSMALLINT)data_type)) break;
+      *type = (SQLSMALLINT)data_type;
+      long column_size = integer_of(row[6]), decimal_digits = integer_of(row[8]);
+      *size = column_size > 0 ? (SQLULEN)column_size : 0;
+      *digits = decimal_digits > 0 ? (SQLSMALLINT)decimal_digits : 0;
+      long nulls = integer_of(row[10]);
+      *nullable = nulls == SQL_NO_NULLS ? SQL_NO_NULLS : SQL_NULLABLE;
+      found = 1;
+    }
+    b->finalize(result);
+  }
+  qn_mem_release_handle(scratch);
+  /* What the catalog posted is not this call's business. */
+  SetupErrorHeader(s->error, 0);
+  return found == 1;
+}
+
 SQLRETURN qs_SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT *sql_type,
                               SQLULEN *size, SQLSMALLINT *digits, SQLSMALLINT *nullable) {
   if (!qs_valid_stmt(handle)) return SQL_INVALID_HANDLE;
@@ -425,19 +619,24 @@ SQLRETURN qs_SQLDescribeParam(SQLHSTMT handle, SQLUSMALLINT number, SQLSMALLINT 
   if (!s->prepared) return post(s, "HY010", "Function sequence error");
   if (number < 1 || number > s->query.param_count)
     return post(s, "07009", "Invalid descriptor index");
-  /* A marker takes whatever type it is given: a bound parameter reports
-   * its bound type; an unbound one reports a variable-length text, which
-   * every value converts to and from. */
+  /* A marker that stands plainly for a table's column (a VALUES row of an
+   * INSERT, a SET value, a comparison with a column of the one table of a
+   * query) is described as that column. Any other takes whatever type it is
+   * given: a bound parameter reports its bound type; an unbound one reports
+   * a variable-length text, which every value converts to and from. */
+  SQLSMALLINT type = SQL_VARCHAR, scale = 0, nulls = SQL_NULLABLE;
+  SQLULEN length = QS_PARAM_TEXT_SIZE;
   const qs_binding *b = number <= s->param_capacity ? &s->params[number - 1] : NULL;
-  if (b != NULL && b->bound && b->sql_type != 0) {
-    if (sql_type) *sql_type = b->sql_type;
-    if (size) *size = b->column_size;
-    if (digits) *digits = b->decimal_digits;
-  } else {
-    if (sql_type) *sql_type = SQL_VARCHAR;
-    if (size) *size = QS_PARAM_TEXT_SIZE;
-    if (digits) *digits = 0;
+  if (describe_target(s, number, &type, &length, &scale, &nulls)) {
+    /* described by the column */
+  } else if (b != NULL && b->bound && b->sql_type != 0) {
+    type = b->sql_type;
+    length = b->column_size;
+    scale = b->decimal_digits;
   }
-  if (nullable) *nullable = SQL_NULLABLE;
+  if (sql_type) *sql_type = type;
+  if (size) *size = length;
+  if (digits) *digits = scale;
+  if (nullable) *nullable = nulls;
   return SQL_SUCCESS;
 }

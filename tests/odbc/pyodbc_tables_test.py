@@ -108,10 +108,11 @@ for name, sql, params, want in (
 check("after update", rows(cur, "SELECT i FROM items ORDER BY id"), [(43,), (-2147483647,), (None,)])
 
 # executemany: one execution for each row, and (fast_executemany) one array
-# of parameters. The fast form binds by what SQLDescribeParam answers, a text
-# for every marker, so its rows hold no Decimal (pyodbc would refuse the scale).
+# of parameters. The fast form binds by what SQLDescribeParam answers: the
+# column each marker of a VALUES row stands for (NUMERIC(10,2) for n, so a
+# Decimal goes in with its scale), a text for text columns.
 many = [(10 + k, f"many {k}", D(f"{k}.25")) for k in range(5)]
-for fast, rowset in ((False, many), (True, [r[:2] + (r[0] * 1.5,) for r in many])):
+for fast, rowset in ((False, many), (True, many)):
     cur.execute("DELETE FROM items WHERE id >= 10")
     cur.fast_executemany = fast
     cur.executemany("INSERT INTO items (id, v, n) VALUES (?, ?, ?)", rowset)
