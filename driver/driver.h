@@ -36,6 +36,15 @@
 
 #include "backend/backend.h"
 
+/* A value of type T read from an application's buffer at p, which need not
+ * be aligned for T: row-wise bound arrays pack their members as the
+ * application lays them out. */
+static inline const void *qs_copy_out(void *to, const void *from, size_t size) {
+  memcpy(to, from, size);
+  return to;
+}
+#define QS_LOAD(T, p) (*(const T *)qs_copy_out(&(T){0}, (p), sizeof(T)))
+
 #define QS_DRIVER_NAME "libqnodbc.so"
 #define QS_DRIVER_VERSION "01.00.0000"
 #define QS_MAX_COLUMN_NAME 128

@@ -90,8 +90,9 @@ qs_binding qs_binding_at(const qs_binding *b, size_t row, SQLULEN bind_type,
 /* Non-zero when the length word of a parameter says its value comes at
  * execution time. */
 static int at_execution(const SQLLEN *indicator) {
-  return indicator != NULL &&
-         (*indicator == SQL_DATA_AT_EXEC || *indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET);
+  if (indicator == NULL) return 0;
+  SQLLEN n = QS_LOAD(SQLLEN, indicator);
+  return n == SQL_DATA_AT_EXEC || n <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
 static SQLULEN set_count(const qs_stmt *s) { return s->paramset_size ? s->paramset_size : 1; }
