@@ -817,7 +817,7 @@ TEST_F(PgDialect, EachParameterIsWrittenOnce) {
       {"INSERT", 0, {Param(1), Param(2), Param(3), Param(4)}},
       {"SUBSTRING", 0, {Param(1), Param(2), Param(3)}},
       {"WEEK", 0, {Param(1)}},
-      {"TIMESTAMPDIFF", 0, {Kw("SQL_TSI_MONTH"), Param(1), Param(2)}},
+      {"TIMESTAMPDIFF", 0, {Kw("SQL_TSI_MONTH"), Param(1), Param(2)}, 1},
   };
   for (const Case &c : calls) {
     Tree t;
@@ -825,22 +825,71 @@ TEST_F(PgDialect, EachParameterIsWrittenOnce) {
     ASSERT_EQ(p.rc, 0) << c.name;
     size_t markers = 0;
     for (char ch : p.text) markers += ch == '?';
-    EXPECT_EQ(markers, c.args.size() - (size_t)c.fixed_leading - (c.name[0] == 'T' ? 1 : 0))
-        << p.text;
+    EXPECT_EQ(markers, c.args.size() - (size_t)c.fixed_leading) << p.text;
   }
-  // On the server, with the markers numbered and typed as libpq sends them.
-  Tree t;
-  std::string text = pg_print(call(t, {"LOCATE", 0, {Param(1), Param(2), Param(3)}})).text;
-  std::string numbered;
-  int n = 0;
-  for (char ch : text) numbered += ch == '?' ? "$" + std::to_string(++n) : std::string(1, ch);
-  const char *values[] = {"b", "abcb", "3"};
-  Oid types[] = {25, 25, 23};  // text, text, int4
-  PGresult *res = PQexecParams(server->conn(), ("SELECT " + numbered).c_str(), 3, types, values,
-                               nullptr, nullptr, 0);
-  ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQresultErrorMessage(res);
-  EXPECT_STREQ(PQgetvalue(res, 0, 0), "4");
-  PQclear(res);
+}
+
+// Parameters arrive as typed libpq parameters (int4, int8, float8, numeric,
+// text, date, time, timestamp): every form takes them as they come.
+TEST_F(PgDialect, FormsTakeTypedParameters) {
+  constexpr Oid kInt4 = 23, kInt8 = 20, kFloat8 = 701, kNumeric = 1700, kText = 25, kDate = 1082,
+                kTime = 1083, kTimestamp = 1114;
+  struct Typed {
+    Case c;
+    std::vector<Oid> types;
+    std::vector<const char *> values;
+    const char *expected;
+  } typed[] = {
+      {{"LOCATE", 0, {Param(1), Param(2), Param(3)}},
+       {kText, kText, kInt4},
+       {"b", "abcb", "3"},
+       "4"},
+      {{"SIGN", 0, {Param(1)}}, {kFloat8}, {"-2.5"}, "-1"},
+      {{"ABS", 0, {Param(1)}}, {kInt8}, {"-5000000000"}, "5000000000"},
+      {{"MOD", 0, {Param(1), Param(2)}}, {kInt8, kInt4}, {"10000000007", "10"}, "7"},
+      {{"CEILING", 0, {Param(1)}}, {kNumeric}, {"2.25"}, "3"},
+      {{"ROUND", 0, {Param(1), Param(2)}}, {kNumeric, kInt4}, {"2.675", "2"}, "2.68"},
+      {{"POWER", 0, {Param(1), Param(2)}}, {kFloat8, kFloat8}, {"2", "3.9"}, "8"},
+      {{"CONCAT", 0, {Param(1), Param(2)}}, {kText, kText}, {"ab ", "cd"}, "abcd"},
+      {{"LENGTH", 0, {Param(1)}}, {kText}, {"ab  "}, "2"},
+      {{"SUBSTRING", 0, {Param(1), Param(2), Param(3)}},
+       {kText, kInt4, kInt4},
+       {"abcdef", "2", "3"},
+       "bcd"},
+      {{"INSERT", 0, {Param(1), Param(2), Param(3), Param(4)}},
+       {kText, kInt4, kInt4, kText},
+       {"abcdef", "3", "2", "XY"},
+       "abXYef"},
+      {{"LEFT", 0, {Param(1), Param(2)}}, {kText, kFloat8}, {"abcdef", "2.7"}, "ab"},
+      {{"DAYOFWEEK", 0, {Param(1)}}, {kDate}, {"2024-06-01"}, "7"},
+      {{"WEEK", 0, {Param(1)}}, {kTimestamp}, {"2024-06-01 10:00:00"}, "22"},
+      {{"HOUR", 0, {Param(1)}}, {kTime}, {"10:20:30"}, "10"},
+      {{"SECOND", 0, {Param(1)}}, {kTimestamp}, {"2024-06-01 10:20:30.9"}, "30"},
+      {{"TIMESTAMPADD", 0, {Kw("SQL_TSI_MONTH"), Param(1), Param(2)}, 1},
+       {kInt4, kDate},
+       {"1", "2024-01-31"},
+       "2024-02-29 00:00:00"},
+      {{"TIMESTAMPDIFF", 0, {Kw("SQL_TSI_MONTH"), Param(1), Param(2)}, 1},
+       {kTimestamp, kDate},
+       {"2024-01-31 00:00:00", "2024-02-29"},
+       "1"},
+      {{"IFNULL", 0, {Param(1), Param(2)}}, {kInt4, kInt4}, {nullptr, "3"}, "3"},
+  };
+  for (const Typed &c : typed) {
+    Tree t;
+    Printed p = pg_print(call(t, c.c));
+    ASSERT_EQ(p.rc, 0) << c.c.name;
+    std::string numbered;
+    int n = 0;
+    for (char ch : p.text) numbered += ch == '?' ? "$" + std::to_string(++n) : std::string(1, ch);
+    ASSERT_EQ((size_t)n, c.types.size()) << p.text;
+    PGresult *res = PQexecParams(server->conn(), ("SELECT " + numbered).c_str(), n, c.types.data(),
+                                 c.values.data(), nullptr, nullptr, 0);
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK)
+        << c.c.name << ": " << PQresultErrorMessage(res) << numbered;
+    EXPECT_STREQ(PQgetvalue(res, 0, 0), c.expected) << c.c.name << ":" << numbered;
+    PQclear(res);
+  }
 }
 
 TEST(PgEscapes, RenamesOnlyWhatARenameKeeps) {
