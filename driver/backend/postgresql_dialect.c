@@ -299,12 +299,16 @@ static int write_argument(const void *arg, char letter, const qn_print_dialect *
 static int write_form(const pg_form *form, const call_args *a, const qn_print_dialect *d,
                       PrintCallback callback, int mode) {
   int uses[QN_FUNCTION_MAX_ARGS] = {0};
-  int repeated = 0;
+  int repeated = 0, last = -1;
   for (const char *p = form->text; *p; p++) {
     if (p[0] == '$' && p[1] >= '0' && p[1] <= '9') {
       int k = p[1] - '0';
       if (k >= a->count || k >= (int)strlen(form->classes)) return QN_PG_PRINT_UNSUPPORTED;
       if (++uses[k] > 1) repeated = 1;
+      /* Parameter markers are numbered in the order they are written: in
+       * place, the arguments must come in their own order. */
+      if (k < last) repeated = 1;
+      last = k;
     }
   }
   /* An argument the form leaves out is dropped: only a literal may be, so
@@ -578,9 +582,9 @@ static int write_timestampadd(const call_args *a, const qn_print_dialect *d, Pri
   char text[256];
   if (unit->step == NULL)
     snprintf(text, sizeof text,
-             "( $1 + CAST( $0 AS double precision) / 1000000000 * INTERVAL '1 second' )");
+             "( CAST( $0 AS double precision) / 1000000000 * INTERVAL '1 second' + $1 )");
   else
-    snprintf(text, sizeof text, "( $1 + $0 * %s )", unit->step);
+    snprintf(text, sizeof text, "( $0 * %s + $1 )", unit->step);
   call_args rest = after_keyword(a);
   return write_built("IP", text, &rest, d, callback, mode);
 }
@@ -591,9 +595,10 @@ static int write_timestampdiff(const call_args *a, const qn_print_dialect *d,
   if (unit == NULL) return QN_PRINT_NOT_HANDLED;
   char text[1024];
   if (unit->months == 0) /* The exact elapsed time in seconds, truncated toward zero in the unit. */
-    snprintf(
-        text, sizeof text, "CAST( trunc( EXTRACT( EPOCH FROM ( $1 - $0 ) ) %s %s ) AS integer)",
-        unit->seconds == NULL ? "*" : "/", unit->seconds == NULL ? "1000000000" : unit->seconds);
+    snprintf(text, sizeof text,
+             "CAST( trunc( ( 0 - EXTRACT( EPOCH FROM ( $0 - $1 ) ) ) %s %s ) AS integer)",
+             unit->seconds == NULL ? "*" : "/",
+             unit->seconds == NULL ? "1000000000" : unit->seconds);
   else
     /* The largest n for which the earlier + n months (the day kept or moved
      * to the month's end) is not past the later: the months between their

@@ -873,6 +873,14 @@ TEST_F(PgDialect, FormsTakeTypedParameters) {
        {kTimestamp, kDate},
        {"2024-01-31 00:00:00", "2024-02-29"},
        "1"},
+      {{"TIMESTAMPDIFF", 0, {Kw("SQL_TSI_HOUR"), Param(1), Param(2)}, 1},
+       {kDate, kTimestamp},
+       {"2024-01-01", "2024-01-02 01:59:59"},
+       "25"},
+      {{"TIMESTAMPADD", 0, {Kw("SQL_TSI_FRAC_SECOND"), Param(1), Param(2)}, 1},
+       {kInt4, kTimestamp},
+       {"500000000", "2024-01-01 00:00:00"},
+       "2024-01-01 00:00:00.5"},
       {{"IFNULL", 0, {Param(1), Param(2)}}, {kInt4, kInt4}, {nullptr, "3"}, "3"},
   };
   for (const Typed &c : typed) {
