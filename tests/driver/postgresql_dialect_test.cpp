@@ -779,7 +779,7 @@ TEST_F(PgDialect, NamesKeepTheirMeaning) {
 // A function PostgreSQL has no expression for is computed by the driver
 // when its arguments are literals, and refused otherwise; a computation
 // that fails stops the print with its own code.
-TEST_F(PgDialect, FunctionsWithoutAnExpressionNeedLiterals) {
+TEST(PgDialectPrint, FunctionsWithoutAnExpressionNeedLiterals) {
   struct Refusal {
     Case c;
     int rc;
@@ -801,16 +801,45 @@ TEST_F(PgDialect, FunctionsWithoutAnExpressionNeedLiterals) {
   Printed p = pg_print(sum);
   EXPECT_EQ(p.rc, QN_PG_PRINT_UNSUPPORTED);
   EXPECT_EQ(p.text.find('1'), std::string::npos) << p.text;
-  // Computed: a literal in the text, no call.
-  Printed s = pg_print(call(t, {"SOUNDEX", 0, {T("Lloyd")}}));
-  EXPECT_EQ(s.rc, 0);
-  EXPECT_EQ(s.text.find("soundex"), std::string::npos) << s.text;
-  EXPECT_EQ(run_on_server(s.text), "L430");
+  // Computed: a typed literal in the text, no call.
+  EXPECT_EQ(pg_print(call(t, {"SOUNDEX", 0, {T("Lloyd")}})).text, " CAST( 'L430' AS text) ");
+  EXPECT_EQ(pg_print(call(t, {"DIFFERENCE", 0, {T("Smith"), T("Smyth")}})).text,
+            " CAST( 0 AS integer) ");
+  EXPECT_EQ(pg_print(call(t, {"SOUNDEX", 0, {Null()}})).text, " CAST( NULL AS text) ");
+}
+
+// Literals and types without a server: the exact texts.
+TEST(PgDialectPrint, LiteralsAndTypesAsPostgresqlWritesThem) {
+  Tree t;
+  Value *bin = t.value(VT_BINARY);
+  static char bytes[] = {'\x01', '\xfe'};
+  bin->data.string_value = bytes;
+  bin->length = bin->data_size = 2;
+  const std::pair<node_header *, const char *> printed[] = {
+      {Dt(2024, 1, 31)(t), "DATE '2024-01-31'"},
+      {Tm(10, 20, 30)(t), "TIME '10:20:30'"},
+      {Ts(2024, 2, 29, 23, 59, 59, 250000000)(t), "TIMESTAMP '2024-02-29 23:59:59.25'"},
+      {Tree::h(bin), "'\\x01FE'::bytea"},
+      {Ym(1, 2, false)(t), "INTERVAL '1-02' YEAR TO MONTH"},
+      {Ds(3, 4, 5, 6, true)(t), " ( - INTERVAL '3 04:05:06' DAY TO SECOND ) "},
+      {D(2.5)(t), " CAST( 2.5 AS double precision) "},
+      {D(NAN)(t), " CAST( 'NaN' AS double precision) "},
+      {t.data_type(SQL_DOUBLE), " double precision "},
+      {t.data_type(SQL_LONGVARBINARY), " bytea "},
+      {t.data_type(SQL_BIT), " boolean "},
+      {t.data_type(SQL_TYPE_TIMESTAMP, 9), " timestamp(6) "},
+      {t.data_type(SQL_INTERVAL_DAY_TO_SECOND, 2, 3), " interval day to second(3) "},
+  };
+  for (const auto &[node, text] : printed) {
+    Printed p = pg_print(node);
+    EXPECT_EQ(p.rc, 0);
+    EXPECT_NE(p.text.find(text), std::string::npos) << p.text << " / " << text;
+  }
 }
 
 // A form that reads an argument twice computes it once: each parameter
 // marker is written once, so the statement keeps its parameter count.
-TEST_F(PgDialect, EachParameterIsWrittenOnce) {
+TEST(PgDialectPrint, EachParameterIsWrittenOnce) {
   const Case calls[] = {
       {"SIGN", 0, {Param(1)}},
       {"LOCATE", 0, {Param(1), Param(2), Param(3)}},
