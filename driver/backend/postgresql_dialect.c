@@ -94,6 +94,10 @@ typedef struct pg_form {
 #define UPPER_LETTERS "'ABCDEFGHIJKLMNOPQRSTUVWXYZ'"
 #define LOWER_LETTERS "'abcdefghijklmnopqrstuvwxyz'"
 #define PI_DOUBLE "CAST( 3.14159 AS double precision)"
+#define SUBSTRING_WITH_LENGTH                                                        \
+  "CASE WHEN $0 IS NULL OR $1 IS NULL THEN NULL WHEN $2 < 0 THEN CAST( '' AS text) " \
+  "WHEN $2 = 0 THEN substr( rtrim( $0 ), greatest( $1, 1 ) ) "                       \
+  "ELSE substr( rtrim( $0 ), greatest( $1, 1 ), $2 ) END"
 
 static const pg_form forms[] = {
     {QN_FN_ABS, 1, "N", "abs( $0 )"},
@@ -191,14 +195,8 @@ static const pg_form forms[] = {
      * a length of 0 reads as none, a negative one gives the empty text. */
     {QN_FN_SUBSTRING, 2, "TU", "substr( rtrim( $0 ), $1 )"},
     {QN_FN_SQL92_SUBSTRING, 2, "TU", "substr( rtrim( $0 ), $1 )"},
-    {QN_FN_SUBSTRING, 3, "TUI",
-     "CASE WHEN $0 IS NULL OR $1 IS NULL THEN NULL WHEN $2 < 0 THEN CAST( '' AS text) WHEN $2 = 0 "
-     "THEN substr( "
-     "rtrim( $0 ), greatest( $1, 1 ) ) ELSE substr( rtrim( $0 ), greatest( $1, 1 ), $2 ) END"},
-    {QN_FN_SQL92_SUBSTRING, 3, "TUI",
-     "CASE WHEN $0 IS NULL OR $1 IS NULL THEN NULL WHEN $2 < 0 THEN CAST( '' AS text) WHEN $2 = 0 "
-     "THEN substr( "
-     "rtrim( $0 ), greatest( $1, 1 ) ) ELSE substr( rtrim( $0 ), greatest( $1, 1 ), $2 ) END"},
+    {QN_FN_SUBSTRING, 3, "TUI", SUBSTRING_WITH_LENGTH},
+    {QN_FN_SQL92_SUBSTRING, 3, "TUI", SUBSTRING_WITH_LENGTH},
 };
 
 static const pg_form *form_of(int32_t id, int count) {
