@@ -640,6 +640,7 @@ TEST_F(PgDialect, ClockFunctionsReadTheEnginesClock) {
     ASSERT_NE(strptime(engine.c_str(), format, &a), nullptr) << engine;
     ASSERT_NE(strptime(library.c_str(), format, &b), nullptr) << library;
     double apart = std::fabs(difftime(timegm(&a), timegm(&b)));
+    if (library.size() == 8) apart = std::fmin(apart, 86400 - apart);  // times wrap at midnight
     EXPECT_LE(apart, library.size() == 10 ? 86400 : 120)
         << name << ": " << engine << " / " << library;
   }
