@@ -129,6 +129,13 @@ static SQLRETURN run_command(qn_bconn *c, const char *sql, ErrorHeader *error) {
 
 /* ---- connections -------------------------------------------------------- */
 
+/* The server's notices (NOTICE, WARNING) are not written to the
+ * application's standard error. */
+static void quiet(void *arg, const char *message) {
+  (void)arg;
+  (void)message;
+}
+
 static void pg_finalize(qn_bstmt *st);
 
 static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_bconn **out) {
@@ -205,6 +212,7 @@ static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_
     qn_mem_release_handle(memory);
     return r;
   }
+  PQsetNoticeProcessor(c->pg, quiet, NULL);
   /* The forms the value readers expect, whatever the server's defaults:
    * ISO dates, the classic interval form, doubles to their last digit. */
   SQLRETURN r = run_command(

@@ -536,7 +536,7 @@ static SQLRETURN foreign_keys(qn_bconn *c, build *b, const qn_catalog_args *a, E
          "JOIN pg_catalog.pg_namespace fn ON fn.oid = fc.relnamespace "
          "JOIN pg_catalog.pg_class pc ON pc.oid = con.confrelid "
          "JOIN pg_catalog.pg_namespace pn ON pn.oid = pc.relnamespace "
-         "CROSS JOIN LATERAL pg_catalog.unnest(con.conkey, con.confkey) WITH ORDINALITY "
+         "CROSS JOIN LATERAL unnest(con.conkey, con.confkey) WITH ORDINALITY "
          "AS k(fk, pk, seq) "
          "JOIN pg_catalog.pg_attribute fa ON fa.attrelid = fc.oid AND fa.attnum = k.fk "
          "JOIN pg_catalog.pg_attribute pa ON pa.attrelid = pc.oid AND pa.attnum = k.pk "
