@@ -56,12 +56,12 @@ std::string ServerEnvironment::error_;
 
 const auto *const registered = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
 
-#define NEED_SERVER()                                                                       \
-  do {                                                                                      \
-    if (qntest::PgServer::find_bindir().empty())                                            \
-      GTEST_SKIP() << "no PostgreSQL server programs under /usr/lib/postgresql/*/bin";      \
-    ASSERT_NE(server, nullptr) << "the private server did not start: "                     \
-                               << ServerEnvironment::error_;                                \
+#define NEED_SERVER()                                                                  \
+  do {                                                                                 \
+    if (qntest::PgServer::find_bindir().empty())                                       \
+      GTEST_SKIP() << "no PostgreSQL server programs under /usr/lib/postgresql/*/bin"; \
+    ASSERT_NE(server, nullptr) << "the private server did not start: "                 \
+                               << ServerEnvironment::error_;                           \
   } while (0)
 
 // A connection of the back end with its settings, a header and a statement.
@@ -318,8 +318,7 @@ TEST(PgConnect, ConnectsAndRefusesBadPasswordsAndSettings) {
   {
     PgEnv env;
     ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
-    EXPECT_EQ(env.rows("SELECT current_user, current_database()"),
-              (Rows{{"C:qn", "C:postgres"}}));
+    EXPECT_EQ(env.rows("SELECT current_user, current_database()"), (Rows{{"C:qn", "C:postgres"}}));
     SQLUINTEGER offered = 0;
     EXPECT_EQ(B().isolation(env.conn, &offered), (SQLUINTEGER)SQL_TXN_READ_COMMITTED);
     EXPECT_EQ(offered, (SQLUINTEGER)(SQL_TXN_READ_COMMITTED | SQL_TXN_REPEATABLE_READ |
@@ -336,8 +335,8 @@ TEST(PgConnect, ConnectsAndRefusesBadPasswordsAndSettings) {
   EXPECT_EQ(admin("SELECT pg_reload_conf()"), "t");
   // The postmaster reads the file when its signal arrives: until a wrong
   // password is refused by libpq itself the new rules are not in force.
-  std::string probe = "host=" + server->directory() +
-                      " port=54329 user=alice dbname=postgres password=wrong";
+  std::string probe =
+      "host=" + server->directory() + " port=54329 user=alice dbname=postgres password=wrong";
   bool enforced = false;
   for (int i = 0; i < 5000 && !enforced; i++) {
     PGconn *p = PQconnectdb(probe.c_str());
@@ -445,7 +444,8 @@ TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
       {"SELECT ?::numeric(38,18)",
        [](PgEnv &e) { return e.numeric("-12345678901234567890.123456789012345678", 38, 18); },
        "N(38,18):-12345678901234567890.123456789012345678", SQL_NUMERIC, 38, 18},
-      {"SELECT ?", [](PgEnv &e) { return e.numeric("0.000000000000000000000000000000000001", 38, 36); },
+      {"SELECT ?",
+       [](PgEnv &e) { return e.numeric("0.000000000000000000000000000000000001", 38, 36); },
        "N(38,36):0.000000000000000000000000000000000001", SQL_NUMERIC, 38, 0},
       {"SELECT ?", [](PgEnv &e) { return e.text("h\xC3\xA9llo"); }, "C:h\xC3\xA9llo",
        SQL_LONGVARCHAR, QN_PG_UNLIMITED, 0},
@@ -576,9 +576,9 @@ TEST(PgStatements, LongResultsComeOneRowAtATime) {
   PgEnv env;
   ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
   const int kRows = 300000;
-  ASSERT_EQ(env.run("SELECT g, repeat('x', 20) FROM generate_series(1, " +
-                    std::to_string(kRows) + ") g"),
-            SQL_SUCCESS)
+  ASSERT_EQ(
+      env.run("SELECT g, repeat('x', 20) FROM generate_series(1, " + std::to_string(kRows) + ") g"),
+      SQL_SUCCESS)
       << env.message();
   int64_t count = 0, sum = 0;
   int most_held = 0;
@@ -707,8 +707,8 @@ TEST(PgStop, InterruptFromAnotherThreadAndThePastDeadline) {
   std::thread stopper([&] {
     // Cancels once the server runs the sleep (a cancel that came earlier
     // would find nothing to stop).
-    PGconn *watch = PQconnectdb(("host=" + server->directory() +
-                                 " port=54329 user=qn dbname=postgres").c_str());
+    PGconn *watch = PQconnectdb(
+        ("host=" + server->directory() + " port=54329 user=qn dbname=postgres").c_str());
     while (!done.load()) {
       PGresult *r = PQexec(watch, ("SELECT 1 FROM pg_stat_activity WHERE pid = " + pid +
                                    " AND state = 'active' AND query LIKE 'SELECT pg_sleep%'")
@@ -776,10 +776,12 @@ TEST(PgCatalog, ResultsOfTheOdbcShapes) {
   ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
   env.ok("DROP SCHEMA IF EXISTS cat CASCADE");
   env.ok("CREATE SCHEMA cat");
-  env.ok("CREATE TABLE cat.parent(id int4 PRIMARY KEY, code varchar(12) NOT NULL UNIQUE, "
-         "price numeric(9,2) DEFAULT 0)");
-  env.ok("CREATE TABLE cat.child(id int8, parent_id int4 REFERENCES cat.parent ON DELETE "
-         "CASCADE, note text)");
+  env.ok(
+      "CREATE TABLE cat.parent(id int4 PRIMARY KEY, code varchar(12) NOT NULL UNIQUE, "
+      "price numeric(9,2) DEFAULT 0)");
+  env.ok(
+      "CREATE TABLE cat.child(id int8, parent_id int4 REFERENCES cat.parent ON DELETE "
+      "CASCADE, note text)");
   env.ok("CREATE TABLE cat.\"o'brien_x\"(a int4)");
   env.ok("CREATE VIEW cat.v AS SELECT id FROM cat.parent");
   env.ok("CREATE INDEX child_note ON cat.child(note DESC)");
@@ -804,10 +806,10 @@ TEST(PgCatalog, ResultsOfTheOdbcShapes) {
   a.table = "parent";
   Rows cols = catalog(env, QN_CATALOG_COLUMNS, a, 18, "TABLE_CAT");
   ASSERT_EQ(cols.size(), 3u);
-  EXPECT_EQ(cols[0], (std::vector<std::string>{"C:postgres", "C:cat", "C:parent", "C:id", "I:4",
-                                               "C:int4", "I:10", "I:4", "I:0", "I:10", "I:0",
-                                               "NULL", "NULL", "I:4", "NULL", "NULL", "I:1",
-                                               "C:NO"}));
+  EXPECT_EQ(cols[0],
+            (std::vector<std::string>{"C:postgres", "C:cat", "C:parent", "C:id", "I:4", "C:int4",
+                                      "I:10", "I:4", "I:0", "I:10", "I:0", "NULL", "NULL", "I:4",
+                                      "NULL", "NULL", "I:1", "C:NO"}));
   EXPECT_EQ(cols[1][3], "C:code");
   EXPECT_EQ(cols[1][4], "I:12");  // SQL_VARCHAR
   EXPECT_EQ(cols[1][6], "I:12");
@@ -827,8 +829,8 @@ TEST(PgCatalog, ResultsOfTheOdbcShapes) {
   EXPECT_EQ(catalog(env, QN_CATALOG_PRIMARY_KEYS, a, 6, "TABLE_CAT"),
             (Rows{{"C:postgres", "C:cat", "C:parent", "C:id", "I:1", "C:parent_pkey"}}));
   Rows fks = catalog(env, QN_CATALOG_FOREIGN_KEYS, a, 14, "PKTABLE_CAT");
-  EXPECT_EQ(fks, (Rows{{"C:postgres", "C:cat", "C:parent", "C:id", "C:postgres", "C:cat",
-                        "C:child", "C:parent_id", "I:1", "I:3", "I:0", "C:child_parent_id_fkey",
+  EXPECT_EQ(fks, (Rows{{"C:postgres", "C:cat", "C:parent", "C:id", "C:postgres", "C:cat", "C:child",
+                        "C:parent_id", "I:1", "I:3", "I:0", "C:child_parent_id_fkey",
                         "C:parent_pkey", "I:7"}}));
   Rows stats = catalog(env, QN_CATALOG_STATISTICS, a, 13, "TABLE_CAT");
   ASSERT_EQ(stats.size(), 3u);
