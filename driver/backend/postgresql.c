@@ -859,7 +859,7 @@ static SQLRETURN pg_execute(qn_bstmt *st, Value *const *params, int32_t count,
   }
   const char *name = st->name;
   r = statement_for(st, types, choose_types(st, params, types), &name, error);
-  if (SQL_SUCCEEDED(r) && name == st->name)
+  if (SQL_SUCCEEDED(r) && name == st->name && st->params > 0)
     memcpy(types, st->param_types, sizeof(Oid) * (size_t)st->params);
   for (int32_t i = 0; SQL_SUCCEEDED(r) && i < st->params; i++)
     r = qn_pg_param_data(params[i], types[i], scratch, i + 1, &values[i], &lengths[i], &formats[i],
