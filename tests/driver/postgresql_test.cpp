@@ -396,6 +396,7 @@ struct RoundTrip {
 TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
   NEED_SERVER();
   PgEnv env;
+  env.settings_map["options"] = "-c TimeZone=Asia/Kolkata";  // an offset of +05:30
   ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
   auto date = [](PgEnv &e) {
     Value *v = e.make(VT_DATE);
@@ -462,7 +463,9 @@ TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
       {"SELECT ?::timestamp(0)", stamp(0), "T:1999-12-31 23:59:59.000000000", SQL_TYPE_TIMESTAMP,
        19, 0},
       {"SELECT ?::timestamptz AT TIME ZONE 'UTC'", stamp(500000000),
-       "T:1999-12-31 23:59:59.500000000", SQL_TYPE_TIMESTAMP, 26, 6},
+       "T:1999-12-31 18:29:59.500000000", SQL_TYPE_TIMESTAMP, 26, 6},
+      {"SELECT ?::timestamptz", stamp(500000000), "T:1999-12-31 23:59:59.500000000",
+       SQL_TYPE_TIMESTAMP, 26, 6},
       {"SELECT ?::text::interval", interval, "C:3 days 04:05:06.25", SQL_VARCHAR, 255, 0},
       {"SELECT ?::uuid", [](PgEnv &e) { return e.text("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"); },
        "C:a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", SQL_CHAR, 36, 0},
@@ -502,6 +505,19 @@ TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
   EXPECT_EQ(env.column(0).decimal_digits, 4);
   EXPECT_STREQ(env.column(0).type_name, "numeric");
   EXPECT_STREQ(env.column(0).name, "n");
+  // A domain's values come as its base type's (the server describes them so),
+  // an enum's as their text under the enum's own name.
+  env.ok("DROP DOMAIN IF EXISTS posint");
+  env.ok("DROP TYPE IF EXISTS mood");
+  env.ok("CREATE DOMAIN posint AS int4 CHECK (VALUE > 0)");
+  env.ok("CREATE TYPE mood AS ENUM ('sad', 'happy')");
+  EXPECT_EQ(env.rows("SELECT 5::posint, 'happy'::mood"), (Rows{{"I:5", "C:happy"}}));
+  EXPECT_EQ(env.column(0).sql_type, SQL_INTEGER);
+  EXPECT_STREQ(env.column(0).type_name, "int4");
+  EXPECT_EQ(env.column(1).sql_type, SQL_LONGVARCHAR);
+  EXPECT_STREQ(env.column(1).type_name, "mood");
+  env.ok("DROP DOMAIN posint");
+  env.ok("DROP TYPE mood");
   // Values the ODBC types cannot hold are errors, not wrong values.
   struct Bad {
     const char *sql, *state;
@@ -648,10 +664,20 @@ TEST(PgTransactions, RollBackCommitAndFailedTransactions) {
   EXPECT_EQ(B().end_transaction(env.conn, 1, env.error), SQL_ERROR);
   EXPECT_EQ(env.state(), "25P02");
   EXPECT_EQ(env.rows("SELECT a FROM tx ORDER BY a"), (Rows{{"I:2"}}));
+  // A result closed before its end inside a transaction leaves the
+  // transaction as it was.
+  env.ok("INSERT INTO tx VALUES (5)");
+  ASSERT_EQ(env.run("SELECT g FROM generate_series(1, 2000000) g"), SQL_SUCCESS);
+  Value *one[1];
+  ASSERT_EQ(B().fetch(env.stmt, env.memory, one, &env.statement, env.error), SQL_SUCCESS);
+  B().close(env.stmt);
+  env.ok("INSERT INTO tx VALUES (6)");
+  ASSERT_EQ(B().end_transaction(env.conn, 1, env.error), SQL_SUCCESS) << env.message();
+  EXPECT_EQ(admin("SELECT count(*) FROM tx"), "3");
   // Autocommit back on commits what is open.
   env.ok("INSERT INTO tx VALUES (4)");
   ASSERT_EQ(B().set_autocommit(env.conn, 1, env.error), SQL_SUCCESS);
-  EXPECT_EQ(admin("SELECT count(*) FROM tx"), "2");
+  EXPECT_EQ(admin("SELECT count(*) FROM tx"), "4");
   env.ok("DROP TABLE tx");
 
   PgEnv serial;
