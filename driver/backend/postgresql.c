@@ -138,34 +138,14 @@ static void quiet(void *arg, const char *message) {
 
 static void pg_finalize(qn_bstmt *st);
 
+/* Clears a buffer that held a password, in a way the compiler keeps. */
+static void wipe(void *area, size_t size) {
+  volatile char *p = area;
+  for (size_t i = 0; i < size; i++) p[i] = 0;
+}
+
 static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_bconn **out) {
   *out = NULL;
-  /* Every value is its own parameter of the connection: nothing is spliced
-   * into a connection text, so no value can add another keyword. */
-  const char *keywords[PASSED_COUNT + 4];
-  const char *given[PASSED_COUNT + 4];
-  char store[PASSED_COUNT][SETTING_ROOM];
-  size_t n = 0;
-  for (size_t i = 0; i < PASSED_COUNT; i++) {
-    const char *v = setting(settings, passed[i].setting, store[i], sizeof store[i]);
-    if (v == NULL || v[0] == '\0') continue;
-    if (strlen(v) + 1 >= sizeof store[i])
-      return qn_pg_post(error, "HY024", 0, "the %s setting is longer than %d bytes",
-                        passed[i].setting, SETTING_ROOM - 2);
-    keywords[n] = passed[i].keyword;
-    given[n++] = v;
-  }
-  char timeout[16];
-  if (settings != NULL && settings->login_timeout > 0) {
-    snprintf(timeout, sizeof timeout, "%d", (int)settings->login_timeout);
-    keywords[n] = "connect_timeout";
-    given[n++] = timeout;
-  }
-  keywords[n] = "client_encoding";
-  given[n++] = "UTF8";
-  keywords[n] = NULL;
-  given[n] = NULL;
-
   SQLUINTEGER isolation = SQL_TXN_READ_COMMITTED;
   const char *isolation_sql = levels[0].sql;
   char words[64];
@@ -182,10 +162,39 @@ static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_
     isolation_sql = levels[k].sql;
   }
 
+  /* Every value is its own parameter of the connection: nothing is spliced
+   * into a connection text, so no value can add another keyword. */
+  const char *keywords[PASSED_COUNT + 4];
+  const char *given[PASSED_COUNT + 4];
+  char store[PASSED_COUNT][SETTING_ROOM];
+  size_t n = 0;
+  for (size_t i = 0; i < PASSED_COUNT; i++) {
+    const char *v = setting(settings, passed[i].setting, store[i], sizeof store[i]);
+    if (v == NULL || v[0] == '\0') continue;
+    if (strlen(v) + 1 >= sizeof store[i]) {
+      wipe(store, sizeof store);
+      return qn_pg_post(error, "HY024", 0, "the %s setting is longer than %d bytes",
+                        passed[i].setting, SETTING_ROOM - 2);
+    }
+    keywords[n] = passed[i].keyword;
+    given[n++] = v;
+  }
+  char timeout[16];
+  if (settings != NULL && settings->login_timeout > 0) {
+    snprintf(timeout, sizeof timeout, "%d", (int)settings->login_timeout);
+    keywords[n] = "connect_timeout";
+    given[n++] = timeout;
+  }
+  keywords[n] = "client_encoding";
+  given[n++] = "UTF8";
+  keywords[n] = NULL;
+  given[n] = NULL;
+
   mem_handle *memory = qn_mem_alloc_handle(NULL);
   qn_bconn *c = memory ? qn_mem_alloc(memory, sizeof *c) : NULL;
   if (c == NULL) {
     if (memory) qn_mem_release_handle(memory);
+    wipe(store, sizeof store);
     return qn_pg_post(error, "HY001", 0, "Memory allocation error");
   }
   memset(c, 0, sizeof *c);
@@ -196,7 +205,7 @@ static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_
   /* expand_dbname 0: the Database setting is a name, never a connection
    * text of its own. */
   c->pg = PQconnectdbParams(keywords, given, 0);
-  memset(store, 0, sizeof store); /* the password goes with the rest */
+  wipe(store, sizeof store); /* the password goes with the rest */
   if (c->pg == NULL) {
     qn_mem_release_handle(memory);
     return qn_pg_post(error, "HY001", 0, "Memory allocation error");
@@ -220,7 +229,7 @@ static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_
       "SET DateStyle TO 'ISO, YMD'; SET IntervalStyle TO 'postgres'; SET extra_float_digits TO 3",
       error);
   if (SQL_SUCCEEDED(r)) r = run_command(c, isolation_sql, error);
-  if (SQL_SUCCEEDED(r) && settings->read_only)
+  if (SQL_SUCCEEDED(r) && settings != NULL && settings->read_only)
     r = run_command(c, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", error);
   if (SQL_SUCCEEDED(r)) {
     c->cancel = PQgetCancel(c->pg);
