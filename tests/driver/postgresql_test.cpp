@@ -575,6 +575,19 @@ TEST(PgStatements, PreparedOnceAndRunManyTimes) {
   // The server holds each text once, whatever the runs.
   qn_bstmt *select = env.stmt;
   env.stmt = nullptr;
+  // Values of other types than the server inferred: the types of the values
+  // where it could only say text, the inferred ones where it refuses those.
+  ASSERT_EQ(env.prepare("SELECT ?, k FROM many WHERE v = ?"), SQL_SUCCESS);
+  for (int round = 0; round < 2; round++) {
+    ASSERT_EQ(env.execute({env.integer(9), env.integer(5)}), SQL_SUCCESS) << env.message();
+    EXPECT_EQ(env.take(env.stmt), (Rows{})) << "v5 is not 5";
+    ASSERT_EQ(env.execute({env.integer(9), env.text("v5")}), SQL_SUCCESS) << env.message();
+    EXPECT_EQ(env.take(env.stmt), (Rows{{"I:9", "I:5"}}));
+    EXPECT_EQ(env.column(0).sql_type, SQL_INTEGER);
+    ASSERT_EQ(env.execute({env.text("nine"), env.text("v6")}), SQL_SUCCESS) << env.message();
+    EXPECT_EQ(env.take(env.stmt), (Rows{{"C:nine", "I:6"}}));
+    EXPECT_EQ(env.column(0).sql_type, SQL_LONGVARCHAR);
+  }
   EXPECT_EQ(env.rows("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE "
                      "'INSERT INTO many%' OR statement LIKE 'SELECT k, v FROM many%'"),
             (Rows{{"B:2"}}));
