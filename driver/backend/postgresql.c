@@ -63,6 +63,8 @@ SQLRETURN qn_pg_post_result(qn_bconn *c, const PGresult *r, ErrorHeader *error) 
     return qn_pg_post(error, "08S01", 0, "Communication link failure: %s", primary);
   }
   if (state == NULL || strlen(state) != 5) state = "HY000";
+  if (strcmp(state, "57014") == 0 && __atomic_load_n(&c->interrupted, __ATOMIC_SEQ_CST))
+    return qn_pg_post(error, "HY008", 0, "Operation canceled");
   if (detail != NULL) return qn_pg_post(error, state, 0, "%s (%s)", primary, detail);
   return qn_pg_post(error, state, 0, "%s", primary);
 }
@@ -748,8 +750,6 @@ static SQLRETURN advance(qn_bstmt *st, driver_statement *statement, ErrorHeader 
                       m);
           }
           rc = SetReturnCode(error, SQL_ERROR);
-        } else if (canceled && __atomic_load_n(&c->interrupted, __ATOMIC_SEQ_CST)) {
-          rc = qn_pg_post(error, "HY008", 0, "Operation canceled");
         } else {
           rc = qn_pg_post_result(c, r, error);
         }

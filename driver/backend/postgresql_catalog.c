@@ -815,6 +815,7 @@ SQLRETURN qn_pg_catalog(qn_bconn *c, qn_catalog which, const qn_catalog_args *ar
   }
   SQLRETURN rc = which == QN_CATALOG_TYPE_INFO ? SQL_SUCCESS : qn_pg_ready(c, error);
   if (!SQL_SUCCEEDED(rc)) return rc;
+  __atomic_store_n(&c->interrupted, 0, __ATOMIC_SEQ_CST); /* a cancel counts for this query */
   qn_bstmt *st = qn_pg_new_stmt(c);
   mem_handle *memory = st ? qn_mem_alloc_handle(c->memory) : NULL;
   if (memory == NULL) {
