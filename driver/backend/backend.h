@@ -202,6 +202,11 @@ typedef struct qn_backend {
   /* The escapes of a statement passed on as its text; null for the
    * defaults (the ODBC names, the SQL-92 literal forms). */
   const qs_escape_hooks *escapes;
+  /* The SQLSTATE and message of a statement whose print the dialect's node
+   * hook stopped with code (one of the back end's own stop codes): the
+   * statement is refused before anything is sent. Null, or a null state
+   * left: HY000. */
+  void (*print_refused)(int code, const char **sqlstate, const char **message);
 } qn_backend;
 
 /* The back ends built into the driver; null when none has that name. */
@@ -210,5 +215,8 @@ const qn_backend *qn_find_backend(const char *name);
 /* The SQLite back end, Backend=sqlite (driver/backend/sqlite*.c,
  * docs/driver-sqlite.md). */
 extern const qn_backend qn_sqlite_backend;
+/* The PostgreSQL back end, Backend=postgresql (driver/backend/postgresql*.c,
+ * docs/driver-postgresql.md). */
+extern const qn_backend qn_postgresql_backend;
 
 #endif

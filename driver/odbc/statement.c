@@ -1006,6 +1006,7 @@ typedef struct text_sink {
   size_t used, size;
   int failed;
   mem_handle *memory;
+  int stop; /* the code a dialect's hook stopped the print with; 0: none */
 } text_sink;
 
 static void sink_add(text_sink *t, const char *piece) {
@@ -1036,7 +1037,7 @@ static int sink_piece(const char *piece, void *user) {
 }
 
 /* Prints node into t: as SQL-92 (mode QN_PRINT_PASS), or in the back end's
- * dialect when it has one. */
+ * dialect when it has one. A stop code of the dialect is kept in t->stop. */
 static void print_node(const void *node, text_sink *t, const qn_backend *backend) {
   if (backend == NULL || backend->dialect == NULL) {
     sql92_print_expression_ex(node, sink_piece, t, QN_PRINT_PASS);
@@ -1047,12 +1048,14 @@ static void print_node(const void *node, text_sink *t, const qn_backend *backend
   backend->dialect(&d);
   d.user_data = t;
   d.size = sizeof d;
-  sql92_print_expression_ex(node, sink_piece, &d, QN_PRINT_PASS | QN_PRINT_DIALECT);
+  int rc = sql92_print_expression_ex(node, sink_piece, &d, QN_PRINT_PASS | QN_PRINT_DIALECT);
+  if (rc != 0 && t->stop == 0) t->stop = rc;
 }
 
 /* The evaluator's forms printed, in the statement's handle. */
-static char *print_query(qs_query *q, mem_handle *memory, const qn_backend *backend) {
-  text_sink t = {NULL, 0, 0, 0, memory};
+static char *print_query(qs_query *q, mem_handle *memory, const qn_backend *backend,
+                         int *stop) {
+  text_sink t = {NULL, 0, 0, 0, memory, 0};
   int values = q->row_count > 1 || q->names == NULL;
   sink_add(&t, values ? "VALUES " : "SELECT ");
   for (int32_t r = 0; r < q->row_count; r++) {
@@ -1068,32 +1071,37 @@ static char *print_query(qs_query *q, mem_handle *memory, const qn_backend *back
     }
     if (values) sink_add(&t, ")");
   }
-  return t.failed ? NULL : t.text;
+  if (t.stop != 0 && stop != NULL) *stop = t.stop;
+  return t.failed || t.stop != 0 ? NULL : t.text;
 }
 
 /* What is sent: the evaluator's forms and the trees printed as SQL-92, or in
  * the back end's dialect when there is one, or the text of another
  * dialect's statement with its escapes translated. */
-static char *print_statement(qs_query *q, mem_handle *memory, const qn_backend *backend) {
+static char *print_statement(qs_query *q, mem_handle *memory, const qn_backend *backend,
+                             int *stop) {
   if (q->route == QS_ROUTE_TEXT) return q->native;
-  if (q->route == QS_ROUTE_ROWS) return print_query(q, memory, backend);
-  text_sink t = {NULL, 0, 0, 0, memory};
+  if (q->route == QS_ROUTE_ROWS) return print_query(q, memory, backend, stop);
+  text_sink t = {NULL, 0, 0, 0, memory, 0};
   sink_add(&t, "");
   print_node(q->tree, &t, backend);
-  return t.failed ? NULL : t.text;
+  if (t.stop != 0 && stop != NULL) *stop = t.stop;
+  return t.failed || t.stop != 0 ? NULL : t.text;
 }
 
 /* What a prepared statement sends: as print_statement, with the literals
  * lift.c takes out of the text printed as markers and kept in q->lifted. */
-static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *backend) {
+static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *backend,
+                          int *stop) {
   qs_lifting l;
-  if (qs_lift_setup(&l, backend, q, memory) == 0) return print_statement(q, memory, backend);
-  text_sink t = {NULL, 0, 0, 0, memory};
+  if (qs_lift_setup(&l, backend, q, memory) == 0) return print_statement(q, memory, backend, stop);
+  text_sink t = {NULL, 0, 0, 0, memory, 0};
   sink_add(&t, "");
   l.dialect.user_data = &t;
   l.dialect.size = sizeof l.dialect;
   int rc = sql92_print_expression_ex(q->tree, sink_piece, &l.dialect,
                                      QN_PRINT_PASS | QN_PRINT_DIALECT);
+  if (rc != 0 && rc != QS_LIFT_NO_MEMORY) *stop = rc;
   if (rc != 0 || t.failed) return NULL;
   q->lifted = l.values;
   q->lifted_count = l.count;
@@ -1108,9 +1116,19 @@ static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *bac
  * them in place). */
 static char *text_for_backend(qs_stmt *s, char *text, int lift) {
   if (qs_parse(s, text) == SQL_SUCCESS) {
-    char *printed = lift ? print_lifted(&s->query, s->parse_memory, s->dbc->backend)
-                         : print_statement(&s->query, s->parse_memory, s->dbc->backend);
-    if (printed == NULL) post(s, "HY001", "Memory allocation error");
+    const qn_backend *b = s->dbc->backend;
+    int stop = 0;
+    char *printed = lift ? print_lifted(&s->query, s->parse_memory, b, &stop)
+                         : print_statement(&s->query, s->parse_memory, b, &stop);
+    if (printed == NULL && stop != 0) {
+      /* the dialect refused a node: nothing is sent */
+      const char *state = NULL, *message = NULL;
+      if (b != NULL && b->print_refused != NULL) b->print_refused(stop, &state, &message);
+      post(s, state ? state : "HY000",
+           message ? message : "The statement cannot be written for this data source");
+    } else if (printed == NULL) {
+      post(s, "HY001", "Memory allocation error");
+    }
     return printed;
   }
   SetupErrorHeader(s->error, 0);
@@ -1148,7 +1166,7 @@ SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQL
       rc = printed ? SQL_SUCCESS : SQL_ERROR;
     } else {
       rc = qs_parse(&scratch, text);
-      if (rc == SQL_SUCCESS) printed = print_statement(&scratch.query, scratch.memory, NULL);
+      if (rc == SQL_SUCCESS) printed = print_statement(&scratch.query, scratch.memory, NULL, NULL);
     }
     if (rc == SQL_SUCCESS) {
       if (printed == NULL) {
