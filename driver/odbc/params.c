@@ -88,10 +88,13 @@ qs_binding qs_binding_at(const qs_binding *b, size_t row, SQLULEN bind_type,
 }
 
 /* Non-zero when the length word of a parameter says its value comes at
- * execution time. */
+ * execution time. The word is copied out: rows of parameters may place it at
+ * any address. */
 static int at_execution(const SQLLEN *indicator) {
-  return indicator != NULL &&
-         (*indicator == SQL_DATA_AT_EXEC || *indicator <= SQL_LEN_DATA_AT_EXEC_OFFSET);
+  if (indicator == NULL) return 0;
+  SQLLEN n;
+  memcpy(&n, indicator, sizeof n);
+  return n == SQL_DATA_AT_EXEC || n <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
 static SQLULEN set_count(const qs_stmt *s) { return s->paramset_size ? s->paramset_size : 1; }

@@ -117,7 +117,7 @@ static void rowsets(void) {
 
 /* Four parameter sets, one of which fails: its status is SQL_PARAM_ERROR,
  * the others' rows come back in order in one result. Then row-wise
- * parameters with one set ignored. */
+ * parameters with one set ignored, and rows packed without padding. */
 static void parameter_arrays(void) {
   SQLHSTMT stmt = new_statement();
   SQLINTEGER values[4] = {1, 0, 5, 2};
@@ -174,6 +174,45 @@ static void parameter_arrays(void) {
   SQLGetData(stmt, 2, SQL_C_CHAR, b, sizeof b, NULL);
   CHECK(a_ind == SQL_NULL_DATA && strcmp(b, "zzz!") == 0);
   CHECK(SQLFetch(stmt) == SQL_NO_DATA);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+  /* Rows packed without padding, as some clients lay them out: every word
+   * stands at an odd address, and is read all the same. */
+  stmt = new_statement();
+#pragma pack(push, 1)
+  struct packed {
+    char pad;
+    SQLINTEGER n;
+    SQLLEN n_ind;
+    SQLWCHAR w[4];
+    SQLLEN w_ind;
+  } packed[2];
+#pragma pack(pop)
+  memset(packed, 0, sizeof packed);
+  for (int i = 0; i < 2; i++) {
+    SQLINTEGER n = 7 + i;
+    SQLLEN n_ind = 0, w_ind = 2 * (SQLLEN)sizeof(SQLWCHAR);
+    SQLWCHAR w[4] = {'h', (SQLWCHAR)('i' + i), 0, 0};
+    memcpy(&packed[i].n, &n, sizeof n);
+    memcpy(&packed[i].n_ind, &n_ind, sizeof n_ind);
+    memcpy(packed[i].w, w, sizeof w);
+    memcpy(&packed[i].w_ind, &w_ind, sizeof w_ind);
+  }
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)2, 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, (SQLPOINTER)sizeof(struct packed), 0);
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &packed[0].n, 0,
+                   &packed[0].n_ind);
+  SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 4, 0, packed[0].w,
+                   sizeof packed[0].w, &packed[0].w_ind);
+  CHECK(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ?, ?", SQL_NTS) == SQL_SUCCESS);
+  for (int i = 0; i < 2; i++) {
+    SQLINTEGER got = 0;
+    char text[8] = "";
+    CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+    SQLGetData(stmt, 1, SQL_C_SLONG, &got, 0, NULL);
+    SQLGetData(stmt, 2, SQL_C_CHAR, text, sizeof text, NULL);
+    CHECK(got == 7 + i && text[0] == 'h' && text[1] == 'i' + i && text[2] == '\0');
+  }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
