@@ -3,13 +3,16 @@
  * an engine.
  *
  * The ODBC layer parses a statement, prints the text the engine is to run
- * (or passes the application's text on, with the ODBC escapes translated),
- * turns the application's parameter buffers into value nodes and turns the
+ * (or passes the application's text on, with the ODBC escapes translated, or
+ * hands the parsed statement itself to a back end that runs trees), turns
+ * the application's parameter buffers into value nodes and turns the
  * engine's values back into application buffers. A back end only opens
- * connections, prepares texts, runs them with value-node parameters and hands
- * out each row as value nodes; it knows nothing of ODBC handles, bindings or
- * C types. Adding an engine is writing one of these tables (see
- * docs/driver.md, "Adding a back end").
+ * connections, prepares statements, runs them with value-node parameters and
+ * hands out each row as value nodes; it knows nothing of ODBC handles,
+ * bindings or C types. Every connection has one: the evaluator
+ * (Backend=none, or no Backend) is a back end like the others. Adding an
+ * engine is writing one of these tables (see docs/driver.md, "Adding a back
+ * end").
  *
  * Rules shared by every operation:
  *  - Errors are posted on the ErrorHeader the call is given (PostError, with
