@@ -20,7 +20,7 @@
  * the statement's handle sit two more: `parse_memory` holds the prepared
  * statement (its text, tree and column names) and is released when another
  * statement is prepared on the handle, and `exec_memory` holds what one
- * execution makes (the evaluated rows, long buffers and scratch texts) and is
+ * execution makes (the rows read, long buffers and scratch texts) and is
  * released when the cursor closes or the statement is executed again. So a
  * statement handle that runs a million statements holds what one needs.
  */
@@ -35,15 +35,6 @@
 #include <stdint.h>
 
 #include "backend/backend.h"
-
-/* A value of type T read from an application's buffer at p, which need not
- * be aligned for T: row-wise bound arrays pack their members as the
- * application lays them out. */
-static inline const void *qs_copy_out(void *to, const void *from, size_t size) {
-  memcpy(to, from, size);
-  return to;
-}
-#define QS_LOAD(T, p) (*(const T *)qs_copy_out(&(T){0}, (p), sizeof(T)))
 
 #define QS_DRIVER_NAME "libqnodbc.so"
 #define QS_DRIVER_VERSION "01.00.0000"
@@ -91,7 +82,8 @@ typedef struct qs_dbc {
   SQLUINTEGER connection_timeout;
   SQLLEN quiet_mode;
   SQLUINTEGER metadata_id;        /* the default of new statements' SQL_ATTR_METADATA_ID */
-  const qn_backend *backend;      /* where statements go; null for the evaluator */
+  const qn_backend *backend;      /* where statements go (the evaluator when none is set);
+                                     null while not connected */
   qn_bconn *bconn;                /* the back end's connection while connected */
   const qs_escape_hooks *escapes; /* the back end's, or null for the defaults */
 } qs_dbc;
@@ -307,20 +299,27 @@ void qs_end_running(qs_stmt *s);
 
 /* The name an ODBC 2 application knows a catalog result column by. */
 const char *qs_odbc2_name(const char *name, int statistics);
-/* The current row's values: the evaluated rows' or the back end's. */
+/* The current row's values: the one fetched from the back end, or the held
+ * result's (arrays of parameters, the driver's own catalog results). */
 Value **qs_current_row(qs_stmt *s);
 
-/* engine.c: statements on a back end */
-int qs_uses_backend(const qs_stmt *s);
+/* engine.c: statements on the connection's back end */
 /* Prepares text on the back end; the parameter and column counts follow. */
 SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length);
-/* Describes the prepared statement's columns into a new execution handle. */
+/* Prepares the parsed s->query on a back end that runs trees
+ * (prepare_tree); the counts follow as for a text. */
+SQLRETURN qs_engine_prepare_tree(qs_stmt *s);
+/* Describes the prepared statement's columns, not run yet, into the
+ * execution handle (made when missing); a back end that learns them by
+ * running makes its trial run first (describe_unrun). */
 SQLRETURN qs_engine_describe_prepared(qs_stmt *s);
+/* Describes the columns of the run just made into the execution handle. */
+SQLRETURN qs_engine_describe(qs_stmt *s);
 /* Runs the prepared statement with the bound parameters; rows are then read
  * one at a time by qs_engine_next_row. */
 SQLRETURN qs_engine_execute(qs_stmt *s);
-/* Runs it and holds every row in the execution's handle, as the evaluator
- * does (s->values, s->query.row_count): for arrays of parameters. */
+/* Runs it and holds every row in the execution's handle (s->values,
+ * s->query.row_count): for arrays of parameters. */
 SQLRETURN qs_engine_run_held(qs_stmt *s);
 /* Reads the next row: 1 when there is one, 0 after the last, -1 on error
  * (posted). */
@@ -343,9 +342,6 @@ int qs_needs_sets(const qs_stmt *s);
 /* Executes over every parameter set, or returns SQL_NEED_DATA when values
  * are to be sent at execution time first. */
 SQLRETURN qs_execute_sets(qs_stmt *s);
-/* Evaluates the statement once with every parameter NULL (for describing
- * its columns before the parameters are given). */
-SQLRETURN qs_execute_unbound(qs_stmt *s);
 /* Drops values awaited or collected at execution time. */
 void qs_end_data_at_execution(qs_stmt *s);
 SQLRETURN qs_SQLParamData(SQLHSTMT handle, SQLPOINTER *token);
@@ -396,9 +392,16 @@ SQLRETURN qs_parse(qs_stmt *s, const char *text);
  * returns SQL_ERROR. Allocates only scratch from s->parse_memory. */
 SQLRETURN qs_check_query(qs_stmt *s);
 
-/* evaluate.c: evaluates every row of the query into s->values; a tree or a
- * text (a statement that needs tables) is refused with HYC00. */
-SQLRETURN qs_execute_query(qs_stmt *s);
+/* evaluate.c: evaluates every row of q (the rows route; a tree or a text,
+ * which need tables, is refused with HYC00) into *out, rows[r][c] allocated
+ * from memory, with params[0..count-1] the values of ? 1 to ? count. The
+ * rows of each column then share its common type. Between rows it stops for
+ * the statement's timeout or cancel, or when *interrupted is set. Returns
+ * SQL_SUCCESS, or SQL_ERROR with the record posted on error (what was made
+ * is left in memory for the caller to release). */
+SQLRETURN qs_evaluate_rows(const qs_query *q, Value *const *params, int32_t count,
+                           driver_statement *statement, ErrorHeader *error, mem_handle *memory,
+                           const int *interrupted, Value ****out);
 /* The type a result column of several rows takes (VALUES): the common type
  * of the value types a and b, VT_NULL standing for "not known yet".
  * Integers widen to big integers, to exact numerics and to doubles; a date

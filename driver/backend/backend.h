@@ -3,13 +3,16 @@
  * an engine.
  *
  * The ODBC layer parses a statement, prints the text the engine is to run
- * (or passes the application's text on, with the ODBC escapes translated),
- * turns the application's parameter buffers into value nodes and turns the
+ * (or passes the application's text on, with the ODBC escapes translated, or
+ * hands the parsed statement itself to a back end that runs trees), turns
+ * the application's parameter buffers into value nodes and turns the
  * engine's values back into application buffers. A back end only opens
- * connections, prepares texts, runs them with value-node parameters and hands
- * out each row as value nodes; it knows nothing of ODBC handles, bindings or
- * C types. Adding an engine is writing one of these tables (see
- * docs/driver.md, "Adding a back end").
+ * connections, prepares statements, runs them with value-node parameters and
+ * hands out each row as value nodes; it knows nothing of ODBC handles,
+ * bindings or C types. Every connection has one: the evaluator
+ * (Backend=none, or no Backend) is a back end like the others. Adding an
+ * engine is writing one of these tables (see docs/driver.md, "Adding a back
+ * end").
  *
  * Rules shared by every operation:
  *  - Errors are posted on the ErrorHeader the call is given (PostError, with
@@ -67,6 +70,12 @@ typedef struct qn_column_info {
   SQLSMALLINT decimal_digits;
   SQLSMALLINT nullable; /* SQL_NO_NULLS, SQL_NULLABLE or SQL_NULLABLE_UNKNOWN */
   int auto_increment;   /* non-zero for a column the engine numbers itself */
+  /* Bytes of the longest value as SQL_C_CHAR (texts in UTF-8) or as its C
+   * form, and characters of it as text (SQL_DESC_OCTET_LENGTH and
+   * SQL_DESC_DISPLAY_SIZE); 0 leaves them to the ODBC layer, which derives
+   * them from the type and column size. A back end that knows its values
+   * (the evaluator) gives them. */
+  SQLLEN octet_length, display_size;
 } qn_column_info;
 
 /* The settings a back end reads when it connects. */
@@ -149,7 +158,8 @@ typedef struct qn_backend {
   SQLUINTEGER (*outer_joins)(qn_bconn *conn);
 
   /* Prepares text (length bytes) for running; *out receives the statement.
-   * Its parameter count and result columns are known from here on. */
+   * Its parameter count and result columns are known from here on. Null
+   * for a back end that runs parse trees only (prepare_tree). */
   SQLRETURN (*prepare)
   (qn_bconn *conn, const char *text, size_t length, ErrorHeader *error, qn_bstmt **out);
   int32_t (*param_count)(qn_bstmt *stmt);
@@ -173,7 +183,8 @@ typedef struct qn_backend {
   (qn_bstmt *stmt, mem_handle *memory, Value **row, driver_statement *statement,
    ErrorHeader *error);
   /* Rows changed by the last run of an INSERT, UPDATE or DELETE; -1 for
-   * other statements. */
+   * other statements, or the rows of a query's result when the back end
+   * knows them once it has run (the evaluator, which computes them all). */
   SQLLEN (*row_count)(qn_bstmt *stmt);
   /* Ends reading the current rows (the statement stays prepared). */
   void (*close)(qn_bstmt *stmt);
@@ -184,16 +195,29 @@ typedef struct qn_backend {
   void (*interrupt)(qn_bconn *conn);
 
   /* Opens a catalog result: a statement already run, read with fetch and
-   * described with column_count and describe. */
+   * described with column_count and describe. Null for a back end without
+   * tables (the evaluator): the ODBC layer then answers every catalog
+   * function with an empty result of its shape and SQLGetTypeInfo with the
+   * types of the driver's own values, and SQLGetInfo reports a data source
+   * that stores nothing (SQL_DATA_SOURCE_READ_ONLY "Y"). */
   SQLRETURN (*catalog)
   (qn_bconn *conn, qn_catalog which, const qn_catalog_args *args, driver_statement *statement,
    ErrorHeader *error, qn_bstmt **out);
 
   /* For a back end that runs the driver's parse trees itself rather than
-   * text (the evaluator): prepares the parsed statement. Null for back ends
-   * that run text. */
+   * text (the evaluator): prepares the parsed statement (whatever its route;
+   * the back end refuses at execute what it cannot run). The query and
+   * everything it points to stay unchanged until the statement is
+   * finalized; the parser's errors are the ODBC layer's, posted before this
+   * is called. Null for back ends that run text. */
   SQLRETURN (*prepare_tree)
   (qn_bconn *conn, const struct qs_query *query, ErrorHeader *error, qn_bstmt **out);
+  /* For a back end that learns its result columns only by running (the
+   * evaluator): makes describe answer for a statement not run yet, by a run
+   * of its own with every parameter NULL that leaves no rows to fetch.
+   * Errors of that run are posted as execute posts them. Null for back ends
+   * that describe a statement when it is prepared. */
+  SQLRETURN (*describe_unrun)(qn_bstmt *stmt, driver_statement *statement, ErrorHeader *error);
 
   /* How the engine reads a printed statement: fills in the printer's dialect
    * hooks and literal texts (the caller has set user_data and size). Null:
@@ -215,6 +239,9 @@ const qn_backend *qn_find_backend(const char *name);
 /* The SQLite back end, Backend=sqlite (driver/backend/sqlite*.c,
  * docs/driver-sqlite.md). */
 extern const qn_backend qn_sqlite_backend;
+/* The evaluator, Backend=none or no Backend: SELECT without FROM and VALUES,
+ * no tables (driver/backend/evaluate*.c). */
+extern const qn_backend qn_evaluator_backend;
 /* The PostgreSQL back end, Backend=postgresql (driver/backend/postgresql*.c,
  * docs/driver-postgresql.md). */
 extern const qn_backend qn_postgresql_backend;

@@ -5,7 +5,8 @@
  * datetimes to interval_operation, comparisons of texts, datetimes and
  * intervals to compare_values, scalar functions to execute_function. Every
  * error leaves through the context's recovery point with its record posted
- * on the statement, as the library's own operations do.
+ * on the statement, as the library's own operations do. The back end that
+ * runs it (statements, results, their description) is evaluate_backend.c.
  */
 #include <math.h>
 #include <stddef.h>
@@ -14,14 +15,18 @@
 
 #include "driver.h"
 
-/* The statement that owns a driver_statement. */
-static qs_stmt *owner(ExecContext *ctx) {
-  return (qs_stmt *)((char *)ctx->statement - offsetof(qs_stmt, stmt));
-}
+/* One run of the rows: the library's context first, so that the callbacks
+ * it is handed (IFNULL's evaluate) find the run from it. */
+typedef struct eval_run {
+  ExecContext ctx;
+  ErrorHeader *error;   /* where the run's errors are posted */
+  Value *const *params; /* the markers' values, ? n being params[n - 1] */
+  int32_t param_count;
+} eval_run;
 
 /* Posts an error on the statement and leaves through the recovery point. */
 static void fail(ExecContext *ctx, const char *sqlstate, const char *message) {
-  ErrorHeader *h = ctx->statement->error_header;
+  ErrorHeader *h = ((eval_run *)ctx)->error;
   PostError(h, QN_CLASS_ODBC3, 0, NULL, 0, 0, "ODBC 3.0", sqlstate, "%s", message);
   SetReturnCode(h, SQL_ERROR);
   ctx->return_code = SQL_ERROR;
@@ -292,13 +297,15 @@ static Value *eval(ExecContext *ctx, node_header *node) {
       }
     }
     case NODE_PARAMETER: {
-      qs_stmt *s = owner(ctx);
-      Value *v = qs_param_value(s, (int32_t)((node_parameter *)node)->number, ctx->memory);
-      if (v == NULL) {
-        SetReturnCode(s->error, SQL_ERROR);
-        ctx->return_code = SQL_ERROR;
-        longjmp(ctx->jump_buffer, -1);
-      }
+      /* A copy in the row's handle: the values given are only read. */
+      eval_run *run = (eval_run *)ctx;
+      int32_t number = (int32_t)((node_parameter *)node)->number;
+      if (number < 1 || number > run->param_count)
+        fail(ctx, "07002", "COUNT field incorrect: parameter not bound");
+      const Value *given = run->params[number - 1];
+      if (given == NULL) return null_value(ctx);
+      Value *v = duplicate_value(ctx->memory, given);
+      if (v == NULL) fail(ctx, "HY001", "Memory allocation error");
       return v;
     }
     case NODE_EXPRESSION: {
@@ -454,12 +461,11 @@ static Value *widen(ExecContext *ctx, const Value *v, int32_t target) {
  * column is described and read as one type: VALUES (1), (2.5) reads 1.0 and
  * 2.5. The prepare refused rows whose types cannot combine; values known
  * only now (parameters, functions of any type) are checked here. */
-static void unify_columns(ExecContext *ctx, qs_stmt *s) {
-  qs_query *q = &s->query;
+static void unify_columns(ExecContext *ctx, const qs_query *q, Value ***values) {
   for (int32_t c = 0; c < q->column_count; c++) {
     int32_t target = VT_NULL;
     for (int32_t r = 0; r < q->row_count; r++) {
-      const Value *v = s->values[r][c];
+      const Value *v = values[r][c];
       int32_t t = is_null(v) ? VT_NULL : v->value_type;
       int32_t common = qs_common_type(target, t);
       if (common < 0) {
@@ -474,9 +480,9 @@ static void unify_columns(ExecContext *ctx, qs_stmt *s) {
     }
     if (number_rank(target) < 0 && target != VT_TIMESTAMP) continue;
     for (int32_t r = 0; r < q->row_count; r++) {
-      Value *v = s->values[r][c];
+      Value *v = values[r][c];
       if (v->value_type == target || is_null(v)) continue;
-      s->values[r][c] = widen(ctx, v, target);
+      values[r][c] = widen(ctx, v, target);
     }
   }
 }
@@ -488,53 +494,51 @@ Value *qs_evaluate(void *node, ExecContext *ctx, intptr_t word1, void *word2, in
   return eval(ctx, node);
 }
 
-SQLRETURN qs_execute_query(qs_stmt *s) {
-  qs_query *q = &s->query;
+SQLRETURN qs_evaluate_rows(const qs_query *q, Value *const *params, int32_t count,
+                           driver_statement *statement, ErrorHeader *error, mem_handle *memory,
+                           const int *interrupted, Value ****out) {
+  *out = NULL;
   /* The evaluator runs the forms without tables; a statement parsed into a
    * tree, or kept as its text, needs an engine. */
   if (q->route != QS_ROUTE_ROWS)
-    return qs_post(s->error, "HYC00",
+    return qs_post(error, "HYC00",
                    "Statement needs tables: the data source has no back end that runs it "
                    "(Backend=sqlite)");
-  if (s->exec_memory != NULL) qn_mem_release_handle(s->exec_memory);
-  s->exec_memory = qn_mem_alloc_handle(s->memory);
-  if (s->exec_memory == NULL) return qs_post(s->error, "HY001", "Memory allocation error");
-  static ExecContext zero_ctx;
-  ExecContext ctx = zero_ctx;
-  ctx.statement = &s->stmt;
-  ctx.memory = s->exec_memory;
-  ctx.evaluate = qs_evaluate;
-  s->stmt.clock = time(NULL);
-  s->stmt.deadline = s->query_timeout ? s->stmt.clock + (time_t)s->query_timeout : 0;
-  s->stmt.state = 2;
-  s->values = qn_mem_alloc(s->exec_memory, sizeof(Value **) * (size_t)q->row_count);
-  if (s->values == NULL) return qs_post(s->error, "HY001", "Memory allocation error");
-  if (setjmp(ctx.jump_buffer) != 0) {
-    s->stmt.state = 1;
-    qn_mem_release_handle(s->exec_memory);
-    s->exec_memory = NULL;
-    s->values = NULL;
-    return SQL_ERROR;
-  }
+  static eval_run zero_run;
+  eval_run run = zero_run;
+  run.ctx.statement = statement;
+  run.ctx.memory = memory;
+  run.ctx.evaluate = qs_evaluate;
+  run.error = error;
+  run.params = params;
+  run.param_count = count;
+  ExecContext *ctx = &run.ctx;
+  Value ***values =
+      qn_mem_alloc(memory, sizeof(Value **) * (size_t)(q->row_count > 0 ? q->row_count : 1));
+  if (values == NULL) return qs_post(error, "HY001", "Memory allocation error");
+  if (setjmp(ctx->jump_buffer) != 0) return SQL_ERROR; /* the caller drops memory */
   for (int32_t r = 0; r < q->row_count; r++) {
-    if (check_timeout(&s->stmt) != 0) longjmp(ctx.jump_buffer, -1);
-    s->values[r] = qn_mem_alloc(s->exec_memory, sizeof(Value *) * (size_t)q->column_count);
+    /* A cancel of the connection stops the run as the statement's own does. */
+    if (interrupted != NULL && __atomic_load_n(interrupted, __ATOMIC_SEQ_CST))
+      __atomic_store_n(&statement->cancel_requested, 1, __ATOMIC_SEQ_CST);
+    if (check_timeout(statement) != 0) longjmp(ctx->jump_buffer, -1);
+    values[r] = qn_mem_alloc(memory, sizeof(Value *) * (size_t)(q->column_count + 1));
     /* Intermediate values and scratch texts of a row go with the row's own
-     * handle; only the results are kept, copied into the execution's. */
-    ctx.memory = qn_mem_alloc_handle(s->exec_memory);
-    if (s->values[r] == NULL || ctx.memory == NULL) {
-      ctx.memory = s->exec_memory;
-      fail(&ctx, "HY001", "Memory allocation error");
+     * handle; only the results are kept, copied into the run's. */
+    ctx->memory = qn_mem_alloc_handle(memory);
+    if (values[r] == NULL || ctx->memory == NULL) {
+      ctx->memory = memory;
+      fail(ctx, "HY001", "Memory allocation error");
     }
     for (int32_t c = 0; c < q->column_count; c++) {
-      Value *v = duplicate_value(s->exec_memory, eval(&ctx, q->rows[r][c]));
-      if (v == NULL) fail(&ctx, "HY001", "Memory allocation error");
-      s->values[r][c] = v;
+      Value *v = duplicate_value(memory, eval(ctx, q->rows[r][c]));
+      if (v == NULL) fail(ctx, "HY001", "Memory allocation error");
+      values[r][c] = v;
     }
-    qn_mem_release_handle(ctx.memory);
+    qn_mem_release_handle(ctx->memory);
   }
-  ctx.memory = s->exec_memory;
-  if (q->row_count > 1) unify_columns(&ctx, s);
-  s->stmt.state = 3;
+  ctx->memory = memory;
+  if (q->row_count > 1) unify_columns(ctx, q, values);
+  *out = values;
   return SQL_SUCCESS;
 }

@@ -1337,29 +1337,31 @@ static SQLSMALLINT default_c_type_of_sql(SQLSMALLINT sql_type) {
  * valid UTF-16. */
 static char *param_wide_text(qs_stmt *s, mem_handle *memory, const qs_binding *b, SQLLEN ind,
                              int32_t *length) {
-  const SQLWCHAR *w = b->data;
   const unsigned char *bytes = b->data;
   SQLLEN n = 0;
   if (ind == SQL_NTS) {
-    /* units read bytewise: a row-wise array may place the text at any
-     * address */
-    while (bytes[2 * n] != 0 || bytes[2 * n + 1] != 0) n++;
+    for (SQLWCHAR unit = 1;; n++) {
+      memcpy(&unit, bytes + (size_t)n * sizeof unit, sizeof unit);
+      if (unit == 0) break;
+    }
   } else if (ind < 0 || ind / (SQLLEN)sizeof(SQLWCHAR) > INT32_MAX / 3 - 1) {
     post(s, "HY090", "Invalid string or buffer length");
     return NULL;
   } else {
     n = ind / (SQLLEN)sizeof(SQLWCHAR);
   }
+  /* Rows of parameters may place a text at an odd address: it is converted
+   * from an aligned copy then. */
   SQLWCHAR *aligned = NULL;
-  if (((uintptr_t)w % _Alignof(SQLWCHAR)) != 0 && n > 0) {
-    aligned = qn_mem_alloc(memory, (size_t)n * sizeof(SQLWCHAR));
+  if ((uintptr_t)b->data % _Alignof(SQLWCHAR) != 0) {
+    aligned = qn_mem_alloc(memory, (size_t)n * sizeof(SQLWCHAR) + sizeof(SQLWCHAR));
     if (aligned == NULL) {
       post(s, "HY001", "Memory allocation error");
       return NULL;
     }
-    memcpy(aligned, w, (size_t)n * sizeof(SQLWCHAR));
-    w = aligned;
+    memcpy(aligned, bytes, (size_t)n * sizeof(SQLWCHAR));
   }
+  const SQLWCHAR *w = aligned != NULL ? aligned : (const SQLWCHAR *)b->data;
   char *narrow = qn_mem_alloc(memory, (size_t)n * 3 + 1);
   if (narrow == NULL) {
     if (aligned) qn_mem_free(memory, aligned);
@@ -1381,13 +1383,32 @@ static char *param_wide_text(qs_stmt *s, mem_handle *memory, const qs_binding *b
   return narrow;
 }
 
+/* A parameter's value and length words are read by copying: an application
+ * binding rows of parameters (SQL_ATTR_PARAM_BIND_TYPE) may pack them at any
+ * address. */
+#define READER(type)                       \
+  static type read_##type(const void *p) { \
+    type x;                                \
+    memcpy(&x, p, sizeof x);               \
+    return x;                              \
+  }
+READER(SQLLEN)
+READER(SQLSMALLINT)
+READER(SQLUSMALLINT)
+READER(SQLINTEGER)
+READER(SQLUINTEGER)
+READER(SQLBIGINT)
+READER(SQLUBIGINT)
+READER(SQLDOUBLE)
+READER(SQLREAL)
+
 Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
   if (number < 1 || number > s->param_capacity || !s->params[number - 1].bound) {
     post(s, "07002", "COUNT field incorrect: parameter not bound");
     return NULL;
   }
   qs_binding *b = &s->params[number - 1];
-  SQLLEN ind = b->indicator ? QS_LOAD(SQLLEN, b->indicator) : SQL_NTS;
+  SQLLEN ind = b->indicator ? read_SQLLEN(b->indicator) : SQL_NTS;
   if (ind == SQL_NULL_DATA) {
     Value *n = qn_new_value(memory, VT_NULL, 0);
     if (n == NULL) {
@@ -1448,27 +1469,27 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
     case SQL_C_SSHORT:
     case SQL_C_SHORT:
       v->value_type = VT_INTEGER;
-      v->data.int_value = QS_LOAD(short, d);
+      v->data.int_value = read_SQLSMALLINT(d);
       break;
     case SQL_C_USHORT:
       v->value_type = VT_INTEGER;
-      v->data.int_value = QS_LOAD(unsigned short, d);
+      v->data.int_value = read_SQLUSMALLINT(d);
       break;
     case SQL_C_SLONG:
     case SQL_C_LONG:
       v->value_type = VT_INTEGER;
-      v->data.int_value = QS_LOAD(SQLINTEGER, d);
+      v->data.int_value = read_SQLINTEGER(d);
       break;
     case SQL_C_ULONG:
       v->value_type = VT_BIGINT;
-      v->data.bigint_value = QS_LOAD(SQLUINTEGER, d);
+      v->data.bigint_value = read_SQLUINTEGER(d);
       break;
     case SQL_C_SBIGINT:
       v->value_type = VT_BIGINT;
-      v->data.bigint_value = QS_LOAD(SQLBIGINT, d);
+      v->data.bigint_value = read_SQLBIGINT(d);
       break;
     case SQL_C_UBIGINT: {
-      SQLUBIGINT u = QS_LOAD(SQLUBIGINT, d);
+      SQLUBIGINT u = read_SQLUBIGINT(d);
       if (u <= (SQLUBIGINT)INT64_MAX) {
         v->value_type = VT_BIGINT;
         v->data.bigint_value = (int64_t)u;
@@ -1483,11 +1504,11 @@ Value *qs_param_value(qs_stmt *s, int32_t number, mem_handle *memory) {
     }
     case SQL_C_DOUBLE:
       v->value_type = VT_DOUBLE;
-      v->data.double_value = QS_LOAD(double, d);
+      v->data.double_value = read_SQLDOUBLE(d);
       break;
     case SQL_C_FLOAT:
       v->value_type = VT_DOUBLE;
-      v->data.double_value = QS_LOAD(float, d);
+      v->data.double_value = read_SQLREAL(d);
       break;
     case SQL_C_NUMERIC:
       v->value_type = VT_NUMERIC;

@@ -1,14 +1,14 @@
 /*
- * Statements that run on a back end (driver/backend/backend.h): preparing
- * the text to send, running it with the bound parameters as value nodes,
- * reading its rows one at a time, and the catalog functions.
+ * Statements on the connection's back end (driver/backend/backend.h; the
+ * evaluator when the data source names none): preparing the text to send or
+ * the parsed statement, running it with the bound parameters as value
+ * nodes, reading its rows one at a time, and the catalog functions.
  *
  * A result is read as it is fetched: each row's values live in a memory
  * handle of their own under the execution's, released when the next row is
  * read, so a result of any length costs one row of memory. Where a whole
  * result must be held (an array of parameters gathers the rows of every set
- * into one result) the rows are read into the execution's handle instead,
- * as the evaluator holds them.
+ * into one result) the rows are read into the execution's handle instead.
  */
 #include <stdio.h>
 #include <string.h>
@@ -18,8 +18,6 @@
 static SQLRETURN post(qs_stmt *s, const char *state, const char *text) {
   return qs_post(s->error, state, "%s", text);
 }
-
-int qs_uses_backend(const qs_stmt *s) { return s->dbc->backend != NULL; }
 
 void qs_engine_finalize(qs_stmt *s) {
   if (s->bstmt == NULL) return;
@@ -35,12 +33,9 @@ void qs_engine_close(qs_stmt *s) {
   s->row_memory = NULL;
 }
 
-SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length) {
+/* Takes the back end's prepared statement and its counts. */
+static SQLRETURN adopt(qs_stmt *s, qn_bstmt *prepared, SQLRETURN rc) {
   const qn_backend *b = s->dbc->backend;
-  qs_engine_finalize(s);
-  qn_bstmt *prepared = NULL;
-  SQLRETURN rc = b->prepare(s->dbc->bconn, text, length, s->error, &prepared);
-  if (!SQL_SUCCEEDED(rc)) return rc;
   s->bstmt = prepared;
   /* The back end counts the lifted literals' markers too: they come last. */
   s->query.param_count = b->param_count(prepared) - s->query.lifted_count;
@@ -48,6 +43,22 @@ SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length) {
   s->query.column_count = b->column_count(prepared);
   s->query.row_count = 0;
   return rc;
+}
+
+SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length) {
+  qs_engine_finalize(s);
+  qn_bstmt *prepared = NULL;
+  SQLRETURN rc = s->dbc->backend->prepare(s->dbc->bconn, text, length, s->error, &prepared);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  return adopt(s, prepared, rc);
+}
+
+SQLRETURN qs_engine_prepare_tree(qs_stmt *s) {
+  qs_engine_finalize(s);
+  qn_bstmt *prepared = NULL;
+  SQLRETURN rc = s->dbc->backend->prepare_tree(s->dbc->bconn, &s->query, s->error, &prepared);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  return adopt(s, prepared, rc);
 }
 
 /* What a fetch of a column of this type and size can return: bytes as
@@ -144,11 +155,21 @@ static SQLRETURN describe(qs_stmt *s) {
     col->nullable = info.nullable;
     col->auto_increment = info.auto_increment;
     sizes_of(col);
+    /* A back end that knows its values' lengths says them. */
+    if (info.octet_length > 0) col->octet_length = info.octet_length;
+    if (info.display_size > 0) col->display_size = info.display_size;
   }
   return SQL_SUCCESS;
 }
 
-SQLRETURN qs_engine_describe_prepared(qs_stmt *s) {
+/* The clock and deadline of a run starting now. */
+static void start_clock(qs_stmt *s) {
+  s->stmt.clock = time(NULL);
+  s->stmt.deadline = s->query_timeout ? s->stmt.clock + (time_t)s->query_timeout : 0;
+  s->stmt.state = 2;
+}
+
+SQLRETURN qs_engine_describe(qs_stmt *s) {
   if (s->exec_memory == NULL) {
     s->exec_memory = qn_mem_alloc_handle(s->memory);
     if (s->exec_memory == NULL) return post(s, "HY001", "Memory allocation error");
@@ -156,7 +177,20 @@ SQLRETURN qs_engine_describe_prepared(qs_stmt *s) {
   return describe(s);
 }
 
-/* The value nodes of the current parameter set, from s->params. */
+SQLRETURN qs_engine_describe_prepared(qs_stmt *s) {
+  const qn_backend *b = s->dbc->backend;
+  if (b->describe_unrun != NULL) {
+    /* The statement stays unexecuted: the trial leaves nothing to fetch. */
+    qs_begin_running(s);
+    start_clock(s);
+    SQLRETURN rc = b->describe_unrun(s->bstmt, &s->stmt, s->error);
+    s->stmt.state = 1;
+    qs_end_running(s);
+    if (!SQL_SUCCEEDED(rc)) return rc;
+  }
+  return qs_engine_describe(s);
+}
+
 /* The value nodes of the current parameter set, from s->params, followed by
  * the statement's lifted literals. */
 static SQLRETURN parameter_values(qs_stmt *s, Value ***out) {
@@ -184,9 +218,7 @@ static SQLRETURN run(qs_stmt *s) {
   Value **params = NULL;
   SQLRETURN rc = parameter_values(s, &params);
   if (rc != SQL_SUCCESS) return rc;
-  s->stmt.clock = time(NULL);
-  s->stmt.deadline = s->query_timeout ? s->stmt.clock + (time_t)s->query_timeout : 0;
-  s->stmt.state = 2;
+  start_clock(s);
   rc = b->execute(s->bstmt, params, s->query.param_count + s->query.lifted_count, &s->stmt,
                   s->error);
   s->stmt.state = SQL_SUCCEEDED(rc) ? 3 : 1;

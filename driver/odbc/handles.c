@@ -364,12 +364,12 @@ static const char *setting(void *context, const char *keyword, char *buffer, siz
   return buffer[0] ? buffer : NULL;
 }
 
-/* Opens the back end the Backend setting names; none (or "none") keeps the
+/* Opens the back end the Backend setting names; none (or "none") is the
  * evaluator. On failure the connection is closed again. */
 static SQLRETURN connect_backend(qs_dbc *dbc) {
   char name[64];
   const char *wanted = setting(dbc, "Backend", name, sizeof name);
-  if (wanted == NULL || wanted[0] == '\0' || strcasecmp(wanted, "none") == 0) return SQL_SUCCESS;
+  if (wanted == NULL || wanted[0] == '\0') wanted = "none";
   const qn_backend *backend = qn_find_backend(wanted);
   if (backend == NULL) {
     disconnect(dbc);
@@ -556,7 +556,7 @@ SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER 
       dbc->access_mode = (SQLUINTEGER)v;
       return SQL_SUCCESS;
     case SQL_ATTR_TXN_ISOLATION: {
-      /* The evaluator offers no isolation level; a back end its own. */
+      /* The back end's levels (the evaluator offers none). */
       SQLUINTEGER offered = 0;
       SQLUINTEGER level = dbc->bconn != NULL ? dbc->backend->isolation(dbc->bconn, &offered) : 0;
       if (dbc->bconn == NULL || (offered & (SQLUINTEGER)v) == 0)
@@ -724,8 +724,8 @@ typedef struct fn_bit {
 } fn_bit;
 
 /* Every function of an ODBC bitmask whose name the catalogue holds. */
-/* The outer joins a connection's statements may use: the back end's, none
- * on the evaluator (it has no tables to join). */
+/* The outer joins a connection's statements may use: the back end's (none
+ * on the evaluator: it has no tables to join). */
 static SQLUINTEGER outer_joins(qs_dbc *dbc) {
   if (dbc->bconn == NULL || dbc->backend->outer_joins == NULL) return 0;
   return dbc->backend->outer_joins(dbc->bconn);
@@ -872,9 +872,13 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_PROCEDURE_TERM:
       return info_text(dbc, "", value, size, length);
     case SQL_DATA_SOURCE_READ_ONLY:
-      /* The evaluator stores nothing; a back end opened for writing does. */
+      /* A back end without tables (no catalog: the evaluator) stores
+       * nothing; one with tables opened for writing does. */
       return info_text(dbc,
-                       dbc->bconn != NULL && dbc->access_mode != SQL_MODE_READ_ONLY ? "N" : "Y",
+                       dbc->bconn != NULL && dbc->backend->catalog != NULL &&
+                               dbc->access_mode != SQL_MODE_READ_ONLY
+                           ? "N"
+                           : "Y",
                        value, size, length);
     case SQL_ACCESSIBLE_TABLES:
       return info_text(dbc, "Y", value, size, length);
@@ -1016,10 +1020,15 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
       u16 = 0;
       is16 = 1;
       break;
-    case SQL_TXN_CAPABLE:
-      u16 = dbc->bconn != NULL ? SQL_TC_ALL : SQL_TC_NONE;
+    case SQL_TXN_CAPABLE: {
+      /* Transactions where the back end offers an isolation level (the
+       * evaluator, which stores nothing, offers none). */
+      SQLUINTEGER offered = 0;
+      if (dbc->bconn != NULL) dbc->backend->isolation(dbc->bconn, &offered);
+      u16 = offered != 0 ? SQL_TC_ALL : SQL_TC_NONE;
       is16 = 1;
       break;
+    }
     case SQL_CURSOR_COMMIT_BEHAVIOR:
     case SQL_CURSOR_ROLLBACK_BEHAVIOR:
       u16 = SQL_CB_PRESERVE;

@@ -3,9 +3,9 @@
  * column-wise or row-wise, with status and processed pointers), values sent
  * at execution time (SQLParamData, SQLPutData) and SQLDescribeParam.
  *
- * An execution over several parameter sets evaluates the statement once per
- * set and gives one result holding the rows of every set in order (the
- * SQL_PAS_NO_BATCH answer of SQLGetInfo). A set whose evaluation fails is
+ * An execution over several parameter sets runs the statement once per set
+ * and gives one result holding the rows of every set in order (the
+ * SQL_PAS_NO_BATCH answer of SQLGetInfo). A set whose run fails is
  * marked SQL_PARAM_ERROR and the others still run.
  *
  * Values sent at execution time are collected in long buffers (spill files
@@ -88,10 +88,12 @@ qs_binding qs_binding_at(const qs_binding *b, size_t row, SQLULEN bind_type,
 }
 
 /* Non-zero when the length word of a parameter says its value comes at
- * execution time. */
+ * execution time. The word is copied out: rows of parameters may place it at
+ * any address. */
 static int at_execution(const SQLLEN *indicator) {
   if (indicator == NULL) return 0;
-  SQLLEN n = QS_LOAD(SQLLEN, indicator);
+  SQLLEN n;
+  memcpy(&n, indicator, sizeof n);
   return n == SQL_DATA_AT_EXEC || n <= SQL_LEN_DATA_AT_EXEC_OFFSET;
 }
 
@@ -110,9 +112,9 @@ int qs_needs_sets(const qs_stmt *s) {
   return 0;
 }
 
-/* Evaluates the statement with the parameters of one set: s->params is
- * pointed at that set's elements (collected values for those sent at
- * execution time) while the query runs. */
+/* Runs the statement with the parameters of one set: s->params is pointed
+ * at that set's elements (collected values for those sent at execution
+ * time) while the query runs. */
 static SQLRETURN run_set(qs_stmt *s, SQLULEN set, qs_binding *shadow, mem_handle *scratch) {
   int32_t count = s->query.param_count;
   for (int32_t p = 0; p < count; p++) {
@@ -144,7 +146,7 @@ static SQLRETURN run_set(qs_stmt *s, SQLULEN set, qs_binding *shadow, mem_handle
   int32_t capacity = s->param_capacity;
   s->params = shadow;
   s->param_capacity = count;
-  SQLRETURN rc = qs_uses_backend(s) ? qs_engine_run_held(s) : qs_execute_query(s);
+  SQLRETURN rc = qs_engine_run_held(s);
   s->params = bound;
   s->param_capacity = capacity;
   return rc;
@@ -259,34 +261,6 @@ static int next_pending(qs_stmt *s) {
       return 1;
     }
   }
-}
-
-SQLRETURN qs_execute_unbound(qs_stmt *s) {
-  static SQLLEN null_data = SQL_NULL_DATA;
-  int32_t count = s->query.param_count;
-  mem_handle *scratch = qn_mem_alloc_handle(s->memory);
-  qs_binding *shadow =
-      scratch ? qn_mem_alloc(scratch, sizeof(qs_binding) * (size_t)(count + 1)) : NULL;
-  if (shadow == NULL) {
-    if (scratch) qn_mem_release_handle(scratch);
-    return post(s, "HY001", "Memory allocation error");
-  }
-  for (int32_t p = 0; p < count; p++) {
-    memset(&shadow[p], 0, sizeof shadow[p]);
-    shadow[p].bound = 1;
-    shadow[p].c_type = SQL_C_CHAR;
-    shadow[p].sql_type = p < s->param_capacity && s->params[p].bound ? s->params[p].sql_type : 0;
-    shadow[p].indicator = &null_data;
-  }
-  qs_binding *bound = s->params;
-  int32_t capacity = s->param_capacity;
-  s->params = shadow;
-  s->param_capacity = count;
-  SQLRETURN rc = qs_execute_query(s);
-  s->params = bound;
-  s->param_capacity = capacity;
-  qn_mem_release_handle(scratch);
-  return rc;
 }
 
 void qs_end_data_at_execution(qs_stmt *s) {

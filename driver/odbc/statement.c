@@ -1,8 +1,8 @@
 /*
  * Statement handles: preparing and executing, parameters, result columns,
  * fetching, SQLGetData, cursor names, statement attributes, SQLNativeSql,
- * SQLGetTypeInfo and the catalog functions (empty result sets of the right
- * shape: this driver has no tables).
+ * SQLGetTypeInfo and the catalog functions (the back end's, or empty result
+ * sets of the right shape for a back end without tables).
  */
 #include <stdio.h>
 #include <stdlib.h>
@@ -55,6 +55,7 @@ SQLRETURN qs_alloc_stmt(qs_dbc *dbc, SQLHANDLE *out) {
   s->paramset_size = 1;
   s->retrieve_data = SQL_RD_ON;
   s->metadata_id = dbc->metadata_id;
+  s->rows_changed = -1;
   *out = s;
   return SQL_SUCCESS;
 }
@@ -116,113 +117,39 @@ static SQLRETURN prepare(qs_stmt *s, const SQLCHAR *text, SQLINTEGER length) {
   memcpy(copy, text, n);
   copy[n] = '\0';
   s->text = copy;
-  if (qs_uses_backend(s)) {
-    /* The back end prepares what the statement becomes in its dialect and
-     * counts its markers and columns. */
-    char *sent_text = text_for_backend(s, copy, 1);
-    if (sent_text == NULL) {
+  if (s->dbc->backend->prepare_tree != NULL) {
+    /* A back end that runs parse trees takes the parsed statement; what the
+     * parser refuses is refused here. */
+    SQLRETURN rc = qs_parse(s, copy);
+    if (rc == SQL_SUCCESS) rc = qs_engine_prepare_tree(s);
+    if (!SQL_SUCCEEDED(rc)) {
       drop_prepared(s);
-      return SQL_ERROR;
-    }
-    SQLRETURN sent = qs_engine_prepare(s, sent_text, strlen(sent_text));
-    if (!SQL_SUCCEEDED(sent)) {
-      drop_prepared(s);
-      return sent;
+      return rc;
     }
     s->prepared = 1;
     s->stmt.state = 1;
-    return sent;
-  }
-  SQLRETURN rc = qs_parse(s, copy);
-  if (rc != SQL_SUCCESS) {
-    drop_prepared(s);
     return rc;
+  }
+  /* Any other prepares what the statement becomes in its dialect and
+   * counts its markers and columns. */
+  char *sent_text = text_for_backend(s, copy, 1);
+  if (sent_text == NULL) {
+    drop_prepared(s);
+    return SQL_ERROR;
+  }
+  SQLRETURN sent = qs_engine_prepare(s, sent_text, strlen(sent_text));
+  if (!SQL_SUCCEEDED(sent)) {
+    drop_prepared(s);
+    return sent;
   }
   s->prepared = 1;
   s->stmt.state = 1;
-  return SQL_SUCCESS;
-}
-
-/* Column descriptions from the rows' values. */
-static SQLRETURN describe(qs_stmt *s) {
-  qs_query *q = &s->query;
-  s->columns = qn_mem_alloc(s->exec_memory, sizeof(qs_column) * (size_t)(q->column_count + 1));
-  if (s->columns == NULL) return post(s, "HY001", "Memory allocation error");
-  memset(s->columns, 0, sizeof(qs_column) * (size_t)(q->column_count + 1));
-  for (int32_t c = 0; c < q->column_count; c++) {
-    qs_column *col = &s->columns[c];
-    /* The rows share one type (unified at execution); the column is as wide
-     * as its widest row: the longest text, the most digits before and after
-     * the point. A long row makes the column long. */
-    int described = 0;
-    SQLULEN whole = 0;
-    for (int32_t r = 0; r < s->result_rows; r++) {
-      const Value *v = s->values[r][c];
-      if (v->null_indicator != 0 || v->value_type == VT_NULL) continue;
-      qs_column one;
-      memset(&one, 0, sizeof one);
-      qs_describe_value(v, &one);
-      if (!described || (one.sql_type != col->sql_type &&
-                         (one.sql_type == SQL_LONGVARCHAR || one.sql_type == SQL_LONGVARBINARY))) {
-        SQLULEN size = described ? col->column_size : 0;
-        SQLSMALLINT digits = described ? col->decimal_digits : 0;
-        *col = one;
-        if (size > col->column_size) col->column_size = size;
-        if (digits > col->decimal_digits) col->decimal_digits = digits;
-      } else {
-        if (one.column_size > col->column_size) col->column_size = one.column_size;
-        if (one.decimal_digits > col->decimal_digits) col->decimal_digits = one.decimal_digits;
-      }
-      SQLULEN left = one.column_size > (SQLULEN)one.decimal_digits
-                         ? one.column_size - (SQLULEN)one.decimal_digits
-                         : 0;
-      if (left > whole) whole = left;
-      described = 1;
-    }
-    if (!described && s->result_rows > 0) qs_describe_value(s->values[0][c], col);
-    if (!described && s->result_rows == 0) {
-      /* No row to learn the type from (every parameter set failed or was
-       * ignored): a text column of unknown length. */
-      col->sql_type = SQL_VARCHAR;
-      col->nullable = SQL_NULLABLE_UNKNOWN;
-    }
-    /* sizes that hold every row's value, not only the first one's */
-    for (int32_t r = 0; r < s->result_rows; r++) qs_widen_description(s->values[r][c], col);
-    if (col->sql_type == SQL_NUMERIC) {
-      /* Enough digits for every row, at most the 38 a numeric holds. */
-      SQLULEN precision = whole + (SQLULEN)col->decimal_digits;
-      if (precision > col->column_size) col->column_size = precision;
-      if (col->column_size > 38) col->column_size = 38;
-    }
-    for (int32_t r = 0; r < s->result_rows; r++)
-      if (s->values[r][c]->null_indicator != 0 || s->values[r][c]->value_type == VT_NULL)
-        col->nullable = SQL_NULLABLE;
-    /* A text column made of markers alone is described as the text a marker
-     * is, whatever this execution sent: an application binds it once and
-     * runs the statement again with longer values. */
-    int markers = q->rows != NULL && q->row_count > 0;
-    for (int32_t r = 0; markers && r < q->row_count; r++)
-      markers =
-          q->rows[r] != NULL && q->rows[r][c] != NULL && q->rows[r][c]->kind == NODE_PARAMETER;
-    if (markers && (col->sql_type == SQL_VARCHAR || col->sql_type == SQL_CHAR) &&
-        col->column_size < QS_PARAM_TEXT_SIZE) {
-      col->sql_type = SQL_VARCHAR;
-      col->column_size = QS_PARAM_TEXT_SIZE;
-      col->display_size = QS_PARAM_TEXT_SIZE;
-      col->octet_length = 4 * (SQLLEN)QS_PARAM_TEXT_SIZE;
-      col->nullable = SQL_NULLABLE;
-    }
-    if (q->names && q->names[c])
-      snprintf(col->name, sizeof col->name, "%s", q->names[c]);
-    else
-      snprintf(col->name, sizeof col->name, "EXPR%d", (int)c + 1);
-  }
-  return SQL_SUCCESS;
+  return sent;
 }
 
 SQLRETURN qs_finish_execution(qs_stmt *s, SQLRETURN rc) {
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return rc;
-  SQLRETURN described = qs_uses_backend(s) ? qs_engine_describe_prepared(s) : describe(s);
+  SQLRETURN described = qs_engine_describe(s);
   if (described != SQL_SUCCESS) return described;
   s->executed = 1;
   s->has_result = 1;
@@ -248,28 +175,22 @@ static SQLRETURN execute(qs_stmt *s) {
       return post(s, "07002", "COUNT field incorrect");
   SQLRETURN rc;
   s->rows_changed = -1;
-  if (qs_uses_backend(s) && !qs_needs_sets(s)) {
-    qs_begin_running(s);
-    rc = qs_engine_execute(s);
-    qs_end_running(s);
-    if (!SQL_SUCCEEDED(rc)) return rc;
-    s->executed = 1;
-    s->has_result = 1;
-    s->current_row = 0;
-    s->getdata_column = -1;
-    return s->error->record_count > 0 ? SQL_SUCCESS_WITH_INFO : rc;
-  }
   qs_begin_running(s);
   if (qs_needs_sets(s)) {
     /* Arrays of parameters, or values sent at execution time. */
     rc = qs_execute_sets(s);
-  } else {
-    rc = qs_execute_query(s);
-    s->result_rows = s->query.row_count;
+    qs_end_running(s);
+    if (rc == SQL_NEED_DATA) return rc;
+    return qs_finish_execution(s, rc);
   }
+  rc = qs_engine_execute(s);
   qs_end_running(s);
-  if (rc == SQL_NEED_DATA) return rc;
-  return qs_finish_execution(s, rc);
+  if (!SQL_SUCCEEDED(rc)) return rc;
+  s->executed = 1;
+  s->has_result = 1;
+  s->current_row = 0;
+  s->getdata_column = -1;
+  return s->error->record_count > 0 ? SQL_SUCCESS_WITH_INFO : rc;
 }
 
 SQLRETURN qs_SQLPrepare(SQLHSTMT handle, SQLCHAR *text, SQLINTEGER length) {
@@ -347,42 +268,12 @@ SQLRETURN qs_SQLNumResultCols(SQLHSTMT handle, SQLSMALLINT *count) {
   return SQL_SUCCESS;
 }
 
-/* Executes a prepared statement whose columns are asked before SQLExecute:
- * this driver learns its result types only by evaluating. */
+/* Describes a prepared statement whose columns are asked before SQLExecute;
+ * the statement stays unexecuted. */
 static SQLRETURN need_columns(qs_stmt *s) {
   if (s->columns != NULL) return SQL_SUCCESS;
   if (!s->prepared) return post(s, "HY010", "Function sequence error");
-  /* A back end describes a prepared statement without running it. */
-  if (qs_uses_backend(s)) return qs_engine_describe_prepared(s);
-  if (s->query.param_count > 0) {
-    /* Described by a trial with every parameter NULL; the statement stays
-     * unexecuted (the application has not bound or filled its values yet). */
-    SQLRETURN rc = qs_execute_unbound(s);
-    if (rc == SQL_SUCCESS) {
-      s->result_rows = s->query.row_count;
-      rc = describe(s);
-    }
-    /* A column that came out NULL in the trial depends on a parameter whose
-     * value is not known yet: it is described as the text a marker is
-     * (SQLDescribeParam), long enough for what an execution may give. */
-    for (int32_t c = 0; rc == SQL_SUCCESS && c < s->query.column_count; c++) {
-      int all_null = 1;
-      for (int32_t r = 0; r < s->result_rows && all_null; r++)
-        all_null = s->values[r][c]->null_indicator != 0 || s->values[r][c]->value_type == VT_NULL;
-      qs_column *col = &s->columns[c];
-      if (all_null && (col->sql_type == SQL_VARCHAR || col->sql_type == SQL_CHAR)) {
-        col->sql_type = SQL_VARCHAR;
-        col->column_size = QS_PARAM_TEXT_SIZE;
-        col->display_size = QS_PARAM_TEXT_SIZE;
-        col->octet_length = 4 * (SQLLEN)QS_PARAM_TEXT_SIZE;
-        col->nullable = SQL_NULLABLE;
-      }
-    }
-    s->result_rows = 0;
-    s->stmt.state = 1;
-    return rc;
-  }
-  return execute(s);
+  return qs_engine_describe_prepared(s);
 }
 
 SQLRETURN qs_SQLDescribeCol(SQLHSTMT handle, SQLUSMALLINT column, SQLCHAR *name,
@@ -715,7 +606,7 @@ SQLRETURN qs_SQLGetData(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c_type
 
 SQLRETURN qs_SQLRowCount(SQLHSTMT handle, SQLLEN *count) {
   ENTER(handle);
-  if (count) *count = qs_uses_backend(s) ? s->rows_changed : s->has_result ? s->result_rows : -1;
+  if (count) *count = s->rows_changed;
   return SQL_SUCCESS;
 }
 
@@ -1159,14 +1050,17 @@ SQLRETURN qs_SQLNativeSql(SQLHDBC handle, SQLCHAR *in, SQLINTEGER in_length, SQL
     memcpy(text, in, n);
     text[n] = '\0';
     char *printed = NULL;
-    if (dbc->backend != NULL) {
+    if (dbc->backend != NULL && dbc->backend->prepare_tree == NULL) {
       /* What a back end would be sent, as SQLPrepare sends it. */
       scratch.parse_memory = scratch.memory;
       printed = text_for_backend(&scratch, text, 0);
       rc = printed ? SQL_SUCCESS : SQL_ERROR;
     } else {
+      /* A back end that runs trees (or none yet) takes what the parser
+       * takes: the tree printed back. */
       rc = qs_parse(&scratch, text);
-      if (rc == SQL_SUCCESS) printed = print_statement(&scratch.query, scratch.memory, NULL, NULL);
+      if (rc == SQL_SUCCESS)
+        printed = print_statement(&scratch.query, scratch.memory, dbc->backend, NULL);
     }
     if (rc == SQL_SUCCESS) {
       if (printed == NULL) {
@@ -1278,6 +1172,7 @@ static SQLRETURN open_result(qs_stmt *s, const shape *columns, int32_t count, in
   }
   s->executed = s->has_result = 1;
   s->result_rows = rows;
+  s->rows_changed = rows; /* a result the driver holds knows its rows */
   return SQL_SUCCESS;
 }
 
@@ -1366,12 +1261,12 @@ static const char *catalog_text(qs_stmt *s, const SQLCHAR *text, SQLSMALLINT len
   return copy;
 }
 
-/* Answers a catalog function: from the back end when there is one, else an
- * empty result of its shape (the evaluator has no tables). */
+/* Answers a catalog function: from the back end, or, for one without tables
+ * (no catalog), an empty result of its shape. */
 static SQLRETURN catalog(qs_stmt *s, qn_catalog which, qn_catalog_args *args, const shape *columns,
                          int32_t count) {
   SQLRETURN rc;
-  if (!qs_uses_backend(s) || s->dbc->backend->catalog == NULL) {
+  if (s->dbc->backend->catalog == NULL) {
     rc = open_result(s, columns, count, 0);
   } else {
     close_cursor(s);
@@ -1514,7 +1409,7 @@ static const struct type_row {
 
 SQLRETURN qs_SQLGetTypeInfo(SQLHSTMT handle, SQLSMALLINT type) {
   ENTER(handle);
-  if (qs_uses_backend(s) && s->dbc->backend->catalog != NULL) {
+  if (s->dbc->backend->catalog != NULL) {
     close_cursor(s);
     drop_prepared(s);
     qn_catalog_args a = {.data_type = type};

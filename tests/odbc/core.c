@@ -2,7 +2,8 @@
  * SQLFetchScroll (column-wise and row-wise, status and rows-fetched
  * words), arrays of parameters, values sent at execution time with
  * SQLParamData and SQLPutData, SQLDescribeParam, columns described before
- * SQLExecute, the descriptor calls over the implicit descriptors, the
+ * SQLExecute, what the evaluator's results say of themselves (row counts,
+ * widths over every parameter set), the descriptor calls over the implicit descriptors, the
  * privilege catalogs, statement attributes read back, and SQLGetFunctions
  * against the entry points the driver exports.
  * Usage: core DRIVER_PATH, with ODBCSYSINI/ODBCINI naming data source
@@ -116,7 +117,7 @@ static void rowsets(void) {
 
 /* Four parameter sets, one of which fails: its status is SQL_PARAM_ERROR,
  * the others' rows come back in order in one result. Then row-wise
- * parameters with one set ignored. */
+ * parameters with one set ignored, and rows packed without padding. */
 static void parameter_arrays(void) {
   SQLHSTMT stmt = new_statement();
   SQLINTEGER values[4] = {1, 0, 5, 2};
@@ -173,6 +174,45 @@ static void parameter_arrays(void) {
   SQLGetData(stmt, 2, SQL_C_CHAR, b, sizeof b, NULL);
   CHECK(a_ind == SQL_NULL_DATA && strcmp(b, "zzz!") == 0);
   CHECK(SQLFetch(stmt) == SQL_NO_DATA);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+  /* Rows packed without padding, as some clients lay them out: every word
+   * stands at an odd address, and is read all the same. */
+  stmt = new_statement();
+#pragma pack(push, 1)
+  struct packed {
+    char pad;
+    SQLINTEGER n;
+    SQLLEN n_ind;
+    SQLWCHAR w[4];
+    SQLLEN w_ind;
+  } packed[2];
+#pragma pack(pop)
+  memset(packed, 0, sizeof packed);
+  for (int i = 0; i < 2; i++) {
+    SQLINTEGER n = 7 + i;
+    SQLLEN n_ind = 0, w_ind = 2 * (SQLLEN)sizeof(SQLWCHAR);
+    SQLWCHAR w[4] = {'h', (SQLWCHAR)('i' + i), 0, 0};
+    memcpy(&packed[i].n, &n, sizeof n);
+    memcpy(&packed[i].n_ind, &n_ind, sizeof n_ind);
+    memcpy(packed[i].w, w, sizeof w);
+    memcpy(&packed[i].w_ind, &w_ind, sizeof w_ind);
+  }
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)2, 0);
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAM_BIND_TYPE, (SQLPOINTER)sizeof(struct packed), 0);
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &packed[0].n, 0,
+                   &packed[0].n_ind);
+  SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_WCHAR, SQL_WVARCHAR, 4, 0, packed[0].w,
+                   sizeof packed[0].w, &packed[0].w_ind);
+  CHECK(SQLExecDirect(stmt, (SQLCHAR *)"SELECT ?, ?", SQL_NTS) == SQL_SUCCESS);
+  for (int i = 0; i < 2; i++) {
+    SQLINTEGER got = 0;
+    char text[8] = "";
+    CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+    SQLGetData(stmt, 1, SQL_C_SLONG, &got, 0, NULL);
+    SQLGetData(stmt, 2, SQL_C_CHAR, text, sizeof text, NULL);
+    CHECK(got == 7 + i && text[0] == 'h' && text[1] == 'i' + i && text[2] == '\0');
+  }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
@@ -267,6 +307,81 @@ static void describe_before_execute(void) {
   SQLINTEGER got = 0;
   CHECK(SQLGetData(stmt, 1, SQL_C_SLONG, &got, 0, NULL) == SQL_SUCCESS && got == 41);
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+}
+
+/* What the evaluator's results say of themselves. SQLRowCount is the rows
+ * of a result: every set's for an array of parameters, and the driver's own
+ * catalog results' too. An array's column is as wide as the widest row of
+ * any set, not of the last one. A column that depends on a marker is
+ * described before SQLExecute as long as a marker's text, afterwards as the
+ * execution's values. The data source stores nothing: read-only, no
+ * transactions. */
+static void evaluator_results(void) {
+  SQLHSTMT stmt = new_statement();
+  SQLLEN rows = -2;
+  CHECK(SQLExecDirect(stmt, (SQLCHAR *)"VALUES (1), (2), (3)", SQL_NTS) == SQL_SUCCESS);
+  CHECK(SQLRowCount(stmt, &rows) == SQL_SUCCESS && rows == 3);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+
+  char texts[3][8] = {"abcdef", "a", "abc"};
+  SQLLEN ind[3] = {SQL_NTS, SQL_NTS, SQL_NTS};
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)3, 0);
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 8, 0, texts, sizeof texts[0],
+                   ind);
+  CHECK(SQLExecDirect(stmt, (SQLCHAR *)"VALUES ('x' || ?), ('y')", SQL_NTS) == SQL_SUCCESS);
+  CHECK(SQLRowCount(stmt, &rows) == SQL_SUCCESS && rows == 6);
+  SQLSMALLINT type = 0;
+  SQLULEN size = 0;
+  CHECK(SQLDescribeCol(stmt, 1, NULL, 0, NULL, &type, &size, NULL, NULL) == SQL_SUCCESS);
+  CHECK(type == SQL_VARCHAR && size == 7);
+  static const char *const want[] = {"xabcdef", "y", "xa", "y", "xabc", "y"};
+  for (int i = 0; i < 6; i++) {
+    char got[16] = "";
+    CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+    CHECK(SQLGetData(stmt, 1, SQL_C_CHAR, got, sizeof got, NULL) == SQL_SUCCESS &&
+          strcmp(got, want[i]) == 0);
+  }
+  CHECK(SQLFetch(stmt) == SQL_NO_DATA);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+  SQLSetStmtAttr(stmt, SQL_ATTR_PARAMSET_SIZE, (SQLPOINTER)1, 0);
+
+  CHECK(SQLPrepare(stmt, (SQLCHAR *)"SELECT 'ab' || ? AS t, ? + 1 AS n", SQL_NTS) == SQL_SUCCESS);
+  CHECK(SQLDescribeCol(stmt, 1, NULL, 0, NULL, &type, &size, NULL, NULL) == SQL_SUCCESS);
+  CHECK(type == SQL_VARCHAR && size == 65536);
+  CHECK(SQLDescribeCol(stmt, 2, NULL, 0, NULL, &type, NULL, NULL, NULL) == SQL_SUCCESS);
+  CHECK(type == SQL_INTEGER);
+  char cd[3] = "cd";
+  SQLINTEGER four = 4, n = 0;
+  SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 2, 0, cd, sizeof cd, NULL);
+  SQLBindParameter(stmt, 2, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &four, 0, NULL);
+  CHECK(SQLExecute(stmt) == SQL_SUCCESS);
+  CHECK(SQLDescribeCol(stmt, 1, NULL, 0, NULL, &type, &size, NULL, NULL) == SQL_SUCCESS);
+  CHECK(type == SQL_VARCHAR && size == 4);
+  char t[8] = "";
+  CHECK(SQLFetch(stmt) == SQL_SUCCESS);
+  SQLGetData(stmt, 1, SQL_C_CHAR, t, sizeof t, NULL);
+  SQLGetData(stmt, 2, SQL_C_SLONG, &n, 0, NULL);
+  CHECK(strcmp(t, "abcd") == 0 && n == 5);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  SQLFreeStmt(stmt, SQL_RESET_PARAMS);
+
+  CHECK(SQLTables(stmt, NULL, 0, NULL, 0, NULL, 0, NULL, 0) == SQL_SUCCESS);
+  CHECK(SQLRowCount(stmt, &rows) == SQL_SUCCESS && rows == 0);
+  SQLFreeStmt(stmt, SQL_CLOSE);
+  CHECK(SQLGetTypeInfo(stmt, SQL_ALL_TYPES) == SQL_SUCCESS);
+  SQLLEN types = 0;
+  while (SQLFetch(stmt) == SQL_SUCCESS) types++;
+  CHECK(SQLRowCount(stmt, &rows) == SQL_SUCCESS && rows == types && types > 0);
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+
+  SQLUSMALLINT capable = 99;
+  CHECK(SQLGetInfo(dbc, SQL_TXN_CAPABLE, &capable, sizeof capable, NULL) == SQL_SUCCESS);
+  CHECK(capable == SQL_TC_NONE);
+  char read_only[4] = "";
+  CHECK(SQLGetInfo(dbc, SQL_DATA_SOURCE_READ_ONLY, read_only, sizeof read_only, NULL) ==
+        SQL_SUCCESS);
+  CHECK(strcmp(read_only, "Y") == 0);
 }
 
 /* The implicit descriptors are views of the bindings and columns. */
@@ -575,6 +690,7 @@ int main(int argc, char **argv) {
   parameter_arrays();
   data_at_execution();
   describe_before_execute();
+  evaluator_results();
   descriptors();
   statement_attributes();
   privileges();
