@@ -153,6 +153,10 @@ typedef struct qn_backend {
   /* The SQL_TXN_* isolation level the connection runs at, and the mask of
    * those it offers (SQL_TXN_ISOLATION_OPTION). */
   SQLUINTEGER (*isolation)(qn_bconn *conn, SQLUINTEGER *offered);
+  /* Makes the connection's transactions run at level (one of those
+   * isolation offers) from the next one on; null when the engine runs at one
+   * level only. A transaction still open keeps its level. */
+  SQLRETURN (*set_isolation)(qn_bconn *conn, SQLUINTEGER level, ErrorHeader *error);
   /* The SQL_OJ_* mask of the outer joins the engine runs
    * (SQL_OJ_CAPABILITIES); 0 when it runs none. */
   SQLUINTEGER (*outer_joins)(qn_bconn *conn);

@@ -110,6 +110,19 @@ static const struct {
               {"SERIALIZABLE", SQL_TXN_SERIALIZABLE,
                "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE"}};
 
+/* The session settings sent with the connection request (libpq's options),
+ * so that connecting takes no round trip of its own for them: the forms the
+ * value readers expect whatever the server's defaults (ISO dates, the
+ * classic interval form, doubles to their last digit), then the isolation
+ * level and read-only mode. They follow the Options setting's, so they win
+ * over it. */
+static const char startup_forms[] =
+    "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3";
+static const char *const startup_levels[] = {
+    " -c default_transaction_isolation=read\\ committed",
+    " -c default_transaction_isolation=repeatable\\ read",
+    " -c default_transaction_isolation=serializable"};
+
 /* A words setting compared without regard to case, '_' read as a blank. */
 static int same_words(const char *given, const char *words) {
   for (; *given && *words; given++, words++) {
@@ -140,6 +153,7 @@ static void quiet(void *arg, const char *message) {
 }
 
 static void pg_finalize(qn_bstmt *st);
+static void forget_cached(qn_bconn *c);
 
 /* Clears a buffer that held a password, in a way the compiler keeps. */
 static void wipe(void *area, size_t size) {
@@ -150,7 +164,7 @@ static void wipe(void *area, size_t size) {
 static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_bconn **out) {
   *out = NULL;
   SQLUINTEGER isolation = SQL_TXN_READ_COMMITTED;
-  const char *isolation_sql = levels[0].sql;
+  size_t level_index = 0;
   char words[64];
   const char *level = setting(settings, "Isolation", words, sizeof words);
   if (level != NULL && level[0] != '\0') {
@@ -162,7 +176,7 @@ static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_
                         "not '%s'",
                         level);
     isolation = levels[k].level;
-    isolation_sql = levels[k].sql;
+    level_index = k;
   }
 
   /* Every value is its own parameter of the connection: nothing is spliced
@@ -171,6 +185,7 @@ static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_
   const char *given[PASSED_COUNT + 4];
   char store[PASSED_COUNT][SETTING_ROOM];
   size_t n = 0;
+  const char *user_options = NULL;
   for (size_t i = 0; i < PASSED_COUNT; i++) {
     const char *v = setting(settings, passed[i].setting, store[i], sizeof store[i]);
     if (v == NULL || v[0] == '\0') continue;
@@ -179,9 +194,20 @@ static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_
       return qn_pg_post(error, "HY024", 0, "the %s setting is longer than %d bytes",
                         passed[i].setting, SETTING_ROOM - 2);
     }
+    if (strcmp(passed[i].keyword, "options") == 0) {
+      user_options = v;
+      continue;
+    }
     keywords[n] = passed[i].keyword;
     given[n++] = v;
   }
+  char options[SETTING_ROOM + 256];
+  snprintf(options, sizeof options, "%s%s%s%s", user_options ? user_options : "",
+           user_options ? " " : "", startup_forms, startup_levels[level_index]);
+  if (settings != NULL && settings->read_only)
+    strncat(options, " -c default_transaction_read_only=on", sizeof options - strlen(options) - 1);
+  keywords[n] = "options";
+  given[n++] = options;
   char timeout[16];
   if (settings != NULL && settings->login_timeout > 0) {
     snprintf(timeout, sizeof timeout, "%d", (int)settings->login_timeout);
@@ -225,19 +251,9 @@ static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_
     return r;
   }
   PQsetNoticeProcessor(c->pg, quiet, NULL);
-  /* The forms the value readers expect, whatever the server's defaults:
-   * ISO dates, the classic interval form, doubles to their last digit. */
-  SQLRETURN r = run_command(
-      c,
-      "SET DateStyle TO 'ISO, YMD'; SET IntervalStyle TO 'postgres'; SET extra_float_digits TO 3",
-      error);
-  if (SQL_SUCCEEDED(r)) r = run_command(c, isolation_sql, error);
-  if (SQL_SUCCEEDED(r) && settings != NULL && settings->read_only)
-    r = run_command(c, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", error);
-  if (SQL_SUCCEEDED(r)) {
-    c->cancel = PQgetCancel(c->pg);
-    if (c->cancel == NULL) r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
-  }
+  SQLRETURN r = SQL_SUCCESS;
+  c->cancel = PQgetCancel(c->pg);
+  if (c->cancel == NULL) r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
   if (!SQL_SUCCEEDED(r)) {
     PQfinish(c->pg);
     qn_mem_release_handle(memory);
@@ -252,6 +268,7 @@ static void pg_disconnect(qn_bconn *c) {
   if (c == NULL) return;
   c->lost = 1; /* nothing more is sent: the session's end releases it all */
   while (c->statements != NULL) pg_finalize(c->statements);
+  forget_cached(c);
   pthread_mutex_lock(&c->cancel_lock);
   PQfreeCancel(c->cancel);
   c->cancel = NULL;
@@ -416,6 +433,17 @@ static SQLUINTEGER pg_isolation(qn_bconn *c, SQLUINTEGER *offered) {
   return c->isolation;
 }
 
+static SQLRETURN pg_set_isolation(qn_bconn *c, SQLUINTEGER level, ErrorHeader *error) {
+  for (size_t k = 0; k < sizeof levels / sizeof levels[0]; k++) {
+    if (levels[k].level != level) continue;
+    SQLRETURN r = qn_pg_ready(c, error);
+    if (SQL_SUCCEEDED(r)) r = run_command(c, levels[k].sql, error);
+    if (SQL_SUCCEEDED(r)) c->isolation = level;
+    return r;
+  }
+  return qn_pg_post(error, "HY024", 0, "Invalid attribute value");
+}
+
 static SQLUINTEGER pg_outer_joins(qn_bconn *c) {
   (void)c;
   return SQL_OJ_LEFT | SQL_OJ_RIGHT | SQL_OJ_FULL | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED |
@@ -566,6 +594,61 @@ static SQLRETURN prepare_named(qn_bconn *c, const char *name, const char *sql, i
   return SQL_SUCCESS;
 }
 
+/* ---- kept statements ------------------------------------------------------ */
+
+static uint32_t text_hash(const char *text, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < length; i++) h = (h ^ (unsigned char)text[i]) * 16777619u;
+  return h;
+}
+
+static void link_open(qn_bconn *c, qn_bstmt *st) {
+  st->prev = NULL;
+  st->next = c->statements;
+  if (c->statements) c->statements->prev = st;
+  c->statements = st;
+}
+
+static void unlink_open(qn_bconn *c, qn_bstmt *st) {
+  if (st->prev)
+    st->prev->next = st->next;
+  else
+    c->statements = st->next;
+  if (st->next) st->next->prev = st->prev;
+  st->next = st->prev = NULL;
+}
+
+/* Releases a statement that is in neither list: its server statements are
+ * queued for DEALLOCATE. */
+static void release_stmt(qn_bstmt *st);
+
+/* Releases every kept statement (the schema changed under them: a kept
+ * SELECT * would answer with the old columns' description). */
+static void forget_cached(qn_bconn *c) {
+  while (c->cached_count > 0) release_stmt(c->cached[--c->cached_count]);
+}
+
+/* The kept statement prepared from text, opened again; null when none. */
+static qn_bstmt *take_cached(qn_bconn *c, const char *text, size_t length, uint32_t hash) {
+  for (int i = c->cached_count - 1; i >= 0; i--) {
+    qn_bstmt *st = c->cached[i];
+    if (st->text_hash != hash || st->text_length != length || memcmp(st->text, text, length) != 0)
+      continue;
+    memmove(&c->cached[i], &c->cached[i + 1], sizeof(qn_bstmt *) * (size_t)(c->cached_count - i - 1));
+    c->cached_count--;
+    link_open(c, st);
+    st->row_count = -1;
+    return st;
+  }
+  return NULL;
+}
+
+static int starts_with_word(const char *p, const char *word) {
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '(') p++;
+  size_t n = strlen(word);
+  return strncasecmp(p, word, n) == 0 && !ident_char((unsigned char)p[n]);
+}
+
 static SQLRETURN pg_prepare(qn_bconn *c, const char *text, size_t length, ErrorHeader *error,
                             qn_bstmt **out) {
   *out = NULL;
@@ -575,6 +658,15 @@ static SQLRETURN pg_prepare(qn_bconn *c, const char *text, size_t length, ErrorH
     return qn_pg_post(error, "HY090", 0, "statement text too long");
   if (memchr(text, '\0', length) != NULL)
     return qn_pg_post(error, "42601", 0, "the statement text holds a zero byte");
+  uint32_t hash = 0;
+  if (length <= QN_PG_CACHE_TEXT_MAX) {
+    hash = text_hash(text, length);
+    qn_bstmt *hit = take_cached(c, text, length, hash);
+    if (hit != NULL) {
+      *out = hit;
+      return SQL_SUCCESS;
+    }
+  }
   qn_bstmt *st = qn_pg_new_stmt(c);
   char *sql = st ? number_markers(c->memory, text, length) : NULL;
   if (sql == NULL) {
@@ -582,6 +674,8 @@ static SQLRETURN pg_prepare(qn_bconn *c, const char *text, size_t length, ErrorH
     return qn_pg_post(error, "HY001", 0, "Memory allocation error");
   }
   st->sql = sql;
+  st->changes_schema = starts_with_word(sql, "CREATE") || starts_with_word(sql, "ALTER") ||
+                       starts_with_word(sql, "DROP");
   snprintf(st->name, sizeof st->name, "qn_%lu", ++c->names);
   r = prepare_named(c, st->name, sql, 0, NULL, &st->description, error);
   if (!SQL_SUCCEEDED(r)) {
@@ -600,6 +694,16 @@ static SQLRETURN pg_prepare(qn_bconn *c, const char *text, size_t length, ErrorH
       return qn_pg_post(error, "HY001", 0, "Memory allocation error");
     }
     for (int32_t i = 0; i < st->params; i++) st->param_types[i] = PQparamtype(st->description, i);
+  }
+  if (length <= QN_PG_CACHE_TEXT_MAX && !st->changes_schema) {
+    /* Kept for the cache; without the copy the statement is not kept. */
+    st->text = qn_mem_alloc(c->memory, length + 1);
+    if (st->text != NULL) {
+      memcpy(st->text, text, length);
+      st->text[length] = '\0';
+      st->text_length = length;
+      st->text_hash = hash;
+    }
   }
   *out = st;
   return SQL_SUCCESS;
@@ -908,6 +1012,7 @@ static SQLRETURN pg_execute(qn_bstmt *st, Value *const *params, int32_t count,
   st->streaming = 1;
   c->streaming = st;
   r = advance(st, statement, error);
+  if (st->changes_schema && (r == SQL_NO_DATA || SQL_SUCCEEDED(r))) forget_cached(c);
   return r == SQL_NO_DATA ? SQL_SUCCESS : r;
 }
 
@@ -954,10 +1059,29 @@ static SQLRETURN pg_fetch(qn_bstmt *st, mem_handle *memory, Value **row,
 
 static SQLLEN pg_row_count(qn_bstmt *st) { return st->row_count; }
 
+/* The ODBC layer is done with the statement. One prepared from a text it
+ * kept (not a catalog result, not DDL) stays prepared on the server, its
+ * rows closed, in the connection's cache; the least recently released one
+ * makes room. */
 static void pg_finalize(qn_bstmt *st) {
   if (st == NULL) return;
   qn_bconn *c = st->conn;
   pg_close(st);
+  unlink_open(c, st);
+  if (st->text == NULL || st->fixed != NULL || st->name[0] == '\0' || c->lost) {
+    release_stmt(st);
+    return;
+  }
+  if (c->cached_count == QN_PG_CACHE_SIZE) {
+    release_stmt(c->cached[0]);
+    memmove(&c->cached[0], &c->cached[1], sizeof(qn_bstmt *) * (QN_PG_CACHE_SIZE - 1));
+    c->cached_count--;
+  }
+  c->cached[c->cached_count++] = st;
+}
+
+static void release_stmt(qn_bstmt *st) {
+  qn_bconn *c = st->conn;
   queue_release(c, st->name);
   queue_release(c, st->typed_name);
   if (st->description && st->description != st->plain_description) PQclear(st->description);
@@ -966,12 +1090,8 @@ static void pg_finalize(qn_bstmt *st) {
   if (st->param_types) qn_mem_free(c->memory, st->param_types);
   if (st->typed_types) qn_mem_free(c->memory, st->typed_types);
   if (st->sql) qn_mem_free(c->memory, st->sql);
+  if (st->text) qn_mem_free(c->memory, st->text);
   if (st->memory) qn_mem_release_handle(st->memory);
-  if (st->prev)
-    st->prev->next = st->next;
-  else
-    c->statements = st->next;
-  if (st->next) st->next->prev = st->prev;
   qn_mem_free(c->memory, st);
 }
 
@@ -994,6 +1114,7 @@ const qn_backend qn_postgresql_backend = {
     .set_autocommit = pg_set_autocommit,
     .end_transaction = pg_end_transaction,
     .isolation = pg_isolation,
+    .set_isolation = pg_set_isolation,
     .outer_joins = pg_outer_joins,
     .prepare = pg_prepare,
     .param_count = pg_param_count,

@@ -16,6 +16,10 @@
 /* Texts and binaries longer than this many bytes are handed out as long
  * values (VT_LONG_CHAR, VT_LONG_BINARY) in a long buffer. */
 #define QN_PG_LONG_THRESHOLD 65536
+/* Prepared statements kept per connection after the ODBC layer released
+ * them, and the longest text kept (postgresql.c). */
+#define QN_PG_CACHE_SIZE 16
+#define QN_PG_CACHE_TEXT_MAX 4096
 /* How long one wait for the server lasts before the statement's deadline
  * and cancel flag are looked at again, in milliseconds. */
 #define QN_PG_WAIT_SLICE_MS 200
@@ -98,12 +102,21 @@ struct qn_bconn {
   pthread_mutex_t cancel_lock;
   PGcancel *cancel;
   int interrupted; /* interrupt() sent a cancel (atomic) */
+  /* Statements the ODBC layer let go of, still prepared on the server, kept
+   * by their text for the next prepare of the same text: cached[0] is the
+   * least recently released. */
+  qn_bstmt *cached[QN_PG_CACHE_SIZE];
+  int cached_count;
 };
 
 struct qn_bstmt {
   qn_bconn *conn;
   qn_bstmt *next, *prev;
   char *sql;                   /* the text prepared, markers numbered */
+  char *text;                  /* the text as the ODBC layer gave it, for the cache */
+  size_t text_length;
+  uint32_t text_hash;
+  int changes_schema;          /* CREATE, ALTER, DROP: the cache is emptied after a run */
   char name[32];               /* the server's prepared statement, "" for a catalog result */
   char typed_name[32];         /* the variant prepared with the parameters' own types, or "" */
   Oid *typed_types;            /* the types typed_name was prepared with (or refused) */

@@ -373,7 +373,7 @@ static SQLRETURN connect_backend(qs_dbc *dbc) {
   const qn_backend *backend = qn_find_backend(wanted);
   if (backend == NULL) {
     disconnect(dbc);
-    return qs_post(dbc->error, "08001", "Unknown back end \"%s\" (Backend=none or sqlite)", wanted);
+    return qs_post(dbc->error, "08001", "Unknown back end \"%s\" (Backend=none, sqlite or postgresql)", wanted);
   }
   qn_settings settings = {.context = dbc,
                           .get = setting,
@@ -561,6 +561,8 @@ SQLRETURN qs_SQLSetConnectAttr(SQLHDBC handle, SQLINTEGER attribute, SQLPOINTER 
       SQLUINTEGER level = dbc->bconn != NULL ? dbc->backend->isolation(dbc->bconn, &offered) : 0;
       if (dbc->bconn == NULL || (offered & (SQLUINTEGER)v) == 0)
         return qs_post(dbc->error, "HYC00", "Optional feature not implemented");
+      if ((SQLUINTEGER)v != level && dbc->backend->set_isolation != NULL)
+        return dbc->backend->set_isolation(dbc->bconn, (SQLUINTEGER)v, dbc->error);
       if ((SQLUINTEGER)v != level) {
         /* The back end runs at one level; a stronger one asked for is kept
          * as that level. */

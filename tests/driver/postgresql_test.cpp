@@ -592,12 +592,39 @@ TEST(PgStatements, PreparedOnceAndRunManyTimes) {
                      "'INSERT INTO many%' OR statement LIKE 'SELECT k, v FROM many%'"),
             (Rows{{"B:2"}}));
   EXPECT_EQ(env.rows("SELECT count(*), sum(k) FROM many"), (Rows{{"B:200", "B:20100"}}));
-  // Finalized statements are released on the server.
+  // Finalized statements stay prepared for the next prepare of the same text,
+  // which takes the server's statement back instead of preparing another;
+  // the least recently released ones are released on the server once 16 are
+  // kept.
+  auto inserts = [&] {
+    return env.rows("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE "
+                    "'INSERT INTO many%'");
+  };
   B().finalize(insert);
   B().finalize(select);
-  EXPECT_EQ(env.rows("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE "
-                     "'INSERT INTO many%'"),
-            (Rows{{"B:0"}}));
+  EXPECT_EQ(inserts(), (Rows{{"B:1"}}));
+  ASSERT_EQ(env.prepare("INSERT INTO many VALUES (?, ?)"), SQL_SUCCESS);
+  ASSERT_EQ(env.execute({env.integer(201), env.text("v201")}), SQL_SUCCESS) << env.message();
+  EXPECT_EQ(inserts(), (Rows{{"B:1"}}));
+  B().finalize(env.stmt);
+  env.stmt = nullptr;
+  for (int i = 0; i < QN_PG_CACHE_SIZE; i++) {
+    ASSERT_EQ(env.prepare("SELECT " + std::to_string(i)), SQL_SUCCESS);
+    B().finalize(env.stmt);
+    env.stmt = nullptr;
+  }
+  EXPECT_EQ(inserts(), (Rows{{"B:0"}}));
+  // A table changed by the connection: its kept statements are released, so
+  // a query of every column describes the new ones.
+  ASSERT_EQ(env.prepare("SELECT * FROM many WHERE k = ?"), SQL_SUCCESS);
+  EXPECT_EQ(B().column_count(env.stmt), 2);
+  B().finalize(env.stmt);
+  env.stmt = nullptr;
+  env.ok("ALTER TABLE many ADD COLUMN w int4");
+  ASSERT_EQ(env.prepare("SELECT * FROM many WHERE k = ?"), SQL_SUCCESS);
+  ASSERT_EQ(env.execute({env.integer(5)}), SQL_SUCCESS) << env.message();
+  EXPECT_EQ(B().column_count(env.stmt), 3);
+  EXPECT_EQ(env.take(env.stmt), (Rows{{"I:5", "C:v5", "NULL"}}));
 }
 
 TEST(PgStatements, LongResultsComeOneRowAtATime) {
