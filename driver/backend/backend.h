@@ -210,5 +210,8 @@ const qn_backend *qn_find_backend(const char *name);
 /* The SQLite back end, Backend=sqlite (driver/backend/sqlite*.c,
  * docs/driver-sqlite.md). */
 extern const qn_backend qn_sqlite_backend;
+/* The PostgreSQL back end, Backend=postgresql (driver/backend/postgresql*.c,
+ * docs/driver-postgresql.md). */
+extern const qn_backend qn_postgresql_backend;
 
 #endif

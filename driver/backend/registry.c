@@ -7,7 +7,7 @@
 
 #include "backend/backend.h"
 
-static const qn_backend *const backends[] = {&qn_sqlite_backend, NULL};
+static const qn_backend *const backends[] = {&qn_sqlite_backend, &qn_postgresql_backend, NULL};
 
 const qn_backend *qn_find_backend(const char *name) {
   for (size_t i = 0; backends[i] != NULL; i++)

@@ -1,0 +1,974 @@
+/*
+ * The PostgreSQL back end (Backend=postgresql), through libpq: connections,
+ * transactions, statements prepared once on the server and run many times,
+ * rows read one at a time, waits that honour the statement's deadline and
+ * cancels, and the server's errors. The type mapping is in
+ * postgresql_types.c, the catalog functions in postgresql_catalog.c; the
+ * behaviour is described in docs/driver-postgresql.md.
+ */
+#include <ctype.h>
+#include <errno.h>
+#include <poll.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+#include "postgresql_internal.h"
+
+/* ---- errors ------------------------------------------------------------ */
+
+/* Class origin of a SQLSTATE: the ODBC-defined classes, else ISO 9075. */
+static int class_of(const char *state) {
+  if (strncmp(state, "HY", 2) == 0 || strncmp(state, "IM", 2) == 0) return QN_CLASS_ODBC3;
+  if (strcmp(state, "08S01") == 0 || strcmp(state, "01S02") == 0) return QN_CLASS_ODBC3;
+  return QN_CLASS_ISO;
+}
+
+SQLRETURN qn_pg_post(ErrorHeader *error, const char *sqlstate, int32_t native, const char *format,
+                     ...) {
+  char message[QN_DIAG_MESSAGE_MAX + 1];
+  va_list ap;
+  va_start(ap, format);
+  vsnprintf(message, sizeof message, format, ap);
+  va_end(ap);
+  /* libpq's messages end with a line break. */
+  size_t n = strlen(message);
+  while (n > 0 && (message[n - 1] == '\n' || message[n - 1] == ' ')) message[--n] = '\0';
+  int cls = class_of(sqlstate);
+  PostError(error, cls, 0, NULL, native, 0, cls == QN_CLASS_ODBC3 ? "ODBC 3.0" : "ISO 9075",
+            sqlstate, "[PostgreSQL]%s", message);
+  return SetReturnCode(error, SQL_ERROR);
+}
+
+static int is_lost(qn_bconn *c, const PGresult *r) {
+  if (PQstatus(c->pg) == CONNECTION_BAD) return 1;
+  /* A FATAL error ends the session; libpq may not have seen the socket
+   * close yet. */
+  const char *severity = r ? PQresultErrorField(r, PG_DIAG_SEVERITY_NONLOCALIZED) : NULL;
+  return severity != NULL && (strcmp(severity, "FATAL") == 0 || strcmp(severity, "PANIC") == 0);
+}
+
+SQLRETURN qn_pg_post_result(qn_bconn *c, const PGresult *r, ErrorHeader *error) {
+  const char *state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : NULL;
+  const char *primary = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY) : NULL;
+  const char *detail = r ? PQresultErrorField(r, PG_DIAG_MESSAGE_DETAIL) : NULL;
+  if (primary == NULL) {
+    primary = r ? PQresultErrorMessage(r) : "";
+    if (primary[0] == '\0') primary = PQerrorMessage(c->pg);
+  }
+  if (is_lost(c, r)) {
+    c->lost = 1;
+    return qn_pg_post(error, "08S01", 0, "Communication link failure: %s", primary);
+  }
+  if (state == NULL || strlen(state) != 5) state = "HY000";
+  if (detail != NULL) return qn_pg_post(error, state, 0, "%s (%s)", primary, detail);
+  return qn_pg_post(error, state, 0, "%s", primary);
+}
+
+static SQLRETURN post_lost(ErrorHeader *error) {
+  return qn_pg_post(error, "08S01", 0, "Communication link failure: the connection was lost");
+}
+
+/* ---- settings ---------------------------------------------------------- */
+
+static const char *setting(const qn_settings *s, const char *keyword, char *buffer, size_t size) {
+  if (s == NULL || s->get == NULL) return NULL;
+  buffer[0] = '\0';
+  return s->get(s->context, keyword, buffer, size);
+}
+
+/* The settings handed to libpq as they are, by its own keywords. */
+static const struct {
+  const char *setting, *keyword;
+} passed[] = {{"Server", "host"},
+              {"Port", "port"},
+              {"Database", "dbname"},
+              {"UID", "user"},
+              {"PWD", "password"},
+              {"SSLMode", "sslmode"},
+              {"SSLRootCert", "sslrootcert"},
+              {"SSLCert", "sslcert"},
+              {"SSLKey", "sslkey"},
+              {"Options", "options"},
+              {"ApplicationName", "application_name"}};
+#define PASSED_COUNT (sizeof passed / sizeof passed[0])
+#define SETTING_ROOM 1024
+
+static const struct {
+  const char *name; /* the Isolation setting's words */
+  SQLUINTEGER level;
+  const char *sql; /* what the session is set to */
+} levels[] = {{"READ COMMITTED", SQL_TXN_READ_COMMITTED,
+               "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL READ COMMITTED"},
+              {"REPEATABLE READ", SQL_TXN_REPEATABLE_READ,
+               "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL REPEATABLE READ"},
+              {"SERIALIZABLE", SQL_TXN_SERIALIZABLE,
+               "SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE"}};
+
+/* A words setting compared without regard to case, '_' read as a blank. */
+static int same_words(const char *given, const char *words) {
+  for (; *given && *words; given++, words++) {
+    int g = *given == '_' ? ' ' : toupper((unsigned char)*given);
+    if (g != *words) return 0;
+  }
+  return *given == '\0' && *words == '\0';
+}
+
+/* Runs a command of the back end's own (SET, BEGIN, COMMIT, ROLLBACK,
+ * DEALLOCATE) on a free connection. */
+static SQLRETURN run_command(qn_bconn *c, const char *sql, ErrorHeader *error) {
+  PGresult *r = PQexec(c->pg, sql);
+  ExecStatusType status = PQresultStatus(r);
+  SQLRETURN rc = SQL_SUCCESS;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) rc = qn_pg_post_result(c, r, error);
+  PQclear(r);
+  return rc;
+}
+
+/* ---- connections -------------------------------------------------------- */
+
+/* The server's notices (NOTICE, WARNING) are not written to the
+ * application's standard error. */
+static void quiet(void *arg, const char *message) {
+  (void)arg;
+  (void)message;
+}
+
+static void pg_finalize(qn_bstmt *st);
+
+static SQLRETURN pg_connect(const qn_settings *settings, ErrorHeader *error, qn_bconn **out) {
+  *out = NULL;
+  /* Every value is its own parameter of the connection: nothing is spliced
+   * into a connection text, so no value can add another keyword. */
+  const char *keywords[PASSED_COUNT + 4];
+  const char *given[PASSED_COUNT + 4];
+  char store[PASSED_COUNT][SETTING_ROOM];
+  size_t n = 0;
+  for (size_t i = 0; i < PASSED_COUNT; i++) {
+    const char *v = setting(settings, passed[i].setting, store[i], sizeof store[i]);
+    if (v == NULL || v[0] == '\0') continue;
+    if (strlen(v) + 1 >= sizeof store[i])
+      return qn_pg_post(error, "HY024", 0, "the %s setting is longer than %d bytes",
+                        passed[i].setting, SETTING_ROOM - 2);
+    keywords[n] = passed[i].keyword;
+    given[n++] = v;
+  }
+  char timeout[16];
+  if (settings != NULL && settings->login_timeout > 0) {
+    snprintf(timeout, sizeof timeout, "%d", (int)settings->login_timeout);
+    keywords[n] = "connect_timeout";
+    given[n++] = timeout;
+  }
+  keywords[n] = "client_encoding";
+  given[n++] = "UTF8";
+  keywords[n] = NULL;
+  given[n] = NULL;
+
+  SQLUINTEGER isolation = SQL_TXN_READ_COMMITTED;
+  const char *isolation_sql = levels[0].sql;
+  char words[64];
+  const char *level = setting(settings, "Isolation", words, sizeof words);
+  if (level != NULL && level[0] != '\0') {
+    size_t k = 0;
+    while (k < sizeof levels / sizeof levels[0] && !same_words(level, levels[k].name)) k++;
+    if (k == sizeof levels / sizeof levels[0])
+      return qn_pg_post(error, "HY024", 0,
+                        "Isolation must be READ COMMITTED, REPEATABLE READ or SERIALIZABLE, "
+                        "not '%s'",
+                        level);
+    isolation = levels[k].level;
+    isolation_sql = levels[k].sql;
+  }
+
+  mem_handle *memory = qn_mem_alloc_handle(NULL);
+  qn_bconn *c = memory ? qn_mem_alloc(memory, sizeof *c) : NULL;
+  if (c == NULL) {
+    if (memory) qn_mem_release_handle(memory);
+    return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  }
+  memset(c, 0, sizeof *c);
+  c->memory = memory;
+  c->profile = settings ? settings->profile : NULL;
+  c->autocommit = 1;
+  c->isolation = isolation;
+  /* expand_dbname 0: the Database setting is a name, never a connection
+   * text of its own. */
+  c->pg = PQconnectdbParams(keywords, given, 0);
+  memset(store, 0, sizeof store); /* the password goes with the rest */
+  if (c->pg == NULL) {
+    qn_mem_release_handle(memory);
+    return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  }
+  if (PQstatus(c->pg) != CONNECTION_OK) {
+    const char *m = PQerrorMessage(c->pg);
+    const char *state = strstr(m, "authentication failed") || strstr(m, "no password supplied") ||
+                                strstr(m, "password is required")
+                            ? "28000"
+                            : "08001";
+    SQLRETURN r = qn_pg_post(error, state, 0, "%s", m);
+    PQfinish(c->pg);
+    qn_mem_release_handle(memory);
+    return r;
+  }
+  PQsetNoticeProcessor(c->pg, quiet, NULL);
+  /* The forms the value readers expect, whatever the server's defaults:
+   * ISO dates, the classic interval form, doubles to their last digit. */
+  SQLRETURN r = run_command(
+      c,
+      "SET DateStyle TO 'ISO, YMD'; SET IntervalStyle TO 'postgres'; SET extra_float_digits TO 3",
+      error);
+  if (SQL_SUCCEEDED(r)) r = run_command(c, isolation_sql, error);
+  if (SQL_SUCCEEDED(r) && settings->read_only)
+    r = run_command(c, "SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY", error);
+  if (SQL_SUCCEEDED(r)) {
+    c->cancel = PQgetCancel(c->pg);
+    if (c->cancel == NULL) r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  }
+  if (!SQL_SUCCEEDED(r)) {
+    PQfinish(c->pg);
+    qn_mem_release_handle(memory);
+    return r;
+  }
+  pthread_mutex_init(&c->cancel_lock, NULL);
+  *out = c;
+  return SQL_SUCCESS;
+}
+
+static void pg_disconnect(qn_bconn *c) {
+  if (c == NULL) return;
+  c->lost = 1; /* nothing more is sent: the session's end releases it all */
+  while (c->statements != NULL) pg_finalize(c->statements);
+  pthread_mutex_lock(&c->cancel_lock);
+  PQfreeCancel(c->cancel);
+  c->cancel = NULL;
+  pthread_mutex_unlock(&c->cancel_lock);
+  /* An open transaction is rolled back by the server when the session ends. */
+  PQfinish(c->pg);
+  pthread_mutex_destroy(&c->cancel_lock);
+  for (qn_pg_typecache *t = c->type_names, *next; t != NULL; t = next) {
+    next = t->next;
+    qn_mem_free(c->memory, t);
+  }
+  qn_mem_release_handle(c->memory);
+}
+
+/* Asks the server to stop what the connection runs. */
+static void send_cancel(qn_bconn *c) {
+  char message[256];
+  pthread_mutex_lock(&c->cancel_lock);
+  if (c->cancel != NULL) PQcancel(c->cancel, message, (int)sizeof message);
+  pthread_mutex_unlock(&c->cancel_lock);
+}
+
+static void pg_interrupt(qn_bconn *c) {
+  if (c == NULL) return;
+  __atomic_store_n(&c->interrupted, 1, __ATOMIC_SEQ_CST);
+  send_cancel(c);
+}
+
+/* ---- results off the connection ----------------------------------------- */
+
+/* The next result of what the connection runs, null when none is left.
+ * While the server works, the statement's deadline and cancel flag are
+ * looked at every QN_PG_WAIT_SLICE_MS; when either stops the statement the
+ * server is asked to cancel and the wait goes on for its answer. */
+static PGresult *wait_result(qn_bconn *c, driver_statement *statement) {
+  while (PQisBusy(c->pg)) {
+    int fd = PQsocket(c->pg);
+    if (fd < 0) break;
+    struct pollfd p = {fd, POLLIN, 0};
+    int n = poll(&p, 1, QN_PG_WAIT_SLICE_MS);
+    if (n < 0 && errno != EINTR) break;
+    if (n > 0 && !PQconsumeInput(c->pg)) break; /* PQgetResult reports it */
+    if (statement != NULL && !c->stopped && check_timeout(statement) != 0) {
+      c->stopped = 1;
+      send_cancel(c);
+    }
+  }
+  return PQgetResult(c->pg);
+}
+
+/* Reads and drops what is left of the run on the connection. */
+static void drain(qn_bconn *c) {
+  PGresult *r;
+  while ((r = PQgetResult(c->pg)) != NULL) {
+    ExecStatusType s = PQresultStatus(r);
+    PQclear(r);
+    if (s == PGRES_COPY_IN) PQputCopyEnd(c->pg, "COPY from the client is not supported");
+    if (s == PGRES_COPY_OUT) {
+      char *row;
+      while (PQgetCopyData(c->pg, &row, 0) > 0) PQfreemem(row);
+    }
+    if (PQstatus(c->pg) == CONNECTION_BAD) break;
+  }
+}
+
+/* Reads the rest of a streaming statement's results into its parked list,
+ * freeing the connection for another statement. */
+static SQLRETURN park(qn_bstmt *st, ErrorHeader *error) {
+  qn_bconn *c = st->conn;
+  PGresult *r;
+  while ((r = PQgetResult(c->pg)) != NULL) {
+    if (st->parked_count == st->parked_room) {
+      int32_t room = st->parked_room ? st->parked_room * 2 : 64;
+      PGresult **grown = qn_mem_alloc(c->memory, sizeof *grown * (size_t)room);
+      if (grown == NULL) {
+        PQclear(r);
+        drain(c);
+        st->streaming = 0;
+        c->streaming = NULL;
+        return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+      }
+      if (st->parked_count) memcpy(grown, st->parked, sizeof *grown * (size_t)st->parked_count);
+      if (st->parked) qn_mem_free(c->memory, st->parked);
+      st->parked = grown;
+      st->parked_room = room;
+    }
+    st->parked[st->parked_count++] = r;
+    if (PQresultStatus(r) == PGRES_COPY_IN || PQresultStatus(r) == PGRES_COPY_OUT) {
+      drain(c);
+      break;
+    }
+  }
+  st->streaming = 0;
+  c->streaming = NULL;
+  return SQL_SUCCESS;
+}
+
+static void queue_release(qn_bconn *c, const char *name) {
+  if (name[0] == '\0' || c->lost) return;
+  qn_pg_name *n = qn_mem_alloc(c->memory, sizeof *n);
+  if (n == NULL) return; /* the session's end releases it */
+  snprintf(n->name, sizeof n->name, "%s", name);
+  n->next = c->to_release;
+  c->to_release = n;
+}
+
+SQLRETURN qn_pg_ready(qn_bconn *c, ErrorHeader *error) {
+  if (c->lost || PQstatus(c->pg) == CONNECTION_BAD) {
+    c->lost = 1;
+    return post_lost(error);
+  }
+  if (c->streaming != NULL) {
+    SQLRETURN r = park(c->streaming, error);
+    if (!SQL_SUCCEEDED(r)) return r;
+  }
+  /* DEALLOCATE is refused inside a failed transaction: it waits then. */
+  if (PQtransactionStatus(c->pg) == PQTRANS_INERROR) return SQL_SUCCESS;
+  while (c->to_release != NULL) {
+    qn_pg_name *n = c->to_release;
+    char sql[64];
+    snprintf(sql, sizeof sql, "DEALLOCATE %s", n->name); /* a name of our own making */
+    c->to_release = n->next;
+    qn_mem_free(c->memory, n);
+    PGresult *r = PQexec(c->pg, sql);
+    PQclear(r);
+  }
+  if (PQstatus(c->pg) == CONNECTION_BAD) {
+    c->lost = 1;
+    return post_lost(error);
+  }
+  return SQL_SUCCESS;
+}
+
+/* ---- transactions --------------------------------------------------------- */
+
+static SQLRETURN pg_end_transaction(qn_bconn *c, int commit, ErrorHeader *error) {
+  SQLRETURN r = qn_pg_ready(c, error);
+  if (!SQL_SUCCEEDED(r)) return r;
+  PGTransactionStatusType t = PQtransactionStatus(c->pg);
+  if (t == PQTRANS_IDLE) return SQL_SUCCESS; /* none open */
+  if (commit && t == PQTRANS_INERROR) {
+    /* The server would answer COMMIT by rolling back and call that done:
+     * the work is lost, which the application must hear. */
+    r = run_command(c, "ROLLBACK", error);
+    if (!SQL_SUCCEEDED(r)) return r;
+    return qn_pg_post(error, "25P02", 0,
+                      "the transaction was aborted by an earlier error and has been rolled back");
+  }
+  return run_command(c, commit ? "COMMIT" : "ROLLBACK", error);
+}
+
+static SQLRETURN pg_set_autocommit(qn_bconn *c, int on, ErrorHeader *error) {
+  SQLRETURN r = SQL_SUCCESS;
+  if (on && !c->autocommit) r = pg_end_transaction(c, 1, error);
+  if (SQL_SUCCEEDED(r)) c->autocommit = on != 0;
+  return r;
+}
+
+/* The level is the session's, chosen with the Isolation setting. */
+static SQLUINTEGER pg_isolation(qn_bconn *c, SQLUINTEGER *offered) {
+  if (offered) *offered = SQL_TXN_READ_COMMITTED | SQL_TXN_REPEATABLE_READ | SQL_TXN_SERIALIZABLE;
+  return c->isolation;
+}
+
+static SQLUINTEGER pg_outer_joins(qn_bconn *c) {
+  (void)c;
+  return SQL_OJ_LEFT | SQL_OJ_RIGHT | SQL_OJ_FULL | SQL_OJ_NESTED | SQL_OJ_NOT_ORDERED |
+         SQL_OJ_INNER | SQL_OJ_ALL_COMPARISON_OPS;
+}
+
+/* ---- statements --------------------------------------------------------- */
+
+qn_bstmt *qn_pg_new_stmt(qn_bconn *c) {
+  qn_bstmt *st = qn_mem_alloc(c->memory, sizeof *st);
+  if (st == NULL) return NULL;
+  memset(st, 0, sizeof *st);
+  st->conn = c;
+  st->row_count = -1;
+  st->next = c->statements;
+  if (c->statements) c->statements->prev = st;
+  c->statements = st;
+  return st;
+}
+
+static int ident_char(int ch) { return isalnum(ch) || ch == '_' || ch == '$' || ch >= 0x80; }
+
+/* Copies text with each ? marker outside strings, quoted names, dollar
+ * quotes and comments written as $1, $2, ...; the copy is from memory. */
+static char *number_markers(mem_handle *memory, const char *text, size_t length) {
+  size_t marks = 0;
+  for (size_t i = 0; i < length; i++) marks += text[i] == '?';
+  char *out = qn_mem_alloc(memory, length + marks * 11 + 1);
+  if (out == NULL) return NULL;
+  size_t o = 0, i = 0;
+  unsigned long n = 0;
+  while (i < length) {
+    char ch = text[i];
+    if (ch == '\'') { /* a string; E'..' reads backslash escapes */
+      int escapes = i > 0 && (text[i - 1] == 'E' || text[i - 1] == 'e') &&
+                    (i < 2 || !ident_char((unsigned char)text[i - 2]));
+      out[o++] = text[i++];
+      while (i < length) {
+        if (escapes && text[i] == '\\' && i + 1 < length) {
+          out[o++] = text[i++];
+          out[o++] = text[i++];
+          continue;
+        }
+        if (text[i] == '\'') {
+          out[o++] = text[i++];
+          if (i < length && text[i] == '\'') {
+            out[o++] = text[i++];
+            continue;
+          }
+          break;
+        }
+        out[o++] = text[i++];
+      }
+    } else if (ch == '"') {
+      out[o++] = text[i++];
+      while (i < length) {
+        if (text[i] == '"') {
+          out[o++] = text[i++];
+          if (i < length && text[i] == '"') {
+            out[o++] = text[i++];
+            continue;
+          }
+          break;
+        }
+        out[o++] = text[i++];
+      }
+    } else if (ch == '-' && i + 1 < length && text[i + 1] == '-') {
+      while (i < length && text[i] != '\n') out[o++] = text[i++];
+    } else if (ch == '/' && i + 1 < length && text[i + 1] == '*') {
+      int depth = 0;
+      while (i < length) {
+        if (text[i] == '/' && i + 1 < length && text[i + 1] == '*') {
+          depth++;
+          out[o++] = text[i++];
+          out[o++] = text[i++];
+        } else if (text[i] == '*' && i + 1 < length && text[i + 1] == '/') {
+          depth--;
+          out[o++] = text[i++];
+          out[o++] = text[i++];
+          if (depth == 0) break;
+        } else {
+          out[o++] = text[i++];
+        }
+      }
+    } else if (ch == '$' && (i == 0 || !ident_char((unsigned char)text[i - 1]))) {
+      /* $tag$ ... $tag$ (a $ followed by digits is a parameter) */
+      size_t j = i + 1;
+      while (j < length && text[j] != '$' &&
+             (isalpha((unsigned char)text[j]) || text[j] == '_' ||
+              (j > i + 1 && isdigit((unsigned char)text[j])) || (unsigned char)text[j] >= 0x80))
+        j++;
+      if (j < length && text[j] == '$') {
+        size_t tag = j - i + 1, start = i;
+        memcpy(out + o, text + i, tag);
+        o += tag;
+        i = j + 1;
+        while (i < length && !(i + tag <= length && memcmp(text + i, text + start, tag) == 0))
+          out[o++] = text[i++];
+        if (i < length) {
+          memcpy(out + o, text + i, tag);
+          o += tag;
+          i += tag;
+        }
+      } else {
+        out[o++] = text[i++];
+      }
+    } else if (ch == '?') {
+      o += (size_t)snprintf(out + o, 12, "$%lu", ++n);
+      i++;
+    } else {
+      out[o++] = text[i++];
+    }
+  }
+  out[o] = '\0';
+  return out;
+}
+
+/* Prepares sql on the server under name with the given parameter types
+ * (null: the server infers them) and reads its description. */
+static SQLRETURN prepare_named(qn_bconn *c, const char *name, const char *sql, int32_t nparams,
+                               const Oid *types, PGresult **description, ErrorHeader *error) {
+  PGresult *r = PQprepare(c->pg, name, sql, types ? nparams : 0, types);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    SQLRETURN rc = qn_pg_post_result(c, r, error);
+    PQclear(r);
+    return rc;
+  }
+  PQclear(r);
+  r = PQdescribePrepared(c->pg, name);
+  if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+    SQLRETURN rc = qn_pg_post_result(c, r, error);
+    PQclear(r);
+    return rc;
+  }
+  *description = r;
+  return SQL_SUCCESS;
+}
+
+static SQLRETURN pg_prepare(qn_bconn *c, const char *text, size_t length, ErrorHeader *error,
+                            qn_bstmt **out) {
+  *out = NULL;
+  SQLRETURN r = qn_pg_ready(c, error);
+  if (!SQL_SUCCEEDED(r)) return r;
+  if (length > (size_t)INT32_MAX / 2)
+    return qn_pg_post(error, "HY090", 0, "statement text too long");
+  if (memchr(text, '\0', length) != NULL)
+    return qn_pg_post(error, "42601", 0, "the statement text holds a zero byte");
+  qn_bstmt *st = qn_pg_new_stmt(c);
+  char *sql = st ? number_markers(c->memory, text, length) : NULL;
+  if (sql == NULL) {
+    if (st) pg_finalize(st);
+    return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  }
+  st->sql = sql;
+  snprintf(st->name, sizeof st->name, "qn_%lu", ++c->names);
+  r = prepare_named(c, st->name, sql, 0, NULL, &st->description, error);
+  if (!SQL_SUCCEEDED(r)) {
+    st->name[0] = '\0'; /* nothing to release on the server */
+    pg_finalize(st);
+    return r;
+  }
+  st->plain_description = st->description;
+  st->params = PQnparams(st->description);
+  st->columns = PQnfields(st->description);
+  if (st->params > 0) {
+    st->param_types = qn_mem_alloc(c->memory, sizeof(Oid) * (size_t)st->params);
+    if (st->param_types == NULL) {
+      pg_finalize(st);
+      return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+    }
+    for (int32_t i = 0; i < st->params; i++) st->param_types[i] = PQparamtype(st->description, i);
+  }
+  *out = st;
+  return SQL_SUCCESS;
+}
+
+static int32_t pg_param_count(qn_bstmt *st) { return st->params; }
+
+static int32_t pg_column_count(qn_bstmt *st) { return st->columns; }
+
+/* Copies src (null: the empty text) into dst of size bytes, cut to fit. */
+static void copy_text(char *dst, size_t size, const char *src) {
+  size_t n = src ? strlen(src) : 0;
+  if (n >= size) n = size - 1;
+  if (n > 0) memcpy(dst, src, n);
+  dst[n] = '\0';
+}
+
+static void pg_describe(qn_bstmt *st, int32_t column, qn_column_info *out) {
+  memset(out, 0, sizeof *out);
+  out->nullable = SQL_NULLABLE_UNKNOWN;
+  if (column < 0 || column >= st->columns) return;
+  if (st->fixed != NULL) {
+    const qn_pg_catalog_column *f = &st->fixed[column];
+    copy_text(out->name, sizeof out->name, f->name);
+    out->sql_type = f->sql_type;
+    out->column_size = f->sql_type == SQL_VARCHAR ? 128 : f->sql_type == SQL_SMALLINT ? 5 : 10;
+    copy_text(out->type_name, sizeof out->type_name,
+              f->sql_type == SQL_VARCHAR    ? "varchar"
+              : f->sql_type == SQL_SMALLINT ? "int2"
+                                            : "int4");
+    out->nullable = SQL_NULLABLE;
+    return;
+  }
+  const PGresult *d = st->description;
+  copy_text(out->name, sizeof out->name, PQfname(d, column));
+  qn_pg_describe_type(st->conn, PQftype(d, column), PQfmod(d, column), out);
+}
+
+/* Rows changed by INSERT, UPDATE, DELETE or MERGE, from the command tag. */
+static SQLLEN changed_rows(const PGresult *r) {
+  const char *tag = PQcmdStatus((PGresult *)r);
+  static const char *const counted[] = {"INSERT ", "UPDATE ", "DELETE ", "MERGE "};
+  for (size_t i = 0; i < sizeof counted / sizeof counted[0]; i++)
+    if (strncmp(tag, counted[i], strlen(counted[i])) == 0)
+      return (SQLLEN)strtoll(PQcmdTuples((PGresult *)r), NULL, 10);
+  return -1;
+}
+
+/* Ends the statement's stream: what the connection still carries of it is
+ * read and dropped, or, when the server is still sending, cancelled. */
+static void end_stream(qn_bstmt *st) {
+  qn_bconn *c = st->conn;
+  if (!st->streaming) return;
+  st->streaming = 0;
+  c->streaming = NULL;
+  if (c->lost) return;
+  /* What has arrived already costs nothing to read. */
+  for (;;) {
+    if (!PQconsumeInput(c->pg)) break;
+    while (!PQisBusy(c->pg)) {
+      PGresult *r = PQgetResult(c->pg);
+      if (r == NULL) return;
+      ExecStatusType s = PQresultStatus(r);
+      PQclear(r);
+      if (s == PGRES_COPY_IN || s == PGRES_COPY_OUT) {
+        drain(c);
+        return;
+      }
+    }
+    break;
+  }
+  send_cancel(c);
+  drain(c);
+}
+
+/* The next result of the statement's run, parked or off the connection,
+ * into st->current. SQL_SUCCESS: rows at st->current; SQL_NO_DATA: the run
+ * is over; SQL_ERROR: its error posted. */
+static SQLRETURN advance(qn_bstmt *st, driver_statement *statement, ErrorHeader *error) {
+  qn_bconn *c = st->conn;
+  int copy_out = 0;
+  for (;;) {
+    PGresult *r;
+    if (st->parked_next < st->parked_count) {
+      r = st->parked[st->parked_next];
+      st->parked[st->parked_next++] = NULL;
+    } else if (st->streaming) {
+      r = wait_result(c, statement);
+      if (r == NULL) {
+        st->streaming = 0;
+        c->streaming = NULL;
+      }
+    } else {
+      r = NULL;
+    }
+    if (r == NULL) {
+      if (PQstatus(c->pg) == CONNECTION_BAD) {
+        c->lost = 1;
+        return qn_pg_post_result(c, NULL, error);
+      }
+      if (copy_out) return qn_pg_post(error, "HYC00", 0, "COPY to the client is not supported");
+      return SQL_NO_DATA;
+    }
+    switch (PQresultStatus(r)) {
+      case PGRES_SINGLE_TUPLE:
+      case PGRES_TUPLES_OK:
+        if (PQntuples(r) > 0) {
+          st->current = r;
+          st->row_next = 0;
+          return SQL_SUCCESS;
+        }
+        PQclear(r);
+        continue; /* the end of the rows: the null result follows */
+      case PGRES_COMMAND_OK:
+        st->row_count = changed_rows(r);
+        PQclear(r);
+        continue;
+      case PGRES_EMPTY_QUERY:
+        PQclear(r);
+        continue;
+      case PGRES_COPY_IN:
+        PQclear(r);
+        /* The server answers with an error carrying this message. */
+        PQputCopyEnd(c->pg, "COPY from the client is not supported");
+        continue;
+      case PGRES_COPY_OUT: {
+        PQclear(r);
+        char *row;
+        while (PQgetCopyData(c->pg, &row, 0) > 0) PQfreemem(row);
+        copy_out = 1;
+        continue;
+      }
+      default: {
+        /* An error: the run is over, the rest of it is read first. */
+        if (st->streaming) {
+          drain(c);
+          st->streaming = 0;
+          c->streaming = NULL;
+        }
+        const char *state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+        SQLRETURN rc;
+        int canceled = state != NULL && strcmp(state, "57014") == 0;
+        if (canceled && c->stopped && statement != NULL) {
+          /* Our own wait stopped it: the statement's header holds HYT00 or
+           * HY008 from check_timeout. */
+          ErrorHeader *own = statement->error_header;
+          if (own != NULL && own != error && own->last_record != NULL) {
+            const DiagRecord *d = own->last_record;
+            const char *m = d->message_text ? d->message_text : "";
+            if (m[0] == '[' && strchr(m, ']')) m = strchr(m, ']') + 1;
+            PostError(error, d->class_origin, 0, NULL, 0, 0, d->subclass_origin, d->sqlstate, "%s",
+                      m);
+          }
+          rc = SetReturnCode(error, SQL_ERROR);
+        } else if (canceled && __atomic_load_n(&c->interrupted, __ATOMIC_SEQ_CST)) {
+          rc = qn_pg_post(error, "HY008", 0, "Operation canceled");
+        } else {
+          rc = qn_pg_post_result(c, r, error);
+        }
+        PQclear(r);
+        while (st->parked_next < st->parked_count) PQclear(st->parked[st->parked_next++]);
+        return rc;
+      }
+    }
+  }
+}
+
+static void clear_rows(qn_bstmt *st) {
+  if (st->current) PQclear(st->current);
+  st->current = NULL;
+  st->row_next = 0;
+  while (st->parked_next < st->parked_count) PQclear(st->parked[st->parked_next++]);
+  st->parked_next = st->parked_count = 0;
+}
+
+static void pg_close(qn_bstmt *st) {
+  end_stream(st);
+  clear_rows(st);
+  st->row_cursor = st->row_total;
+}
+
+/* The parameter types a run sends: the server's where it inferred one from
+ * the statement, the value's own where it could only say text (a marker
+ * with nothing around it to tell, as in SELECT ?). */
+static int choose_types(const qn_bstmt *st, Value *const *params, Oid *out) {
+  int differs = 0;
+  for (int32_t i = 0; i < st->params; i++) {
+    Oid t = st->param_types[i];
+    Oid v = qn_pg_value_type(params[i]);
+    if ((t == QN_PG_TEXT || t == QN_PG_UNKNOWN) && v != 0 && v != QN_PG_TEXT) {
+      t = v;
+      differs = 1;
+    }
+    out[i] = t;
+  }
+  return differs;
+}
+
+/* The statement to run for the types: the one prepared, or its variant
+ * with the values' types (prepared again only when they change). */
+static SQLRETURN statement_for(qn_bstmt *st, const Oid *types, int differs, const char **name,
+                               ErrorHeader *error) {
+  qn_bconn *c = st->conn;
+  *name = st->name;
+  if (!differs) {
+    if (st->typed_name[0] && st->description != st->plain_description) {
+      /* back to the plain statement's columns */
+      PQclear(st->description);
+      st->description = st->plain_description;
+      st->columns = PQnfields(st->description);
+    }
+    return SQL_SUCCESS;
+  }
+  size_t bytes = sizeof(Oid) * (size_t)st->params;
+  if (st->typed_name[0] && memcmp(st->typed_types, types, bytes) == 0) {
+    *name = st->typed_name;
+    return SQL_SUCCESS;
+  }
+  if (st->typed_refused && memcmp(st->typed_types, types, bytes) == 0) return SQL_SUCCESS;
+  if (st->typed_name[0]) {
+    queue_release(c, st->typed_name);
+    st->typed_name[0] = '\0';
+    SQLRETURN r = qn_pg_ready(c, error);
+    if (!SQL_SUCCEEDED(r)) return r;
+  }
+  if (st->typed_types == NULL) {
+    st->typed_types = qn_mem_alloc(c->memory, bytes);
+    if (st->typed_types == NULL) return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  }
+  memcpy(st->typed_types, types, bytes);
+  st->typed_refused = 0;
+  char name_text[32];
+  snprintf(name_text, sizeof name_text, "qn_%lu", ++c->names);
+  PGresult *d = NULL;
+  int outside = PQtransactionStatus(c->pg) == PQTRANS_IDLE;
+  ErrorHeader *scratch = outside ? CreateErrorHeader(c->memory, NULL) : NULL;
+  SQLRETURN r = prepare_named(c, name_text, st->sql, st->params, types, &d,
+                              scratch != NULL ? scratch : error);
+  if (scratch != NULL) FreeErrorHeader(scratch);
+  if (!SQL_SUCCEEDED(r)) {
+    if (!outside) return r;
+    /* Outside a transaction a refusal harms nothing: the values go as
+     * texts to the types the server inferred (a number compared with a
+     * text column, say). */
+    st->typed_refused = 1;
+    if (st->description != st->plain_description) {
+      PQclear(st->description);
+      st->description = st->plain_description;
+      st->columns = PQnfields(st->description);
+    }
+    return SQL_SUCCESS;
+  }
+  snprintf(st->typed_name, sizeof st->typed_name, "%s", name_text);
+  if (st->description != st->plain_description) PQclear(st->description);
+  st->description = d;
+  st->columns = PQnfields(d);
+  *name = st->typed_name;
+  return SQL_SUCCESS;
+}
+
+static SQLRETURN pg_execute(qn_bstmt *st, Value *const *params, int32_t count,
+                            driver_statement *statement, ErrorHeader *error) {
+  qn_bconn *c = st->conn;
+  if (st->fixed != NULL) return SQL_SUCCESS; /* a catalog result is run when made */
+  pg_close(st);
+  st->row_count = -1;
+  if (count < st->params)
+    return qn_pg_post(error, "07002", 0, "the statement has %d parameters, %d were given",
+                      (int)st->params, (int)count);
+  SQLRETURN r = qn_pg_ready(c, error);
+  if (!SQL_SUCCEEDED(r)) return r;
+  mem_handle *scratch = qn_mem_alloc_handle(c->memory);
+  if (scratch == NULL) return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  size_t n = st->params > 0 ? (size_t)st->params : 1;
+  Oid *types = qn_mem_alloc(scratch, sizeof(Oid) * n);
+  char **values = qn_mem_alloc(scratch, sizeof(char *) * n);
+  int *lengths = qn_mem_alloc(scratch, sizeof(int) * n);
+  int *formats = qn_mem_alloc(scratch, sizeof(int) * n);
+  if (types == NULL || values == NULL || lengths == NULL || formats == NULL) {
+    qn_mem_release_handle(scratch);
+    return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  }
+  const char *name = st->name;
+  r = statement_for(st, types, choose_types(st, params, types), &name, error);
+  if (SQL_SUCCEEDED(r) && name == st->name)
+    memcpy(types, st->param_types, sizeof(Oid) * (size_t)st->params);
+  for (int32_t i = 0; SQL_SUCCEEDED(r) && i < st->params; i++)
+    r = qn_pg_param_data(params[i], types[i], scratch, i + 1, &values[i], &lengths[i], &formats[i],
+                         error);
+  if (SQL_SUCCEEDED(r) && !c->autocommit && PQtransactionStatus(c->pg) == PQTRANS_IDLE)
+    r = run_command(c, "BEGIN", error);
+  if (!SQL_SUCCEEDED(r)) {
+    qn_mem_release_handle(scratch);
+    return r;
+  }
+  c->stopped = 0;
+  __atomic_store_n(&c->interrupted, 0, __ATOMIC_SEQ_CST);
+  int sent = PQsendQueryPrepared(c->pg, name, st->params, (const char *const *)values, lengths,
+                                 formats, 0);
+  qn_mem_release_handle(scratch);
+  if (!sent) return qn_pg_post_result(c, NULL, error);
+  PQsetSingleRowMode(c->pg);
+  st->streaming = 1;
+  c->streaming = st;
+  r = advance(st, statement, error);
+  return r == SQL_NO_DATA ? SQL_SUCCESS : r;
+}
+
+static SQLRETURN pg_fetch(qn_bstmt *st, mem_handle *memory, Value **row,
+                          driver_statement *statement, ErrorHeader *error) {
+  qn_bconn *c = st->conn;
+  if (st->fixed != NULL) { /* a catalog result */
+    if (st->row_cursor >= st->row_total) return SQL_NO_DATA;
+    qn_pg_cell *cells = st->rows[st->row_cursor++];
+    for (int32_t i = 0; i < st->columns; i++) {
+      int text = st->fixed[i].sql_type == SQL_VARCHAR;
+      size_t n = text && !cells[i].is_null ? strlen(cells[i].text) : 0;
+      Value *v = qn_new_value(memory, text ? VT_CHAR : VT_INTEGER, (int32_t)n + 1);
+      if (v == NULL) return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+      if (cells[i].is_null) {
+        v->null_indicator = SQL_NULL_DATA;
+      } else if (text) {
+        memcpy(v->data.string_value, cells[i].text, n + 1);
+        v->length = (int32_t)n;
+      } else {
+        v->data.int_value = (int32_t)cells[i].integer;
+      }
+      row[i] = v;
+    }
+    return SQL_SUCCESS;
+  }
+  if (st->current != NULL && st->row_next >= PQntuples(st->current)) {
+    PQclear(st->current);
+    st->current = NULL;
+  }
+  if (st->current == NULL) {
+    SQLRETURN r = advance(st, statement, error);
+    if (r != SQL_SUCCESS) return r;
+  }
+  if (PQnfields(st->current) != st->columns)
+    return qn_pg_post(error, "HY000", 0, "the result's columns changed while its rows were read");
+  for (int32_t i = 0; i < st->columns; i++) {
+    SQLRETURN r = qn_pg_cell_value(c, st->current, st->row_next, i, memory, &row[i], error);
+    if (!SQL_SUCCEEDED(r)) return r;
+  }
+  st->row_next++;
+  return SQL_SUCCESS;
+}
+
+static SQLLEN pg_row_count(qn_bstmt *st) { return st->row_count; }
+
+static void pg_finalize(qn_bstmt *st) {
+  if (st == NULL) return;
+  qn_bconn *c = st->conn;
+  pg_close(st);
+  queue_release(c, st->name);
+  queue_release(c, st->typed_name);
+  if (st->description && st->description != st->plain_description) PQclear(st->description);
+  if (st->plain_description) PQclear(st->plain_description);
+  if (st->parked) qn_mem_free(c->memory, st->parked);
+  if (st->param_types) qn_mem_free(c->memory, st->param_types);
+  if (st->typed_types) qn_mem_free(c->memory, st->typed_types);
+  if (st->sql) qn_mem_free(c->memory, st->sql);
+  if (st->memory) qn_mem_release_handle(st->memory);
+  if (st->prev)
+    st->prev->next = st->next;
+  else
+    c->statements = st->next;
+  if (st->next) st->next->prev = st->prev;
+  qn_mem_free(c->memory, st);
+}
+
+const qn_backend qn_postgresql_backend = {
+    .name = "postgresql",
+    .connect = pg_connect,
+    .disconnect = pg_disconnect,
+    .set_autocommit = pg_set_autocommit,
+    .end_transaction = pg_end_transaction,
+    .isolation = pg_isolation,
+    .outer_joins = pg_outer_joins,
+    .prepare = pg_prepare,
+    .param_count = pg_param_count,
+    .column_count = pg_column_count,
+    .describe = pg_describe,
+    .execute = pg_execute,
+    .fetch = pg_fetch,
+    .row_count = pg_row_count,
+    .close = pg_close,
+    .finalize = pg_finalize,
+    .interrupt = pg_interrupt,
+    .catalog = qn_pg_catalog,
+    .prepare_tree = NULL,
+    /* The engine's own dialect and escapes are wired separately; until then
+     * statements go as SQL-92 as printed. */
+    .dialect = NULL,
+    .escapes = NULL,
+};
