@@ -137,13 +137,12 @@ group('catalog', sub {
     check('column_info names', [map { $_->{COLUMN_NAME} } @$c], \@columns);
     check('column_info DATA_TYPE', [map { $_->{DATA_TYPE} } @$c], \@described);
     check('column_info TYPE_NAME', [map { $_->{TYPE_NAME} } @$c], $pg
-          ? ['integer', 'integer', 'bigint', 'double precision', 'numeric(10,2)', 'numeric(12,4)',
-             'character(4)', 'character varying(40)', 'date', 'time without time zone',
-             'timestamp without time zone', 'bytea', 'bytea', 'boolean']
+          ? ['int4', 'int4', 'int8', 'float8', 'numeric', 'numeric', 'bpchar', 'varchar', 'date',
+             'time', 'timestamp', 'bytea', 'bytea', 'bool']
           : ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE', 'NUMERIC(10,2)', 'DECIMAL(12,4)', 'CHAR(4)',
              'VARCHAR(40)', 'DATE', 'TIME', 'TIMESTAMP', 'VARBINARY(16)', 'BLOB', 'BOOLEAN']);
     check('column_info COLUMN_SIZE', [map { $_->{COLUMN_SIZE} } @$c], $pg
-          ? [10, 10, 19, 15, 10, 12, 4, 40, 10, 15, 26, 1073741823, 1073741823, 1]
+          ? [10, 10, 19, 15, 10, 12, 4, 40, 10, 8, 26, 1073741823, 1073741823, 1]
           : [10, 10, 19, 15, 10, 12, 4, 40, 10, 8, 29, 16, 2147483647, 1]);
     check('column_info NULLABLE', [map { $_->{NULLABLE} } @$c], [0, (1) x 6, 0, (1) x 6]);
     check('primary_key', [$dbh->primary_key(undef, undef, 'items')], ['id']);

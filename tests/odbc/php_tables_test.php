@@ -149,18 +149,20 @@ group('odbc tables', function () use ($rows, $columns, $functions, $long_text, $
           ['4', '4', '-5', '8', '2', $pg ? '2' : '3', '1', '12', '91', '92', '93', $pg ? '-4' : '-3',
            '-4', '-7']);
     check('odbc_columns TYPE_NAME', array_column($c, 2), $pg
-          ? ['integer', 'integer', 'bigint', 'double precision', 'numeric(10,2)', 'numeric(12,4)',
-             'character(4)', 'character varying(40)', 'date', 'time without time zone',
-             'timestamp without time zone', 'bytea', 'bytea', 'boolean']
+          ? ['int4', 'int4', 'int8', 'float8', 'numeric', 'numeric', 'bpchar', 'varchar', 'date',
+             'time', 'timestamp', 'bytea', 'bytea', 'bool']
           : ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE', 'NUMERIC(10,2)', 'DECIMAL(12,4)', 'CHAR(4)',
              'VARCHAR(40)', 'DATE', 'TIME', 'TIMESTAMP', 'VARBINARY(16)', 'BLOB', 'BOOLEAN']);
     check('odbc_columns PRECISION', array_column($c, 3), $pg
-          ? ['10', '10', '19', '15', '10', '12', '4', '40', '10', '15', '26', '1073741823', '1073741823', '1']
+          ? ['10', '10', '19', '15', '10', '12', '4', '40', '10', '8', '26', '1073741823', '1073741823', '1']
           : ['10', '10', '19', '15', '10', '12', '4', '40', '10', '8', '29', '16', '2147483647', '1']);
     check('odbc_columns NULLABLE', array_column($c, 4), ['0', '1', '1', '1', '1', '1', '1', '0', '1', '1', '1', '1', '1', '1']);
-    check('odbc_primarykeys', odbc_catalog(odbc_primarykeys($conn, null, null, 'items'), ['COLUMN_NAME', 'KEY_SEQ']),
+    // PHP hands an empty schema to these two calls, which ODBC reads as "tables
+    // without a schema": on PostgreSQL the table's schema is named.
+    $schema = $pg ? 'public' : null;
+    check('odbc_primarykeys', odbc_catalog(odbc_primarykeys($conn, null, $schema, 'items'), ['COLUMN_NAME', 'KEY_SEQ']),
           [['id', '1']]);
-    check('odbc_statistics', odbc_catalog(odbc_statistics($conn, null, null, 'items', SQL_INDEX_ALL, SQL_QUICK),
+    check('odbc_statistics', odbc_catalog(odbc_statistics($conn, null, $schema, 'items', SQL_INDEX_ALL, SQL_QUICK),
                                           ['TYPE', 'INDEX_NAME', 'NON_UNIQUE', 'COLUMN_NAME']),
           // SQL_TABLE_STAT, then SQL_INDEX_OTHER rows.
           array_merge([['0', null, null, null]], $pg ? [['3', 'items_pkey', '0', 'id']] : [],

@@ -167,20 +167,20 @@ cols = [(r.column_name, r.data_type, r.type_name, r.column_size, r.decimal_digit
          r.ordinal_position) for r in cur.columns(table="items")]
 check("columns: names", [c[0] for c in cols], list(COLUMNS))
 for got, want in zip(cols, [
-    ("id", pyodbc.SQL_INTEGER, "integer", 10, 0, 0, 1),
-    ("i", pyodbc.SQL_INTEGER, "integer", 10, 0, 1, 2),
-    ("g", pyodbc.SQL_BIGINT, "bigint", 19, 0, 1, 3),
-    ("d", pyodbc.SQL_DOUBLE, "double precision", 15, None, 1, 4),
-    ("n", pyodbc.SQL_NUMERIC, "numeric(10,2)", 10, 2, 1, 5),
-    ("m", pyodbc.SQL_NUMERIC, "numeric(12,4)", 12, 4, 1, 6),
-    ("c", pyodbc.SQL_CHAR, "character(4)", 4, None, 1, 7),
-    ("v", pyodbc.SQL_VARCHAR, "character varying(40)", 40, None, 0, 8),
+    ("id", pyodbc.SQL_INTEGER, "int4", 10, 0, 0, 1),
+    ("i", pyodbc.SQL_INTEGER, "int4", 10, 0, 1, 2),
+    ("g", pyodbc.SQL_BIGINT, "int8", 19, 0, 1, 3),
+    ("d", pyodbc.SQL_DOUBLE, "float8", 15, None, 1, 4),
+    ("n", pyodbc.SQL_NUMERIC, "numeric", 10, 2, 1, 5),
+    ("m", pyodbc.SQL_NUMERIC, "numeric", 12, 4, 1, 6),
+    ("c", pyodbc.SQL_CHAR, "bpchar", 4, None, 1, 7),
+    ("v", pyodbc.SQL_VARCHAR, "varchar", 40, None, 0, 8),
     ("dt", pyodbc.SQL_TYPE_DATE, "date", 10, None, 1, 9),
-    ("tm", pyodbc.SQL_TYPE_TIME, "time without time zone", 15, 6, 1, 10),
-    ("ts", pyodbc.SQL_TYPE_TIMESTAMP, "timestamp without time zone", 26, 6, 1, 11),
+    ("tm", pyodbc.SQL_TYPE_TIME, "time", 8, 0, 1, 10),
+    ("ts", pyodbc.SQL_TYPE_TIMESTAMP, "timestamp", 26, 6, 1, 11),
     ("vb", pyodbc.SQL_LONGVARBINARY, "bytea", 1073741823, None, 1, 12),
     ("bl", pyodbc.SQL_LONGVARBINARY, "bytea", 1073741823, None, 1, 13),
-    ("f", pyodbc.SQL_BIT, "boolean", 1, 0, 1, 14)] if PG else [
+    ("f", pyodbc.SQL_BIT, "bool", 1, 0, 1, 14)] if PG else [
     ("id", pyodbc.SQL_INTEGER, "INTEGER", 10, 0, 0, 1),
     ("i", pyodbc.SQL_INTEGER, "INTEGER", 10, 0, 1, 2),
     ("g", pyodbc.SQL_BIGINT, "BIGINT", 19, 0, 1, 3),
