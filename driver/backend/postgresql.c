@@ -521,6 +521,12 @@ static char *number_markers(mem_handle *memory, const char *text, size_t length)
   return out;
 }
 
+/* Reads the names of the columns' types now, while the connection is free
+ * for it (describe is asked while the rows come). */
+static void remember_type_names(qn_bconn *c, const PGresult *d) {
+  for (int i = 0; i < PQnfields(d); i++) (void)qn_pg_type_name(c, PQftype(d, i));
+}
+
 /* Prepares sql on the server under name with the given parameter types
  * (null: the server infers them) and reads its description. */
 static SQLRETURN prepare_named(qn_bconn *c, const char *name, const char *sql, int32_t nparams,
@@ -566,6 +572,7 @@ static SQLRETURN pg_prepare(qn_bconn *c, const char *text, size_t length, ErrorH
     return r;
   }
   st->plain_description = st->description;
+  remember_type_names(c, st->description);
   st->params = PQnparams(st->description);
   st->columns = PQnfields(st->description);
   if (st->params > 0) {
@@ -646,7 +653,9 @@ static void end_stream(qn_bstmt *st) {
     }
     break;
   }
-  send_cancel(c);
+  /* Inside a transaction block a cancel would fail the transaction: the
+   * rest is read to its end instead. */
+  if (!st->in_block) send_cancel(c);
   drain(c);
 }
 
@@ -655,7 +664,7 @@ static void end_stream(qn_bstmt *st) {
  * is over; SQL_ERROR: its error posted. */
 static SQLRETURN advance(qn_bstmt *st, driver_statement *statement, ErrorHeader *error) {
   qn_bconn *c = st->conn;
-  int copy_out = 0;
+  int copy_out = 0, from_connection = 0;
   for (;;) {
     PGresult *r;
     if (st->parked_next < st->parked_count) {
@@ -666,12 +675,13 @@ static SQLRETURN advance(qn_bstmt *st, driver_statement *statement, ErrorHeader 
       if (r == NULL) {
         st->streaming = 0;
         c->streaming = NULL;
+        from_connection = 1;
       }
     } else {
       r = NULL;
     }
     if (r == NULL) {
-      if (PQstatus(c->pg) == CONNECTION_BAD) {
+      if (from_connection && PQstatus(c->pg) == CONNECTION_BAD) {
         c->lost = 1;
         return qn_pg_post_result(c, NULL, error);
       }
@@ -827,6 +837,7 @@ static SQLRETURN statement_for(qn_bstmt *st, const Oid *types, int differs, cons
     }
     return SQL_SUCCESS;
   }
+  remember_type_names(c, d);
   snprintf(st->typed_name, sizeof st->typed_name, "%s", name_text);
   if (st->description != st->plain_description) PQclear(st->description);
   st->description = d;
@@ -859,7 +870,7 @@ static SQLRETURN pg_execute(qn_bstmt *st, Value *const *params, int32_t count,
   }
   const char *name = st->name;
   r = statement_for(st, types, choose_types(st, params, types), &name, error);
-  if (SQL_SUCCEEDED(r) && name == st->name)
+  if (SQL_SUCCEEDED(r) && name == st->name && st->params > 0)
     memcpy(types, st->param_types, sizeof(Oid) * (size_t)st->params);
   for (int32_t i = 0; SQL_SUCCEEDED(r) && i < st->params; i++)
     r = qn_pg_param_data(params[i], types[i], scratch, i + 1, &values[i], &lengths[i], &formats[i],
@@ -872,6 +883,7 @@ static SQLRETURN pg_execute(qn_bstmt *st, Value *const *params, int32_t count,
   }
   c->stopped = 0;
   __atomic_store_n(&c->interrupted, 0, __ATOMIC_SEQ_CST);
+  st->in_block = PQtransactionStatus(c->pg) == PQTRANS_INTRANS;
   int sent = PQsendQueryPrepared(c->pg, name, st->params, (const char *const *)values, lengths,
                                  formats, 0);
   qn_mem_release_handle(scratch);

@@ -426,6 +426,8 @@ static SQLRETURN tables(qn_bconn *c, build *b, const qn_catalog_args *a, ErrorHe
 
 static SQLRETURN columns(qn_bconn *c, build *b, const qn_catalog_args *a, ErrorHeader *error) {
   query q = {{0}, {0}, {0}, 0, 0};
+  /* The ordinal is counted before the column pattern applies. */
+  if (a->column != NULL) append(&q, "SELECT * FROM (");
   append(&q,
          "SELECT pg_catalog.current_database(), n.nspname, c.relname, a.attname, a.atttypid, "
          "a.atttypmod, t.typbasetype, t.typtypmod, a.attnotnull OR t.typnotnull, "
@@ -441,17 +443,11 @@ static SQLRETURN columns(qn_bconn *c, build *b, const qn_catalog_args *a, ErrorH
   condition(b, &q, a, "pg_catalog.current_database()", a->catalog, ARG_ORDINARY);
   condition(b, &q, a, "n.nspname", a->schema, ARG_PATTERN);
   condition(b, &q, a, "c.relname", a->table, ARG_PATTERN);
-  /* The ordinal is counted before the column pattern applies. */
-  char wrapped[sizeof q.sql];
   if (a->column != NULL) {
-    snprintf(wrapped, sizeof wrapped, "SELECT * FROM (%s) x(cat, sch, tab, col) WHERE true", q.sql);
-    if (strlen(q.sql) + 64 >= sizeof q.sql) q.overflow = 1;
-    snprintf(q.sql, sizeof q.sql, "%s", wrapped);
+    append(&q, ") x(cat, sch, tab, col) WHERE true");
     condition(b, &q, a, "x.col", a->column, ARG_PATTERN);
-    append(&q, " ORDER BY 2, 3, 12");
-  } else {
-    append(&q, " ORDER BY 2, 3, 12");
   }
+  append(&q, " ORDER BY 2, 3, 12");
   if (b->failed) return SQL_SUCCESS;
   PGresult *r;
   SQLRETURN rc = run(c, &q, &r, error);

@@ -118,6 +118,7 @@ struct qn_bstmt {
   PGresult *current;
   int row_next;
   int streaming; /* more results of this run are still on the connection */
+  int in_block;  /* the run began inside a transaction block */
   /* Results read off the connection ahead of fetch when another statement
    * needed it (parked), handed out in order. */
   PGresult **parked;

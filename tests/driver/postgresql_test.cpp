@@ -56,12 +56,12 @@ std::string ServerEnvironment::error_;
 
 const auto *const registered = ::testing::AddGlobalTestEnvironment(new ServerEnvironment);
 
-#define NEED_SERVER()                                                                       \
-  do {                                                                                      \
-    if (qntest::PgServer::find_bindir().empty())                                            \
-      GTEST_SKIP() << "no PostgreSQL server programs under /usr/lib/postgresql/*/bin";      \
-    ASSERT_NE(server, nullptr) << "the private server did not start: "                     \
-                               << ServerEnvironment::error_;                                \
+#define NEED_SERVER()                                                                  \
+  do {                                                                                 \
+    if (qntest::PgServer::find_bindir().empty())                                       \
+      GTEST_SKIP() << "no PostgreSQL server programs under /usr/lib/postgresql/*/bin"; \
+    ASSERT_NE(server, nullptr) << "the private server did not start: "                 \
+                               << ServerEnvironment::error_;                           \
   } while (0)
 
 // A connection of the back end with its settings, a header and a statement.
@@ -318,8 +318,7 @@ TEST(PgConnect, ConnectsAndRefusesBadPasswordsAndSettings) {
   {
     PgEnv env;
     ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
-    EXPECT_EQ(env.rows("SELECT current_user, current_database()"),
-              (Rows{{"C:qn", "C:postgres"}}));
+    EXPECT_EQ(env.rows("SELECT current_user, current_database()"), (Rows{{"C:qn", "C:postgres"}}));
     SQLUINTEGER offered = 0;
     EXPECT_EQ(B().isolation(env.conn, &offered), (SQLUINTEGER)SQL_TXN_READ_COMMITTED);
     EXPECT_EQ(offered, (SQLUINTEGER)(SQL_TXN_READ_COMMITTED | SQL_TXN_REPEATABLE_READ |
@@ -336,8 +335,8 @@ TEST(PgConnect, ConnectsAndRefusesBadPasswordsAndSettings) {
   EXPECT_EQ(admin("SELECT pg_reload_conf()"), "t");
   // The postmaster reads the file when its signal arrives: until a wrong
   // password is refused by libpq itself the new rules are not in force.
-  std::string probe = "host=" + server->directory() +
-                      " port=54329 user=alice dbname=postgres password=wrong";
+  std::string probe =
+      "host=" + server->directory() + " port=54329 user=alice dbname=postgres password=wrong";
   bool enforced = false;
   for (int i = 0; i < 5000 && !enforced; i++) {
     PGconn *p = PQconnectdb(probe.c_str());
@@ -397,6 +396,7 @@ struct RoundTrip {
 TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
   NEED_SERVER();
   PgEnv env;
+  env.settings_map["options"] = "-c TimeZone=Asia/Kolkata";  // an offset of +05:30
   ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
   auto date = [](PgEnv &e) {
     Value *v = e.make(VT_DATE);
@@ -445,7 +445,8 @@ TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
       {"SELECT ?::numeric(38,18)",
        [](PgEnv &e) { return e.numeric("-12345678901234567890.123456789012345678", 38, 18); },
        "N(38,18):-12345678901234567890.123456789012345678", SQL_NUMERIC, 38, 18},
-      {"SELECT ?", [](PgEnv &e) { return e.numeric("0.000000000000000000000000000000000001", 38, 36); },
+      {"SELECT ?",
+       [](PgEnv &e) { return e.numeric("0.000000000000000000000000000000000001", 38, 36); },
        "N(38,36):0.000000000000000000000000000000000001", SQL_NUMERIC, 38, 0},
       {"SELECT ?", [](PgEnv &e) { return e.text("h\xC3\xA9llo"); }, "C:h\xC3\xA9llo",
        SQL_LONGVARCHAR, QN_PG_UNLIMITED, 0},
@@ -462,7 +463,9 @@ TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
       {"SELECT ?::timestamp(0)", stamp(0), "T:1999-12-31 23:59:59.000000000", SQL_TYPE_TIMESTAMP,
        19, 0},
       {"SELECT ?::timestamptz AT TIME ZONE 'UTC'", stamp(500000000),
-       "T:1999-12-31 23:59:59.500000000", SQL_TYPE_TIMESTAMP, 26, 6},
+       "T:1999-12-31 18:29:59.500000000", SQL_TYPE_TIMESTAMP, 26, 6},
+      {"SELECT ?::timestamptz", stamp(500000000), "T:1999-12-31 23:59:59.500000000",
+       SQL_TYPE_TIMESTAMP, 26, 6},
       {"SELECT ?::text::interval", interval, "C:3 days 04:05:06.25", SQL_VARCHAR, 255, 0},
       {"SELECT ?::uuid", [](PgEnv &e) { return e.text("A0EEBC99-9C0B-4EF8-BB6D-6BB9BD380A11"); },
        "C:a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11", SQL_CHAR, 36, 0},
@@ -502,6 +505,19 @@ TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
   EXPECT_EQ(env.column(0).decimal_digits, 4);
   EXPECT_STREQ(env.column(0).type_name, "numeric");
   EXPECT_STREQ(env.column(0).name, "n");
+  // A domain's values come as its base type's (the server describes them so),
+  // an enum's as their text under the enum's own name.
+  env.ok("DROP DOMAIN IF EXISTS posint");
+  env.ok("DROP TYPE IF EXISTS mood");
+  env.ok("CREATE DOMAIN posint AS int4 CHECK (VALUE > 0)");
+  env.ok("CREATE TYPE mood AS ENUM ('sad', 'happy')");
+  EXPECT_EQ(env.rows("SELECT 5::posint, 'happy'::mood"), (Rows{{"I:5", "C:happy"}}));
+  EXPECT_EQ(env.column(0).sql_type, SQL_INTEGER);
+  EXPECT_STREQ(env.column(0).type_name, "int4");
+  EXPECT_EQ(env.column(1).sql_type, SQL_LONGVARCHAR);
+  EXPECT_STREQ(env.column(1).type_name, "mood");
+  env.ok("DROP DOMAIN posint");
+  env.ok("DROP TYPE mood");
   // Values the ODBC types cannot hold are errors, not wrong values.
   struct Bad {
     const char *sql, *state;
@@ -576,9 +592,9 @@ TEST(PgStatements, LongResultsComeOneRowAtATime) {
   PgEnv env;
   ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
   const int kRows = 300000;
-  ASSERT_EQ(env.run("SELECT g, repeat('x', 20) FROM generate_series(1, " +
-                    std::to_string(kRows) + ") g"),
-            SQL_SUCCESS)
+  ASSERT_EQ(
+      env.run("SELECT g, repeat('x', 20) FROM generate_series(1, " + std::to_string(kRows) + ") g"),
+      SQL_SUCCESS)
       << env.message();
   int64_t count = 0, sum = 0;
   int most_held = 0;
@@ -648,10 +664,20 @@ TEST(PgTransactions, RollBackCommitAndFailedTransactions) {
   EXPECT_EQ(B().end_transaction(env.conn, 1, env.error), SQL_ERROR);
   EXPECT_EQ(env.state(), "25P02");
   EXPECT_EQ(env.rows("SELECT a FROM tx ORDER BY a"), (Rows{{"I:2"}}));
+  // A result closed before its end inside a transaction leaves the
+  // transaction as it was.
+  env.ok("INSERT INTO tx VALUES (5)");
+  ASSERT_EQ(env.run("SELECT g FROM generate_series(1, 2000000) g"), SQL_SUCCESS);
+  Value *one[1];
+  ASSERT_EQ(B().fetch(env.stmt, env.memory, one, &env.statement, env.error), SQL_SUCCESS);
+  B().close(env.stmt);
+  env.ok("INSERT INTO tx VALUES (6)");
+  ASSERT_EQ(B().end_transaction(env.conn, 1, env.error), SQL_SUCCESS) << env.message();
+  EXPECT_EQ(admin("SELECT count(*) FROM tx"), "3");
   // Autocommit back on commits what is open.
   env.ok("INSERT INTO tx VALUES (4)");
   ASSERT_EQ(B().set_autocommit(env.conn, 1, env.error), SQL_SUCCESS);
-  EXPECT_EQ(admin("SELECT count(*) FROM tx"), "2");
+  EXPECT_EQ(admin("SELECT count(*) FROM tx"), "4");
   env.ok("DROP TABLE tx");
 
   PgEnv serial;
@@ -707,8 +733,8 @@ TEST(PgStop, InterruptFromAnotherThreadAndThePastDeadline) {
   std::thread stopper([&] {
     // Cancels once the server runs the sleep (a cancel that came earlier
     // would find nothing to stop).
-    PGconn *watch = PQconnectdb(("host=" + server->directory() +
-                                 " port=54329 user=qn dbname=postgres").c_str());
+    PGconn *watch = PQconnectdb(
+        ("host=" + server->directory() + " port=54329 user=qn dbname=postgres").c_str());
     while (!done.load()) {
       PGresult *r = PQexec(watch, ("SELECT 1 FROM pg_stat_activity WHERE pid = " + pid +
                                    " AND state = 'active' AND query LIKE 'SELECT pg_sleep%'")
@@ -776,10 +802,12 @@ TEST(PgCatalog, ResultsOfTheOdbcShapes) {
   ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
   env.ok("DROP SCHEMA IF EXISTS cat CASCADE");
   env.ok("CREATE SCHEMA cat");
-  env.ok("CREATE TABLE cat.parent(id int4 PRIMARY KEY, code varchar(12) NOT NULL UNIQUE, "
-         "price numeric(9,2) DEFAULT 0)");
-  env.ok("CREATE TABLE cat.child(id int8, parent_id int4 REFERENCES cat.parent ON DELETE "
-         "CASCADE, note text)");
+  env.ok(
+      "CREATE TABLE cat.parent(id int4 PRIMARY KEY, code varchar(12) NOT NULL UNIQUE, "
+      "price numeric(9,2) DEFAULT 0)");
+  env.ok(
+      "CREATE TABLE cat.child(id int8, parent_id int4 REFERENCES cat.parent ON DELETE "
+      "CASCADE, note text)");
   env.ok("CREATE TABLE cat.\"o'brien_x\"(a int4)");
   env.ok("CREATE VIEW cat.v AS SELECT id FROM cat.parent");
   env.ok("CREATE INDEX child_note ON cat.child(note DESC)");
@@ -804,10 +832,10 @@ TEST(PgCatalog, ResultsOfTheOdbcShapes) {
   a.table = "parent";
   Rows cols = catalog(env, QN_CATALOG_COLUMNS, a, 18, "TABLE_CAT");
   ASSERT_EQ(cols.size(), 3u);
-  EXPECT_EQ(cols[0], (std::vector<std::string>{"C:postgres", "C:cat", "C:parent", "C:id", "I:4",
-                                               "C:int4", "I:10", "I:4", "I:0", "I:10", "I:0",
-                                               "NULL", "NULL", "I:4", "NULL", "NULL", "I:1",
-                                               "C:NO"}));
+  EXPECT_EQ(cols[0],
+            (std::vector<std::string>{"C:postgres", "C:cat", "C:parent", "C:id", "I:4", "C:int4",
+                                      "I:10", "I:4", "I:0", "I:10", "I:0", "NULL", "NULL", "I:4",
+                                      "NULL", "NULL", "I:1", "C:NO"}));
   EXPECT_EQ(cols[1][3], "C:code");
   EXPECT_EQ(cols[1][4], "I:12");  // SQL_VARCHAR
   EXPECT_EQ(cols[1][6], "I:12");
@@ -827,8 +855,8 @@ TEST(PgCatalog, ResultsOfTheOdbcShapes) {
   EXPECT_EQ(catalog(env, QN_CATALOG_PRIMARY_KEYS, a, 6, "TABLE_CAT"),
             (Rows{{"C:postgres", "C:cat", "C:parent", "C:id", "I:1", "C:parent_pkey"}}));
   Rows fks = catalog(env, QN_CATALOG_FOREIGN_KEYS, a, 14, "PKTABLE_CAT");
-  EXPECT_EQ(fks, (Rows{{"C:postgres", "C:cat", "C:parent", "C:id", "C:postgres", "C:cat",
-                        "C:child", "C:parent_id", "I:1", "I:3", "I:0", "C:child_parent_id_fkey",
+  EXPECT_EQ(fks, (Rows{{"C:postgres", "C:cat", "C:parent", "C:id", "C:postgres", "C:cat", "C:child",
+                        "C:parent_id", "I:1", "I:3", "I:0", "C:child_parent_id_fkey",
                         "C:parent_pkey", "I:7"}}));
   Rows stats = catalog(env, QN_CATALOG_STATISTICS, a, 13, "TABLE_CAT");
   ASSERT_EQ(stats.size(), 3u);
