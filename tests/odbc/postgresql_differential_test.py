@@ -54,6 +54,13 @@ EXPECTED = {
     "parameter.text beyond the BMP": [6],
     "parameter.long text": [5],
     "parameter.long binary": [5],
+    "error.no such table": "42",
+    "error.syntax error": "42",
+    "error.primary key": "23",
+    "error.not null": "23",
+    "error.unique index": "23",
+    "error.division by zero": "22",
+    "error.too long for the column": "22",
 }
 
 COLUMNS = ("id", "sm", "i", "g", "r", "d", "n", "f", "c", "v", "tx", "dt", "tm", "ts", "bl")
