@@ -1,9 +1,11 @@
 #!/usr/bin/perl
-# Tables on the SQLite back end as a Perl DBI application (DBD::ODBC) uses
-# them. Run by dbi_tables_test.sh, which registers the driver and the data
-# source qntables (Backend=sqlite) on a database file in a temporary
-# directory. Every check prints one FAIL line when it does not hold; the
-# script exits 1 if any failed.
+# Tables on the SQLite or the PostgreSQL back end as a Perl DBI application
+# (DBD::ODBC) uses them. Run by dbi_tables_test.sh, which registers the driver
+# and the data source qntables (Backend=sqlite) on a database file in a
+# temporary directory, or by dbi_tables_pg_test.sh, which names a private
+# PostgreSQL server in qntables (Backend=postgresql) and sets
+# QN_TABLES_BACKEND=postgresql. Every check prints one FAIL line when it does
+# not hold; the script exits 1 if any failed.
 use strict;
 use warnings;
 use DBI qw(:sql_types);
@@ -11,6 +13,17 @@ use DBI qw(:sql_types);
 use FindBin;
 require "$FindBin::Bin/client_check.pl";
 our $failed;
+
+# Where the engines answer differently, each check takes the answer of the
+# engine the data source names: PostgreSQL keeps exact numbers as their own
+# type (SQLite needs the TEXT word in the declared type to keep the digits),
+# keeps DECIMAL as NUMERIC and every binary type as bytea, pads CHAR(n)
+# values with spaces and indexes its primary keys.
+my $pg = ($ENV{QN_TABLES_BACKEND} // 'sqlite') eq 'postgresql';
+my @exact = $pg ? ('NUMERIC(10,2)', 'DECIMAL(12,4)') : ('NUMERIC TEXT(10,2)', 'DECIMAL TEXT(12,4)');
+sub char4 { my ($text) = @_; return $pg ? $text . ' ' x (4 - length_of($text)) : $text }
+# The length in characters of a text of UTF-8 bytes.
+sub length_of { my ($bytes) = @_; my $n = () = $bytes =~ /[^\x80-\xbf]/g; return $n }
 
 sub connect_to {
     my (%attr) = @_;
@@ -41,17 +54,21 @@ my @rows = (
     [1, 42, '9000000000', '2.5', '12.30', '-0.0001', 'abcd', 'plain', '2024-02-29', '23:59:58',
      '2001-02-03 04:05:06.123456', "\x00\x01\xff", "blob\x00", 1],
     [2, -2147483648, '-9223372036854775808', '-1e+300', '-99999999.99', '12345678.1234',
-     "\xc3\xa9\xc3\xa8", $text2, '0001-01-01', '00:00:00', '9999-12-31 23:59:59', '', '', 0],
+     char4("\xc3\xa9\xc3\xa8"), $text2, '0001-01-01', '00:00:00', '9999-12-31 23:59:59', '', '', 0],
     [3, (undef) x 6, 'nulls', (undef) x 6],
 );
 my $dbh = connect_to();
 $dbh->do('CREATE TABLE items (id INTEGER PRIMARY KEY, i INTEGER, g BIGINT, d DOUBLE, '
-       . 'n NUMERIC TEXT(10,2), m DECIMAL TEXT(12,4), c CHAR(4), v VARCHAR(40) NOT NULL, '
+       . "n $exact[0], m $exact[1], c CHAR(4), v VARCHAR(40) NOT NULL, "
        . 'dt DATE, tm TIME, ts TIMESTAMP, vb VARBINARY(16), bl BLOB, f BOOLEAN)');
 $dbh->do('CREATE UNIQUE INDEX items_v ON items (v)');
 my $insert = 'INSERT INTO items (' . join(', ', @columns) . ') VALUES ('
            . join(', ', ('?') x @columns) . ')';
 my $select = 'SELECT ' . join(', ', @columns) . ' FROM items WHERE id = ?';
+# The SQL types the columns are described with.
+my @described = $pg ? (@types[0 .. 4], SQL_NUMERIC, @types[6 .. 10], SQL_LONGVARBINARY,
+                       SQL_LONGVARBINARY, SQL_BIT)
+                    : (@types[0 .. 10], SQL_VARBINARY, SQL_LONGVARBINARY, SQL_BIT);
 
 group('parameters of every type and NULLs', sub {
     my $sth = $dbh->prepare($insert);
@@ -66,7 +83,7 @@ group('parameters of every type and NULLs', sub {
     }
     my $sth2 = $dbh->prepare($select);
     $sth2->execute(1);
-    check('TYPE', $sth2->{TYPE}, [@types[0 .. 10], SQL_VARBINARY, SQL_LONGVARBINARY, SQL_BIT]);
+    check('TYPE', $sth2->{TYPE}, \@described);
     check('PRECISION, SCALE of n', [$sth2->{PRECISION}[4], $sth2->{SCALE}[4]], [10, 2]);
     check('NULLABLE', $sth2->{NULLABLE}, ['', 1, 1, 1, 1, 1, 1, '', 1, 1, 1, 1, 1, 1]);
     $sth2->finish;
@@ -118,25 +135,29 @@ group('catalog', sub {
     check('table_info', [map { [$_->{TABLE_NAME}, $_->{TABLE_TYPE}] } @$t], [['items', 'TABLE']]);
     my $c = $dbh->column_info(undef, undef, 'items', '%')->fetchall_arrayref({});
     check('column_info names', [map { $_->{COLUMN_NAME} } @$c], \@columns);
-    check('column_info DATA_TYPE', [map { $_->{DATA_TYPE} } @$c],
-          [@types[0 .. 10], SQL_VARBINARY, SQL_LONGVARBINARY, SQL_BIT]);
-    check('column_info TYPE_NAME', [map { $_->{TYPE_NAME} } @$c],
-          ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE', 'NUMERIC(10,2)', 'DECIMAL(12,4)', 'CHAR(4)',
-           'VARCHAR(40)', 'DATE', 'TIME', 'TIMESTAMP', 'VARBINARY(16)', 'BLOB', 'BOOLEAN']);
-    check('column_info COLUMN_SIZE', [map { $_->{COLUMN_SIZE} } @$c],
-          [10, 10, 19, 15, 10, 12, 4, 40, 10, 8, 29, 16, 2147483647, 1]);
+    check('column_info DATA_TYPE', [map { $_->{DATA_TYPE} } @$c], \@described);
+    check('column_info TYPE_NAME', [map { $_->{TYPE_NAME} } @$c], $pg
+          ? ['int4', 'int4', 'int8', 'float8', 'numeric', 'numeric', 'bpchar', 'varchar', 'date',
+             'time', 'timestamp', 'bytea', 'bytea', 'bool']
+          : ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE', 'NUMERIC(10,2)', 'DECIMAL(12,4)', 'CHAR(4)',
+             'VARCHAR(40)', 'DATE', 'TIME', 'TIMESTAMP', 'VARBINARY(16)', 'BLOB', 'BOOLEAN']);
+    check('column_info COLUMN_SIZE', [map { $_->{COLUMN_SIZE} } @$c], $pg
+          ? [10, 10, 19, 15, 10, 12, 4, 40, 10, 8, 26, 1073741823, 1073741823, 1]
+          : [10, 10, 19, 15, 10, 12, 4, 40, 10, 8, 29, 16, 2147483647, 1]);
     check('column_info NULLABLE', [map { $_->{NULLABLE} } @$c], [0, (1) x 6, 0, (1) x 6]);
     check('primary_key', [$dbh->primary_key(undef, undef, 'items')], ['id']);
     my $s = $dbh->statistics_info(undef, undef, 'items', 0, 0)->fetchall_arrayref({});
+    # SQL_TABLE_STAT, then SQL_INDEX_OTHER rows.
     check('statistics_info', [map { [$_->{TYPE}, $_->{INDEX_NAME}, $_->{NON_UNIQUE}, $_->{COLUMN_NAME}] } @$s],
-          [[0, undef, undef, undef], [3, 'items_v', 0, 'v']]);   # SQL_TABLE_STAT, SQL_INDEX_OTHER
+          [[0, undef, undef, undef], ($pg ? [3, 'items_pkey', 0, 'id'] : ()), [3, 'items_v', 0, 'v']]);
 });
 
 # DBD::ODBC binds a VARCHAR(n) result for n characters, so the long text goes
 # into a TEXT column, which it reads as a long value (up to LongReadLen). The
-# schema is written as SQLite takes it, and goes to SQLite as written.
+# schema is written as the engine takes it, and goes to the engine as written.
 group('long and non-ASCII values', sub {
-    $dbh->do('CREATE TABLE IF NOT EXISTS docs (id INTEGER PRIMARY KEY, body TEXT, c CHAR(4), data BLOB)');
+    my $binary = $pg ? 'BYTEA' : 'BLOB';
+    $dbh->do("CREATE TABLE IF NOT EXISTS docs (id INTEGER PRIMARY KEY, body TEXT, c CHAR(4), data $binary)");
     my $sth = $dbh->prepare('INSERT INTO docs (id, body, c, data) VALUES (?, ?, ?, ?)');
     $sth->bind_param(1, 30);
     $sth->bind_param(2, $long_text, SQL_VARCHAR);
@@ -145,7 +166,7 @@ group('long and non-ASCII values', sub {
     $sth->execute;
     my $got = $dbh->selectrow_arrayref('SELECT body, c, data FROM docs WHERE id = 30');
     check('long text back', $got->[0], $long_text);
-    check('character outside the BMP', $got->[1], $smile);
+    check('character outside the BMP', $got->[1], char4($smile));
     check('long binary back', $got->[2], $long_bytes);
     check('long text as a parameter', rows($dbh, 'SELECT id FROM docs WHERE body = ?', $long_text), [[30]]);
     check('text beyond the BMP as a parameter', rows($dbh, 'SELECT id FROM items WHERE v = ?', $text2), [[2]]);

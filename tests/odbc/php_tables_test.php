@@ -1,11 +1,24 @@
 <?php
-// Tables on the SQLite back end as a PHP application uses them: the odbc_*
-// functions and PDO_ODBC. Run by php_tables_test.sh, which registers the
-// driver and the data source qntables (Backend=sqlite) on a database file in
-// a temporary directory. Every check prints one FAIL line when it does not
-// hold; exit status 1 if any failed.
+// Tables on the SQLite or the PostgreSQL back end as a PHP application uses
+// them: the odbc_* functions and PDO_ODBC. Run by php_tables_test.sh, which
+// registers the driver and the data source qntables (Backend=sqlite) on a
+// database file in a temporary directory, or by php_tables_pg_test.sh, which
+// names a private PostgreSQL server in qntables (Backend=postgresql) and sets
+// QN_TABLES_BACKEND=postgresql. Every check prints one FAIL line when it does
+// not hold; exit status 1 if any failed.
 
 require __DIR__ . '/client_check.php';
+
+// Where the engines answer differently, each check takes the answer of the
+// engine the data source names: PostgreSQL keeps exact numbers as their own
+// type (SQLite needs the TEXT word in the declared type to keep the digits),
+// keeps DECIMAL as NUMERIC and every binary type as bytea, pads CHAR(n)
+// values with spaces and indexes its primary keys.
+$pg = (getenv('QN_TABLES_BACKEND') ?: 'sqlite') === 'postgresql';
+function char4($text) {
+    global $pg;
+    return $pg ? $text . str_repeat(' ', 4 - preg_match_all('/./su', $text)) : $text;
+}
 
 $smile = "\u{1f600}";                                        // outside the BMP
 $text2 = "caf\u{e9} \u{65e5}\u{672c} $smile";
@@ -17,17 +30,21 @@ $rows = [
     ['1', '42', '9000000000', '2.5', '12.30', '-0.0001', 'abcd', 'plain', '2024-02-29', '23:59:58',
      '2001-02-03 04:05:06.123456', "\x00\x01\xff", "blob\x00", '1'],
     ['2', '-2147483648', '-9223372036854775808', '-1e+300', '-99999999.99', '12345678.1234',
-     "\u{e9}\u{e8}", $text2, '0001-01-01', '00:00:00', '9999-12-31 23:59:59', '', '', '0'],
+     char4("\u{e9}\u{e8}"), $text2, '0001-01-01', '00:00:00', '9999-12-31 23:59:59', '', '', '0'],
     ['3', null, null, null, null, null, null, 'nulls', null, null, null, null, null, null],
 ];
 
 function create_items($run, $table) {
+    global $pg;
+    [$n, $m] = $pg ? ['NUMERIC(10,2)', 'DECIMAL(12,4)'] : ['NUMERIC TEXT(10,2)', 'DECIMAL TEXT(12,4)'];
     $run("CREATE TABLE $table (id INTEGER PRIMARY KEY, i INTEGER, g BIGINT, d DOUBLE, "
-       . "n NUMERIC TEXT(10,2), m DECIMAL TEXT(12,4), c CHAR(4), v VARCHAR(40) NOT NULL, "
+       . "n $n, m $m, c CHAR(4), v VARCHAR(40) NOT NULL, "
        . "dt DATE, tm TIME, ts TIMESTAMP, vb VARBINARY(16), bl BLOB, f BOOLEAN)");
     $run("CREATE UNIQUE INDEX {$table}_v ON $table (v)");
-    // A TEXT column for the long text, which both interfaces read as a long value.
-    $run("CREATE TABLE IF NOT EXISTS {$table}_docs (id INTEGER PRIMARY KEY, body TEXT, data BLOB)");
+    // A TEXT column for the long text, which both interfaces read as a long
+    // value; written as the engine takes it, and passed on as written.
+    $binary = $pg ? 'BYTEA' : 'BLOB';
+    $run("CREATE TABLE IF NOT EXISTS {$table}_docs (id INTEGER PRIMARY KEY, body TEXT, data $binary)");
 }
 
 // The scalar functions on the columns of row 1 (after its i became 43).
@@ -65,7 +82,7 @@ function odbc_catalog($r, $fields) {
     return $rows;
 }
 
-group('odbc tables', function () use ($rows, $columns, $functions, $long_text, $smile, $text2) {
+group('odbc tables', function () use ($rows, $columns, $functions, $long_text, $smile, $text2, $pg) {
     $conn = odbc_connect('qntables', '', '');
     create_items(fn($sql) => odbc_exec($conn, $sql) ?: throw new Exception(odbc_errormsg($conn)), 'items');
     $text_columns = array_values(array_diff($columns, ['vb', 'bl']));
@@ -82,8 +99,9 @@ group('odbc tables', function () use ($rows, $columns, $functions, $long_text, $
     $types = [];
     for ($k = 1; $k <= odbc_num_fields($r); $k++) $types[] = odbc_field_type($r, $k);
     check('odbc_field_type', $types, ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE PRECISION', 'NUMERIC',
-                                      'DECIMAL', 'CHAR', 'VARCHAR', 'DATE', 'TIME', 'TIMESTAMP',
-                                      'VARBINARY', 'LONG VARBINARY', 'BIT']);
+                                      $pg ? 'NUMERIC' : 'DECIMAL', 'CHAR', 'VARCHAR', 'DATE', 'TIME',
+                                      'TIMESTAMP', $pg ? 'LONG VARBINARY' : 'VARBINARY',
+                                      'LONG VARBINARY', 'BIT']);
     check('odbc_field_scale of n', odbc_field_scale($r, 5), 2);
     odbc_free_result($r);
 
@@ -128,18 +146,27 @@ group('odbc tables', function () use ($rows, $columns, $functions, $long_text, $
     check('odbc_columns names', array_column($c, 0), $columns);
     // The datetime types keep their ODBC 3 codes, as odbc_gettypeinfo's do.
     check('odbc_columns DATA_TYPE', array_column($c, 1),
-          ['4', '4', '-5', '8', '2', '3', '1', '12', '91', '92', '93', '-3', '-4', '-7']);
-    check('odbc_columns TYPE_NAME', array_column($c, 2),
-          ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE', 'NUMERIC(10,2)', 'DECIMAL(12,4)', 'CHAR(4)',
-           'VARCHAR(40)', 'DATE', 'TIME', 'TIMESTAMP', 'VARBINARY(16)', 'BLOB', 'BOOLEAN']);
-    check('odbc_columns PRECISION', array_column($c, 3),
-          ['10', '10', '19', '15', '10', '12', '4', '40', '10', '8', '29', '16', '2147483647', '1']);
+          ['4', '4', '-5', '8', '2', $pg ? '2' : '3', '1', '12', '91', '92', '93', $pg ? '-4' : '-3',
+           '-4', '-7']);
+    check('odbc_columns TYPE_NAME', array_column($c, 2), $pg
+          ? ['int4', 'int4', 'int8', 'float8', 'numeric', 'numeric', 'bpchar', 'varchar', 'date',
+             'time', 'timestamp', 'bytea', 'bytea', 'bool']
+          : ['INTEGER', 'INTEGER', 'BIGINT', 'DOUBLE', 'NUMERIC(10,2)', 'DECIMAL(12,4)', 'CHAR(4)',
+             'VARCHAR(40)', 'DATE', 'TIME', 'TIMESTAMP', 'VARBINARY(16)', 'BLOB', 'BOOLEAN']);
+    check('odbc_columns PRECISION', array_column($c, 3), $pg
+          ? ['10', '10', '19', '15', '10', '12', '4', '40', '10', '8', '26', '1073741823', '1073741823', '1']
+          : ['10', '10', '19', '15', '10', '12', '4', '40', '10', '8', '29', '16', '2147483647', '1']);
     check('odbc_columns NULLABLE', array_column($c, 4), ['0', '1', '1', '1', '1', '1', '1', '0', '1', '1', '1', '1', '1', '1']);
-    check('odbc_primarykeys', odbc_catalog(odbc_primarykeys($conn, null, null, 'items'), ['COLUMN_NAME', 'KEY_SEQ']),
+    // PHP hands an empty schema to these two calls, which ODBC reads as "tables
+    // without a schema": on PostgreSQL the table's schema is named.
+    $schema = $pg ? 'public' : null;
+    check('odbc_primarykeys', odbc_catalog(odbc_primarykeys($conn, null, $schema, 'items'), ['COLUMN_NAME', 'KEY_SEQ']),
           [['id', '1']]);
-    check('odbc_statistics', odbc_catalog(odbc_statistics($conn, null, null, 'items', SQL_INDEX_ALL, SQL_QUICK),
+    check('odbc_statistics', odbc_catalog(odbc_statistics($conn, null, $schema, 'items', SQL_INDEX_ALL, SQL_QUICK),
                                           ['TYPE', 'INDEX_NAME', 'NON_UNIQUE', 'COLUMN_NAME']),
-          [['0', null, null, null], ['3', 'items_v', '0', 'v']]);   // SQL_TABLE_STAT, SQL_INDEX_OTHER
+          // SQL_TABLE_STAT, then SQL_INDEX_OTHER rows.
+          array_merge([['0', null, null, null]], $pg ? [['3', 'items_pkey', '0', 'id']] : [],
+                      [['3', 'items_v', '0', 'v']]));
 
     // A long text and texts beyond the BMP, both ways.
     check('long text in', odbc_count($conn, 'INSERT INTO items_docs (id, body) VALUES (?, ?)', [1, $long_text]), 1);
@@ -148,7 +175,7 @@ group('odbc tables', function () use ($rows, $columns, $functions, $long_text, $
     check('text beyond the BMP as a parameter', odbc_rows($conn, 'SELECT c, v FROM items WHERE v = ?', [$text2]),
           [[$rows[1][6], $text2]]);
     check('character outside the BMP', odbc_count($conn, 'UPDATE items SET c = ? WHERE id = 3', [$smile]), 1);
-    check('character outside the BMP back', odbc_rows($conn, 'SELECT c FROM items WHERE id = 3'), [[$smile]]);
+    check('character outside the BMP back', odbc_rows($conn, 'SELECT c FROM items WHERE id = 3'), [[char4($smile)]]);
 
     foreach ([['primary key', [1, 'again']], ['unique index', [40, 'plain']], ['not null', [41, null]]] as [$name, $params]) {
         check("violation $name", odbc_count($conn, 'INSERT INTO items (id, v) VALUES (?, ?)', $params), 'error 23000');
@@ -249,7 +276,7 @@ group('PDO tables', function () use ($rows, $columns, $functions, $long_text, $l
     check('PDO long text as a parameter', pdo_rows($db, 'SELECT id FROM p_docs WHERE body = ?', [$long_text]), [['1']]);
     check('PDO text beyond the BMP as a parameter', pdo_rows($db, 'SELECT v FROM p WHERE v = ?', [$text2]), [[$text2]]);
     $db->prepare('UPDATE p SET c = ? WHERE id = 3')->execute([$smile]);
-    check('PDO character outside the BMP', pdo_rows($db, 'SELECT c FROM p WHERE id = 3'), [[$smile]]);
+    check('PDO character outside the BMP', pdo_rows($db, 'SELECT c FROM p WHERE id = 3'), [[char4($smile)]]);
 
     foreach ([['primary key', [1, 'again']], ['unique index', [40, 'plain']], ['not null', [41, null]]] as [$name, $params]) {
         check("PDO violation $name", pdo_state($db, 'INSERT INTO p (id, v) VALUES (?, ?)', $params), '23000');

@@ -1,7 +1,9 @@
-"""Tables on the SQLite back end as a pyodbc application uses them.
+"""Tables on the SQLite or the PostgreSQL back end as a pyodbc application uses them.
 
 Run by pyodbc_tables_test.sh, which registers the driver and the data source
-qntables (Backend=sqlite) on a database file in a temporary directory. The
+qntables (Backend=sqlite) on a database file in a temporary directory, or by
+pyodbc_tables_pg_test.sh, which names a private PostgreSQL server in
+qntables (Backend=postgresql) and sets QN_TABLES_BACKEND=postgresql. The
 script creates a table with a column of every type, inserts rows with
 parameters of every type and NULLs, reads them back with their Python types,
 counts the rows of updates and deletes, rolls one transaction back and
@@ -12,6 +14,7 @@ FAIL line when it does not hold; the exit status is 1 if any failed.
 """
 import datetime
 import decimal
+import os
 import sys
 
 import pyodbc
@@ -54,9 +57,23 @@ def connect(autocommit=True):
     return cnxn
 
 
+# Where the engines answer differently, each check takes the answer of the
+# engine the data source names: PostgreSQL keeps exact numbers as their own
+# type (SQLite needs the TEXT word in the declared type to keep the digits),
+# pads CHAR(n) values with spaces, indexes its primary keys, enforces the
+# length of a VARCHAR and types the results of functions.
+PG = os.environ.get("QN_TABLES_BACKEND", "sqlite") == "postgresql"
+EXACT = ("NUMERIC(10,2)", "DECIMAL(12,4)") if PG else ("NUMERIC TEXT(10,2)", "DECIMAL TEXT(12,4)")
+
+
+def char4(text):
+    """A CHAR(4) value as the engine hands it back."""
+    return text.ljust(4) if PG and text is not None else text
+
+
 COLUMNS = ("id", "i", "g", "d", "n", "m", "c", "v", "dt", "tm", "ts", "vb", "bl", "f")
 DDL = ("CREATE TABLE items (id INTEGER PRIMARY KEY, i INTEGER, g BIGINT, d DOUBLE, "
-       "n NUMERIC TEXT(10,2), m DECIMAL TEXT(12,4), c CHAR(4), v VARCHAR(40) NOT NULL, "
+       f"n {EXACT[0]}, m {EXACT[1]}, c CHAR(4), v VARCHAR(40) NOT NULL, "
        "dt DATE, tm TIME, ts TIMESTAMP, vb VARBINARY(16), bl BLOB, f BOOLEAN)")
 INDEX = "CREATE UNIQUE INDEX items_v ON items (v)"
 ROWS = (
@@ -64,7 +81,7 @@ ROWS = (
      datetime.date(2024, 2, 29), datetime.time(23, 59, 58),
      datetime.datetime(2001, 2, 3, 4, 5, 6, 123456), b"\x00\x01\xff", b"blob\x00", True),
     (2, -2147483648, -9223372036854775808, -1e300, D("-99999999.99"), D("12345678.1234"),
-     "\u00e9\u00e8", "caf\u00e9 \u65e5\u672c \U0001f600", datetime.date(1, 1, 1),
+     char4("\u00e9\u00e8"), "caf\u00e9 \u65e5\u672c \U0001f600", datetime.date(1, 1, 1),
      datetime.time(0, 0, 0), datetime.datetime(9999, 12, 31, 23, 59, 59), b"", b"", False),
     (3, None, None, None, None, None, None, "nulls", None, None, None, None, None, None),
 )
@@ -151,6 +168,20 @@ cols = [(r.column_name, r.data_type, r.type_name, r.column_size, r.decimal_digit
          r.ordinal_position) for r in cur.columns(table="items")]
 check("columns: names", [c[0] for c in cols], list(COLUMNS))
 for got, want in zip(cols, [
+    ("id", pyodbc.SQL_INTEGER, "int4", 10, 0, 0, 1),
+    ("i", pyodbc.SQL_INTEGER, "int4", 10, 0, 1, 2),
+    ("g", pyodbc.SQL_BIGINT, "int8", 19, 0, 1, 3),
+    ("d", pyodbc.SQL_DOUBLE, "float8", 15, None, 1, 4),
+    ("n", pyodbc.SQL_NUMERIC, "numeric", 10, 2, 1, 5),
+    ("m", pyodbc.SQL_NUMERIC, "numeric", 12, 4, 1, 6),
+    ("c", pyodbc.SQL_CHAR, "bpchar", 4, None, 1, 7),
+    ("v", pyodbc.SQL_VARCHAR, "varchar", 40, None, 0, 8),
+    ("dt", pyodbc.SQL_TYPE_DATE, "date", 10, None, 1, 9),
+    ("tm", pyodbc.SQL_TYPE_TIME, "time", 8, 0, 1, 10),
+    ("ts", pyodbc.SQL_TYPE_TIMESTAMP, "timestamp", 26, 6, 1, 11),
+    ("vb", pyodbc.SQL_LONGVARBINARY, "bytea", 1073741823, None, 1, 12),
+    ("bl", pyodbc.SQL_LONGVARBINARY, "bytea", 1073741823, None, 1, 13),
+    ("f", pyodbc.SQL_BIT, "bool", 1, 0, 1, 14)] if PG else [
     ("id", pyodbc.SQL_INTEGER, "INTEGER", 10, 0, 0, 1),
     ("i", pyodbc.SQL_INTEGER, "INTEGER", 10, 0, 1, 2),
     ("g", pyodbc.SQL_BIGINT, "BIGINT", 19, 0, 1, 3),
@@ -167,22 +198,29 @@ for got, want in zip(cols, [
     ("f", pyodbc.SQL_BIT, "BOOLEAN", 1, 0, 1, 14)]):
     check(f"columns: {want[0]}", got, want)
 check("primary keys", [(r.column_name, r.key_seq) for r in cur.primaryKeys("items")], [("id", 1)])
+# SQL_TABLE_STAT, then SQL_INDEX_OTHER rows (PostgreSQL indexes its primary keys).
 check("statistics", [(r.non_unique, r.index_name, r.type, r.ordinal_position, r.column_name)
                      for r in cur.statistics("items")],
-      [(None, None, 0, None, None), (0, "items_v", 3, 1, "v")])  # SQL_TABLE_STAT, SQL_INDEX_OTHER
+      [(None, None, 0, None, None)] + ([(0, "items_pkey", 3, 1, "id")] if PG else [])
+      + [(0, "items_v", 3, 1, "v")])
 
-# Values over 1 MiB, and texts beyond ASCII, both ways.
-cur.execute("INSERT INTO items (id, v, c, bl) VALUES (?, ?, ?, ?)", 30, LONG_TEXT, "\U0001f600",
-            LONG_BLOB)
-got = cur.execute("SELECT v, c, bl FROM items WHERE id = 30").fetchone()
+# Values over 1 MiB, and texts beyond ASCII, both ways. PostgreSQL holds a
+# VARCHAR(40) to its length: the long text goes into a TEXT column there.
+long_table = "items"
+if PG:
+    cur.execute("CREATE TABLE docs (id INTEGER PRIMARY KEY, v TEXT, c CHAR(4), bl BLOB)")
+    long_table = "docs"
+cur.execute(f"INSERT INTO {long_table} (id, v, c, bl) VALUES (?, ?, ?, ?)", 30, LONG_TEXT,
+            "\U0001f600", LONG_BLOB)
+got = cur.execute(f"SELECT v, c, bl FROM {long_table} WHERE id = 30").fetchone()
 check("long text back", got[0], LONG_TEXT)
-check("character outside the BMP", got[1], "\U0001f600")
+check("character outside the BMP", got[1], char4("\U0001f600"))
 check("long blob back", bytes(got[2]), LONG_BLOB)
-check("long text as a parameter", cur.execute("SELECT id FROM items WHERE v = ?",
+check("long text as a parameter", cur.execute(f"SELECT id FROM {long_table} WHERE v = ?",
                                               LONG_TEXT).fetchval(), 30)
 check("text beyond the BMP as a parameter",
       cur.execute("SELECT id FROM items WHERE v = ?", ROWS[1][7]).fetchval(), 2)
-cur.execute("DELETE FROM items WHERE id = 30")
+cur.execute(f"DELETE FROM {long_table} WHERE id = 30")
 
 # A constraint violation: the primary key and the unique index.
 for name, params in (("primary key", (1, "again")), ("unique index", (40, "plain")),
@@ -190,9 +228,10 @@ for name, params in (("primary key", (1, "again")), ("unique index", (40, "plain
     check(f"violation {name}",
           state_of(cur, "INSERT INTO items (id, v) VALUES (?, ?)", *params), "23000")
 
-# Scalar functions on columns, through the escapes. A function's result has
-# no declared type, so it comes back by SQLite's storage class: a datetime
-# as its ISO text.
+# Scalar functions on columns, through the escapes. On SQLite a function's
+# result has no declared type, so it comes back by SQLite's storage class: a
+# datetime as its ISO text; PostgreSQL types it (the rounded NUMERIC stays
+# exact, the datetime is a timestamp, the sign of a BIGINT a double).
 for expr, want in (
         ("{fn UCASE(v)}", "PLAIN"),
         ("{fn LENGTH(v)}", 5),
@@ -200,13 +239,14 @@ for expr, want in (
         ("{fn SUBSTRING(v, 2, 3)}", "lai"),
         ("{fn ABS(i)}", 43),
         ("{fn MOD(i, 5)}", 3),
-        ("{fn SIGN(g)}", 1),
+        ("{fn SIGN(g)}", 1.0 if PG else 1),
         ("{fn MOD(g, 7)}", 5),
-        ("{fn ROUND(n, 1)}", 12.3),
+        ("{fn ROUND(n, 1)}", D("12.3") if PG else 12.3),
         ("{fn YEAR(dt)}", 2024),
         ("{fn DAYOFMONTH(dt)}", 29),
         ("{fn HOUR(tm)}", 23),
-        ("{fn TIMESTAMPADD(SQL_TSI_DAY, 1, dt)}", "2024-03-01 00:00:00"),
+        ("{fn TIMESTAMPADD(SQL_TSI_DAY, 1, dt)}",
+         datetime.datetime(2024, 3, 1) if PG else "2024-03-01 00:00:00"),
         ("{fn IFNULL(i, -1)}", 43)):
     got = state_of(cur, f"SELECT {expr} FROM items WHERE id = 1")
     check(f"{expr}", cur.fetchval() if got == "no error" else got, want)
@@ -232,9 +272,10 @@ cur.execute("CREATE TABLE oja (id INTEGER)")
 cur.execute("CREATE TABLE ojb (id INTEGER)")
 cur.executemany("INSERT INTO oja VALUES (?)", [(1,), (2,)])
 cur.executemany("INSERT INTO ojb VALUES (?)", [(2,), (3,)])
+# NULLs sort first on SQLite and last on PostgreSQL.
 joins = (("LEFT", OJ_LEFT, [(1, None), (2, 2)]),
-         ("RIGHT", OJ_RIGHT, [(None, 3), (2, 2)]),
-         ("FULL", OJ_FULL, [(None, 3), (1, None), (2, 2)]))
+         ("RIGHT", OJ_RIGHT, [(2, 2), (None, 3)] if PG else [(None, 3), (2, 2)]),
+         ("FULL", OJ_FULL, [(1, None), (2, 2), (None, 3)] if PG else [(None, 3), (1, None), (2, 2)]))
 for kind, bit, want in joins:
     if caps & bit:
         got = rows(cur, f"SELECT oja.id, ojb.id FROM {{oj oja {kind} OUTER JOIN ojb"
