@@ -309,6 +309,8 @@ SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length);
 /* Prepares the parsed s->query on a back end that runs trees
  * (prepare_tree); the counts follow as for a text. */
 SQLRETURN qs_engine_prepare_tree(qs_stmt *s);
+/* Starts a run's clock: the statement's time and its deadline. */
+void qs_start_clock(qs_stmt *s);
 /* Describes the prepared statement's columns, not run yet, into the
  * execution handle (made when missing); a back end that learns them by
  * running makes its trial run first (describe_unrun). */

@@ -179,6 +179,20 @@ typedef struct qn_backend {
   SQLRETURN (*execute)
   (qn_bstmt *stmt, Value *const *params, int32_t count, driver_statement *statement,
    ErrorHeader *error);
+  /* Runs a statement without result columns once for each of sets
+   * parameter sets, params[set * count + p] the value of parameter p in a
+   * set, as execute would run them one after another (each set as its own
+   * statement: with autocommit on, one failing set leaves the others
+   * standing), but sent together without waiting for each. status[set]
+   * receives SQL_SUCCESS, SQL_SUCCESS_WITH_INFO or SQL_ERROR; the records
+   * posted for a set carry row_numbers[set] as their row number; *changed
+   * receives the rows the sets changed together (-1 when none counts).
+   * Returns SQL_ERROR only when the run as a whole failed (the connection
+   * lost, a cancel): the statuses then say which sets ran. Null for a back
+   * end that runs sets one at a time through execute. */
+  SQLRETURN (*execute_batch)(qn_bstmt *stmt, Value *const *params, int32_t sets, int32_t count,
+                             const int32_t *row_numbers, SQLRETURN *status, SQLLEN *changed,
+                             driver_statement *statement, ErrorHeader *error);
   /* Reads the next row: row[c] for each column receives a value node
    * allocated from memory (long texts and binaries as VT_LONG_CHAR and
    * VT_LONG_BINARY values whose long buffers also come from memory).

@@ -1016,6 +1016,145 @@ static SQLRETURN pg_execute(qn_bstmt *st, Value *const *params, int32_t count,
   return r == SQL_NO_DATA ? SQL_SUCCESS : r;
 }
 
+/* Sets sent before their answers are read: small enough that neither side's
+ * socket buffer fills while the other is not reading. */
+#define QN_PG_PIPELINE_WINDOW 128
+
+/* Posts the error a set's answer carries, as that set's row. */
+static void post_set(qn_bconn *c, const PGresult *r, const char *state, const char *text,
+                     int32_t row, ErrorHeader *error) {
+  if (state != NULL)
+    qn_pg_post(error, state, 0, "%s", text);
+  else
+    qn_pg_post_result(c, r, error);
+  if (error->last_record != NULL) error->last_record->row_number = row;
+}
+
+/* The answer of one set sent in the pipeline: its result, the end of its
+ * results and its sync point. */
+static SQLRETURN read_set(qn_bstmt *st, int32_t row, SQLLEN *changed,
+                          driver_statement *statement, ErrorHeader *error) {
+  qn_bconn *c = st->conn;
+  SQLRETURN rc = SQL_SUCCESS;
+  int ends = 0;
+  for (;;) {
+    PGresult *r = wait_result(c, statement);
+    if (r == NULL) {
+      /* The end of the set's results; its sync point follows. More than
+       * one end in a row means the answers stopped coming. */
+      if (PQstatus(c->pg) == CONNECTION_BAD || ++ends > 1) {
+        c->lost = 1;
+        post_set(c, NULL, ends > 1 ? "08S01" : NULL, "Communication link failure", row, error);
+        return SQL_ERROR;
+      }
+      continue;
+    }
+    ends = 0;
+    ExecStatusType status = PQresultStatus(r);
+    if (status == PGRES_PIPELINE_SYNC) {
+      PQclear(r);
+      return rc;
+    }
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      SQLLEN n = changed_rows(r);
+      if (n >= 0) *changed = (*changed > 0 ? *changed : 0) + n;
+    } else if (status == PGRES_PIPELINE_ABORTED) {
+      post_set(c, r, "HY000", "The set was not run: the one before it failed", row, error);
+      rc = SQL_ERROR;
+    } else {
+      post_set(c, r, NULL, NULL, row, error);
+      rc = SQL_ERROR;
+    }
+    PQclear(r);
+  }
+}
+
+static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t sets, int32_t count,
+                                  const int32_t *row_numbers, SQLRETURN *status, SQLLEN *changed,
+                                  driver_statement *statement, ErrorHeader *error) {
+  qn_bconn *c = st->conn;
+  *changed = -1;
+  for (int32_t i = 0; i < sets; i++) status[i] = SQL_ERROR;
+  if (st->fixed != NULL || count < st->params)
+    return qn_pg_post(error, "07002", 0, "the statement has %d parameters, %d were given",
+                      (int)st->params, (int)count);
+  pg_close(st);
+  st->row_count = -1;
+  SQLRETURN r = qn_pg_ready(c, error);
+  if (!SQL_SUCCEEDED(r)) return r;
+  size_t n = st->params > 0 ? (size_t)st->params : 1;
+  mem_handle *scratch = qn_mem_alloc_handle(c->memory);
+  Oid *types = scratch ? qn_mem_alloc(scratch, sizeof(Oid) * n) : NULL;
+  Oid *own = scratch ? qn_mem_alloc(scratch, sizeof(Oid) * n) : NULL;
+  char **values = scratch ? qn_mem_alloc(scratch, sizeof(char *) * n) : NULL;
+  int *lengths = scratch ? qn_mem_alloc(scratch, sizeof(int) * n) : NULL;
+  int *formats = scratch ? qn_mem_alloc(scratch, sizeof(int) * n) : NULL;
+  if (own == NULL || values == NULL || lengths == NULL || formats == NULL) {
+    if (scratch) qn_mem_release_handle(scratch);
+    return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  }
+  if (!c->autocommit && PQtransactionStatus(c->pg) == PQTRANS_IDLE)
+    r = run_command(c, "BEGIN", error);
+  c->stopped = 0;
+  __atomic_store_n(&c->interrupted, 0, __ATOMIC_SEQ_CST);
+  int32_t next = 0;
+  while (SQL_SUCCEEDED(r) && next < sets) {
+    /* The statement for the next set's types; the window ends before a set
+     * that wants other ones. */
+    const char *name = st->name;
+    int differs = choose_types(st, params + (size_t)next * (size_t)count, types);
+    r = statement_for(st, types, differs, &name, error);
+    if (!SQL_SUCCEEDED(r)) break;
+    if (name == st->name && st->params > 0)
+      memcpy(types, st->param_types, sizeof(Oid) * (size_t)st->params);
+    if (!PQenterPipelineMode(c->pg)) {
+      r = qn_pg_post_result(c, NULL, error);
+      break;
+    }
+    int32_t sent[QN_PG_PIPELINE_WINDOW], sent_count = 0;
+    mem_handle *window = qn_mem_alloc_handle(scratch);
+    while (window != NULL && next < sets && sent_count < QN_PG_PIPELINE_WINDOW) {
+      Value *const *set = params + (size_t)next * (size_t)count;
+      if (sent_count > 0) {
+        int d = choose_types(st, set, own);
+        const Oid *want = name == st->name ? st->param_types : st->typed_types;
+        if (st->params > 0 && (d != differs || (d && memcmp(own, want, sizeof(Oid) * n) != 0)))
+          break;
+      }
+      SQLRETURN v = SQL_SUCCESS;
+      for (int32_t p = 0; SQL_SUCCEEDED(v) && p < st->params; p++)
+        v = qn_pg_param_data(set[p], types[p], window, p + 1, &values[p], &lengths[p], &formats[p],
+                             error);
+      if (!SQL_SUCCEEDED(v)) {
+        if (error->last_record != NULL) error->last_record->row_number = row_numbers[next];
+        next++;
+        if (sent_count == 0) break; /* nothing in flight: the next window starts afresh */
+        continue;
+      }
+      if (!PQsendQueryPrepared(c->pg, name, st->params, (const char *const *)values, lengths,
+                               formats, 0) ||
+          !PQpipelineSync(c->pg))
+        break;
+      sent[sent_count++] = next++;
+    }
+    if (window == NULL) r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
+    if (window != NULL) qn_mem_release_handle(window);
+    PQflush(c->pg);
+    for (int32_t i = 0; i < sent_count; i++) {
+      SQLRETURN got = read_set(st, row_numbers[sent[i]], changed, statement, error);
+      status[sent[i]] = got;
+      if (c->lost) {
+        r = SQL_ERROR;
+        break;
+      }
+    }
+    if (!c->lost) PQexitPipelineMode(c->pg);
+    if (c->stopped) r = SQL_ERROR; /* the deadline or a cancel stopped the run */
+  }
+  qn_mem_release_handle(scratch);
+  return SQL_SUCCEEDED(r) ? SQL_SUCCESS : SQL_ERROR;
+}
+
 static SQLRETURN pg_fetch(qn_bstmt *st, mem_handle *memory, Value **row,
                           driver_statement *statement, ErrorHeader *error) {
   qn_bconn *c = st->conn;
@@ -1121,6 +1260,7 @@ const qn_backend qn_postgresql_backend = {
     .column_count = pg_column_count,
     .describe = pg_describe,
     .execute = pg_execute,
+    .execute_batch = pg_execute_batch,
     .fetch = pg_fetch,
     .row_count = pg_row_count,
     .close = pg_close,

@@ -163,7 +163,7 @@ static SQLRETURN describe(qs_stmt *s) {
 }
 
 /* The clock and deadline of a run starting now. */
-static void start_clock(qs_stmt *s) {
+void qs_start_clock(qs_stmt *s) {
   s->stmt.clock = time(NULL);
   s->stmt.deadline = s->query_timeout ? s->stmt.clock + (time_t)s->query_timeout : 0;
   s->stmt.state = 2;
@@ -182,7 +182,7 @@ SQLRETURN qs_engine_describe_prepared(qs_stmt *s) {
   if (b->describe_unrun != NULL) {
     /* The statement stays unexecuted: the trial leaves nothing to fetch. */
     qs_begin_running(s);
-    start_clock(s);
+    qs_start_clock(s);
     SQLRETURN rc = b->describe_unrun(s->bstmt, &s->stmt, s->error);
     s->stmt.state = 1;
     qs_end_running(s);
@@ -218,7 +218,7 @@ static SQLRETURN run(qs_stmt *s) {
   Value **params = NULL;
   SQLRETURN rc = parameter_values(s, &params);
   if (rc != SQL_SUCCESS) return rc;
-  start_clock(s);
+  qs_start_clock(s);
   rc = b->execute(s->bstmt, params, s->query.param_count + s->query.lifted_count, &s->stmt,
                   s->error);
   s->stmt.state = SQL_SUCCEEDED(rc) ? 3 : 1;

@@ -154,8 +154,113 @@ static SQLRETURN run_set(qs_stmt *s, SQLULEN set, qs_binding *shadow, mem_handle
 
 /* Runs every parameter set and gathers the rows of all of them in one
  * result in a new execution handle. */
+/* Sets a back end takes together: at most this many in one call. */
+#define QS_BATCH_SETS 256
+
+/* The sets of a statement without result columns sent to a back end that
+ * takes them together (execute_batch), QS_BATCH_SETS at a time, each set's
+ * values converted first: a set whose values do not convert is an error of
+ * its own and is not sent. */
+static SQLRETURN run_batched(qs_stmt *s) {
+  const qn_backend *b = s->dbc->backend;
+  SQLULEN sets = set_count(s);
+  int32_t count = s->query.param_count, lifted = s->query.lifted_count;
+  int32_t total = count + lifted;
+  mem_handle *result = qn_mem_alloc_handle(s->memory);
+  Value ***no_rows = result ? qn_mem_alloc(result, sizeof(Value **)) : NULL;
+  qs_binding *shadow =
+      no_rows ? qn_mem_alloc(result, sizeof(qs_binding) * (size_t)(count + 1)) : NULL;
+  if (shadow == NULL) {
+    if (result) qn_mem_release_handle(result);
+    return post(s, "HY001", "Memory allocation error");
+  }
+  SQLULEN processed = 0, failed = 0, with_info = 0;
+  SQLLEN changed_total = -1;
+  SQLRETURN whole = SQL_SUCCESS;
+  qs_binding *bound = s->params;
+  int32_t capacity = s->param_capacity;
+  qs_start_clock(s);
+  for (SQLULEN first = 0; first < sets && SQL_SUCCEEDED(whole); first += QS_BATCH_SETS) {
+    mem_handle *scratch = qn_mem_alloc_handle(result);
+    Value **values =
+        scratch ? qn_mem_alloc(scratch, sizeof(Value *) * QS_BATCH_SETS * (size_t)(total + 1))
+                : NULL;
+    if (values == NULL) {
+      whole = post(s, "HY001", "Memory allocation error");
+      break;
+    }
+    SQLULEN member[QS_BATCH_SETS];
+    int32_t row_numbers[QS_BATCH_SETS];
+    SQLRETURN status[QS_BATCH_SETS];
+    int32_t n = 0;
+    for (SQLULEN set = first; set < sets && set < first + QS_BATCH_SETS; set++) {
+      if (ignored(s, set)) {
+        if (s->param_status) s->param_status[set] = SQL_PARAM_UNUSED;
+        continue;
+      }
+      processed++;
+      int32_t records = s->error->record_count;
+      for (int32_t p = 0; p < count; p++)
+        shadow[p] = qs_binding_at(&bound[p], set, s->param_bind_type, s->param_bind_offset);
+      s->params = shadow;
+      s->param_capacity = count;
+      int converted = 1;
+      for (int32_t p = 0; p < count && converted; p++) {
+        values[(size_t)n * (size_t)total + (size_t)p] = qs_param_value(s, p + 1, scratch);
+        converted = values[(size_t)n * (size_t)total + (size_t)p] != NULL;
+      }
+      s->params = bound;
+      s->param_capacity = capacity;
+      int32_t row = set + 1 > INT32_MAX ? INT32_MAX : (int32_t)(set + 1);
+      if (!converted) {
+        int32_t seen = 0;
+        for (DiagRecord *r = s->error->first_record; r != NULL; r = r->next)
+          if (++seen > records && r->row_number == 0) r->row_number = row;
+        failed++;
+        if (s->param_status) s->param_status[set] = SQL_PARAM_ERROR;
+        continue;
+      }
+      for (int32_t k = 0; k < lifted; k++)
+        values[(size_t)n * (size_t)total + (size_t)count + (size_t)k] = s->query.lifted[k];
+      member[n] = set;
+      row_numbers[n++] = row;
+    }
+    if (n > 0) {
+      SQLLEN changed = -1;
+      for (int32_t i = 0; i < n; i++) status[i] = SQL_ERROR;
+      whole = b->execute_batch(s->bstmt, values, n, total, row_numbers, status, &changed,
+                               &s->stmt, s->error);
+      if (changed >= 0) changed_total = (changed_total > 0 ? changed_total : 0) + changed;
+      for (int32_t i = 0; i < n; i++) {
+        SQLUSMALLINT st = status[i] == SQL_SUCCESS             ? SQL_PARAM_SUCCESS
+                          : status[i] == SQL_SUCCESS_WITH_INFO ? SQL_PARAM_SUCCESS_WITH_INFO
+                                                               : SQL_PARAM_ERROR;
+        if (st == SQL_PARAM_ERROR) failed++;
+        if (st == SQL_PARAM_SUCCESS_WITH_INFO) with_info++;
+        if (s->param_status) s->param_status[member[i]] = st;
+      }
+    }
+    qn_mem_release_handle(scratch);
+  }
+  if (s->params_processed) *s->params_processed = processed;
+  if (s->exec_memory) qn_mem_release_handle(s->exec_memory);
+  s->exec_memory = result;
+  s->values = no_rows;
+  s->result_rows = 0;
+  s->rows_changed = changed_total;
+  if (!SQL_SUCCEEDED(whole) || (processed > 0 && failed == processed)) {
+    s->stmt.state = 1;
+    return SQL_ERROR;
+  }
+  s->stmt.state = 3;
+  return failed || with_info ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
+}
+
 static SQLRETURN run_sets(qs_stmt *s) {
   SQLULEN sets = set_count(s);
+  if (s->dbc->backend->execute_batch != NULL && s->query.column_count == 0 && s->dae == NULL &&
+      sets > 1)
+    return run_batched(s);
   int32_t columns = s->query.column_count;
   mem_handle *result = qn_mem_alloc_handle(s->memory);
   mem_handle *scratch = result ? qn_mem_alloc_handle(result) : NULL;

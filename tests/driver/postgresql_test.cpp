@@ -732,6 +732,70 @@ TEST(PgTransactions, RollBackCommitAndFailedTransactions) {
   EXPECT_EQ(reader.state(), "25006");
 }
 
+// Sets sent together in the pipeline, as many windows' worth as it takes:
+// each set is its own statement (autocommit on: the failing set alone
+// fails, under its own row number); inside a transaction the sets after a
+// failure fail as they would one by one; a set whose values want other
+// parameter types than the window's starts a window of its own.
+TEST(PgBatch, SetsSentTogetherAnswerOneByOne) {
+  NEED_SERVER();
+  PgEnv env;
+  ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
+  env.ok("CREATE TEMP TABLE batch(k int4 PRIMARY KEY, v text)");
+  ASSERT_EQ(env.prepare("INSERT INTO batch VALUES (?, ?)"), SQL_SUCCESS);
+  const int sets = 300, duplicate = 170;
+  auto run = [&](int base, std::vector<SQLRETURN> &status, SQLLEN &changed) {
+    std::vector<Value *> values;
+    std::vector<int32_t> rows;
+    for (int i = 0; i < sets; i++) {
+      int k = i == duplicate ? base : base + i;  // set 170 repeats set 0's key
+      values.push_back(env.integer(k));
+      values.push_back(env.text("v" + std::to_string(k)));
+      rows.push_back(i + 1);
+    }
+    status.assign(sets, SQL_SUCCESS_WITH_INFO);
+    ClearErrorHeader(env.error);
+    return B().execute_batch(env.stmt, values.data(), sets, 2, rows.data(), status.data(),
+                             &changed, &env.statement, env.error);
+  };
+  std::vector<SQLRETURN> status;
+  SQLLEN changed = 0;
+  ASSERT_EQ(run(0, status, changed), SQL_SUCCESS) << env.message();
+  for (int i = 0; i < sets; i++)
+    EXPECT_EQ(status[i], i == duplicate ? SQL_ERROR : SQL_SUCCESS) << "set " << i;
+  EXPECT_EQ(changed, sets - 1);
+  EXPECT_EQ(env.state(), "23505");
+  ASSERT_NE(env.error->last_record, nullptr);
+  EXPECT_EQ(env.error->last_record->row_number, duplicate + 1);
+  EXPECT_EQ(env.rows("SELECT count(*), sum(k) FROM batch"),
+            (Rows{{"B:299", "B:" + std::to_string((long)299 * 300 / 2 - duplicate)}}));
+
+  ASSERT_EQ(env.prepare("INSERT INTO batch VALUES (?, ?)"), SQL_SUCCESS);
+  ASSERT_EQ(B().set_autocommit(env.conn, 0, env.error), SQL_SUCCESS);
+  ASSERT_EQ(run(1000, status, changed), SQL_SUCCESS) << env.message();
+  for (int i = 0; i < sets; i++)
+    EXPECT_EQ(status[i], i < duplicate ? SQL_SUCCESS : SQL_ERROR) << "set " << i;
+  EXPECT_EQ(changed, duplicate);
+  EXPECT_EQ(env.state(), "25P02") << "the sets after the failure";
+  EXPECT_EQ(B().end_transaction(env.conn, 0, env.error), SQL_SUCCESS);
+  ASSERT_EQ(B().set_autocommit(env.conn, 1, env.error), SQL_SUCCESS);
+  EXPECT_EQ(env.rows("SELECT count(*) FROM batch"), (Rows{{"B:299"}}));
+
+  // A marker the server calls text: integers and texts alternate, each set
+  // run with its own values' types, in the order given.
+  env.ok("CREATE TEMP TABLE kinds(n serial, x text)");
+  ASSERT_EQ(env.prepare("INSERT INTO kinds (x) VALUES (?)"), SQL_SUCCESS);
+  std::vector<Value *> values = {env.integer(1), env.integer(2), env.text("a"), env.integer(3)};
+  std::vector<int32_t> rows = {1, 2, 3, 4};
+  status.assign(4, SQL_ERROR);
+  ASSERT_EQ(B().execute_batch(env.stmt, values.data(), 4, 1, rows.data(), status.data(), &changed,
+                              &env.statement, env.error),
+            SQL_SUCCESS)
+      << env.message();
+  EXPECT_EQ(status, (std::vector<SQLRETURN>{SQL_SUCCESS, SQL_SUCCESS, SQL_SUCCESS, SQL_SUCCESS}));
+  EXPECT_EQ(env.rows("SELECT string_agg(x, ',' ORDER BY n) FROM kinds"), (Rows{{"C:1,2,a,3"}}));
+}
+
 TEST(PgErrors, KeepTheServersSqlstateAndMessage) {
   NEED_SERVER();
   PgEnv env;
