@@ -178,6 +178,7 @@ typedef struct qs_lifting {
   int32_t count, room;
   int32_t first_number;
   mem_handle *memory;
+  const char *(*lifted_cast)(const Value *literal); /* the back end's, or null */
 } qs_lifting;
 int32_t qs_lift_setup(qs_lifting *l, const qn_backend *backend, const qs_query *q,
                       mem_handle *memory);

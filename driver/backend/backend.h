@@ -244,6 +244,12 @@ typedef struct qn_backend {
   /* The escapes of a statement passed on as its text; null for the
    * defaults (the ODBC names, the SQL-92 literal forms). */
   const qs_escape_hooks *escapes;
+  /* What is written after the marker of a literal the ODBC layer sends as
+   * a bound value (odbc/lift.c): a cast giving the marker the literal's own
+   * type, for an engine that would otherwise have to guess the type from
+   * the marker's neighbours (? * ? has none); null, or a null result, for
+   * the marker alone. */
+  const char *(*lifted_cast)(const Value *literal);
   /* The SQLSTATE and message of a statement whose print the dialect's node
    * hook stopped with code (one of the back end's own stop codes): the
    * statement is refused before anything is sent. Null, or a null state

@@ -569,8 +569,64 @@ static char *number_markers(mem_handle *memory, const char *text, size_t length)
 
 /* Reads the names of the columns' types now, while the connection is free
  * for it (describe is asked while the rows come). */
+static const qn_pg_origin *find_origin(const qn_bconn *c, Oid table, int column) {
+  for (const qn_pg_origin *o = c->origins; o != NULL; o = o->next)
+    if (o->table == table && o->column == column) return o;
+  return NULL;
+}
+
+static void forget_origins(qn_bconn *c) {
+  for (qn_pg_origin *o = c->origins, *next; o != NULL; o = next) {
+    next = o->next;
+    qn_mem_free(c->memory, o);
+  }
+  c->origins = NULL;
+}
+
+/* Reads, in one query, the columns of each table a result's columns come
+ * from that the connection has not read before (called while the connection
+ * is free). A failure leaves the columns undescribed: nullability unknown. */
+static void remember_origins(qn_bconn *c, const PGresult *d) {
+  char list[1024];
+  size_t used = 0;
+  list[used++] = '{';
+  for (int i = 0; i < PQnfields(d); i++) {
+    Oid table = PQftable(d, i);
+    if (table == InvalidOid || find_origin(c, table, PQftablecol(d, i)) != NULL) continue;
+    char one[16];
+    int n = snprintf(one, sizeof one, "%s%u", used > 1 ? "," : "", (unsigned)table);
+    if (used + (size_t)n + 2 >= sizeof list) break;
+    memcpy(list + used, one, (size_t)n);
+    used += (size_t)n;
+  }
+  if (used == 1) return;
+  list[used++] = '}';
+  list[used] = '\0';
+  const char *values[1] = {list};
+  PGresult *r = PQexecParams(c->pg,
+                             "SELECT a.attrelid, a.attnum, a.attnotnull, c.relname FROM "
+                             "pg_catalog.pg_attribute a JOIN pg_catalog.pg_class c ON c.oid = "
+                             "a.attrelid WHERE a.attrelid = ANY($1::oid[]) AND a.attnum > 0 AND "
+                             "NOT a.attisdropped",
+                             1, NULL, values, NULL, NULL, 0);
+  if (PQresultStatus(r) == PGRES_TUPLES_OK) {
+    for (int row = 0; row < PQntuples(r); row++) {
+      qn_pg_origin *o = qn_mem_alloc(c->memory, sizeof *o);
+      if (o == NULL) break;
+      o->table = (Oid)strtoul(PQgetvalue(r, row, 0), NULL, 10);
+      o->column = atoi(PQgetvalue(r, row, 1));
+      o->not_null = PQgetvalue(r, row, 2)[0] == 't';
+      snprintf(o->table_name, sizeof o->table_name, "%s", PQgetvalue(r, row, 3));
+      o->next = c->origins;
+      c->origins = o;
+    }
+  }
+  PQclear(r);
+}
+
 static void remember_type_names(qn_bconn *c, const PGresult *d) {
   for (int i = 0; i < PQnfields(d); i++) (void)qn_pg_type_name(c, PQftype(d, i));
+  remember_origins(c, d);
 }
 
 /* Prepares sql on the server under name with the given parameter types
@@ -626,6 +682,7 @@ static void release_stmt(qn_bstmt *st);
  * SELECT * would answer with the old columns' description). */
 static void forget_cached(qn_bconn *c) {
   while (c->cached_count > 0) release_stmt(c->cached[--c->cached_count]);
+  forget_origins(c);
 }
 
 /* The kept statement prepared from text, opened again; null when none. */
@@ -740,6 +797,11 @@ static void pg_describe(qn_bstmt *st, int32_t column, qn_column_info *out) {
   const PGresult *d = st->description;
   copy_text(out->name, sizeof out->name, PQfname(d, column));
   qn_pg_describe_type(st->conn, PQftype(d, column), PQfmod(d, column), out);
+  const qn_pg_origin *o = find_origin(st->conn, PQftable(d, column), PQftablecol(d, column));
+  if (o != NULL) {
+    out->nullable = o->not_null ? SQL_NO_NULLS : SQL_NULLABLE;
+    copy_text(out->table_name, sizeof out->table_name, o->table_name);
+  }
 }
 
 /* Rows changed by INSERT, UPDATE, DELETE or MERGE, from the command tag. */
@@ -1234,6 +1296,13 @@ static void release_stmt(qn_bstmt *st) {
   qn_mem_free(c->memory, st);
 }
 
+/* A lifted integer literal keeps the type PostgreSQL gives the literal
+ * (int4); a text literal stays untyped, as a quoted literal is, and takes
+ * its type from where it stands. */
+static const char *pg_lifted_cast(const Value *literal) {
+  return literal->value_type == VT_INTEGER ? "::int4" : NULL;
+}
+
 /* The dialect's refusals (postgresql_dialect.h). */
 static void pg_print_refused(int code, const char **sqlstate, const char **message) {
   if (code == QN_PG_PRINT_UNSUPPORTED) {
@@ -1271,4 +1340,5 @@ const qn_backend qn_postgresql_backend = {
     .dialect = qn_pg_dialect,
     .escapes = &qn_pg_escapes,
     .print_refused = pg_print_refused,
+    .lifted_cast = pg_lifted_cast,
 };

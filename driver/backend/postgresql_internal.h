@@ -83,8 +83,19 @@ typedef struct qn_pg_typecache {
   char name[64];
 } qn_pg_typecache;
 
+/* A table column result columns come from: whether it holds NULLs and the
+ * table's name, read from pg_catalog once per table and kept. */
+typedef struct qn_pg_origin {
+  struct qn_pg_origin *next;
+  Oid table;
+  int column;
+  int not_null;
+  char table_name[64];
+} qn_pg_origin;
+
 struct qn_bconn {
   PGconn *pg;
+  qn_pg_origin *origins; /* the columns of tables results came from */
   mem_handle *memory;      /* the connection's; statements come from it */
   profile_handle *profile; /* spill directory of long values */
   int autocommit;          /* 1 by default */

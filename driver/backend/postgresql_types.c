@@ -193,8 +193,11 @@ SQLRETURN qn_pg_param_data(const Value *v, Oid type, mem_handle *scratch, int in
     n = strlen(text);
   }
   int binary = v->value_type == VT_BINARY || v->value_type == VT_LONG_BINARY;
-  if (binary && type == QN_PG_BYTEA) {
-    /* bytea's binary form is the bytes themselves: zero bytes and all. */
+  int text_value = v->value_type == VT_CHAR || v->value_type == VT_LONG_CHAR;
+  if ((binary || text_value) && type == QN_PG_BYTEA) {
+    /* bytea's binary form is the bytes themselves: zero bytes and all. A
+     * text bound for a bytea column goes as its bytes too (clients that
+     * hand binary strings over as texts store what they gave). */
     *format = 1;
   } else if (memchr(bytes, '\0', n) != NULL) {
     return qn_pg_post(error, "22021", 0,
@@ -676,9 +679,9 @@ const qn_pg_type_info qn_pg_type_infos[] = {
      10},
     {"int2", SQL_SMALLINT, 5, NULL, NULL, NULL, 0, SQL_PRED_BASIC, 0, 0, 0, 0, 0, SQL_SMALLINT, 0,
      10},
-    {"float4", SQL_REAL, 7, NULL, NULL, NULL, 0, SQL_PRED_BASIC, 0, 0, 0, -1, -1, SQL_REAL, 0, 2},
+    {"float4", SQL_REAL, 7, NULL, NULL, NULL, 0, SQL_PRED_BASIC, 0, 0, 0, -1, -1, SQL_REAL, 0, 10},
     {"float8", SQL_DOUBLE, 15, NULL, NULL, NULL, 0, SQL_PRED_BASIC, 0, 0, 0, -1, -1, SQL_DOUBLE, 0,
-     2},
+     10},
     {"varchar", SQL_VARCHAR, 10485760, "'", "'", "max length", 1, SQL_SEARCHABLE, -1, 0, -1, -1, -1,
      SQL_VARCHAR, 0, 0},
     {"date", SQL_TYPE_DATE, 10, "'", "'", NULL, 0, SQL_PRED_BASIC, -1, 0, -1, -1, -1, SQL_DATETIME,

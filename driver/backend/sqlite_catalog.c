@@ -315,7 +315,7 @@ static void put_type_columns(qn_cell *row, const qn_column_info *t, int data_typ
       t->sql_type == SQL_TYPE_TIMESTAMP || t->sql_type == SQL_BIT)
     set_int(&row[digits], t->decimal_digits);
   if (radix >= 0 && is_number(t->sql_type))
-    set_int(&row[radix], t->sql_type == SQL_DOUBLE ? 2 : 10);
+    set_int(&row[radix], 10); /* COLUMN_SIZE and DECIMAL_DIGITS count decimal digits */
 }
 
 static SQLSMALLINT verbose_type(SQLSMALLINT t, SQLSMALLINT *sub) {

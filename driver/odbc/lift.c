@@ -148,7 +148,9 @@ static int lift_hook(const void *node, const qn_print_dialect *d, PrintCallback 
       l->room = room;
     }
     l->values[l->count++] = (Value *)n;
-    snprintf(piece, sizeof piece, " ?%ld ", (long)(l->first_number + l->count - 1));
+    const char *cast = l->lifted_cast ? l->lifted_cast((const Value *)n) : NULL;
+    snprintf(piece, sizeof piece, " ?%ld%.16s ", (long)(l->first_number + l->count - 1),
+             cast ? cast : "");
     return callback(piece, d->user_data);
   }
   if (l->inner_node != NULL && ((l->inner_kinds >> (n->kind >= NODE_ALTER_TABLE_ADD &&
@@ -176,5 +178,6 @@ int32_t qs_lift_setup(qs_lifting *l, const qn_backend *backend, const qs_query *
   l->dialect.node_kinds = l->inner_kinds | QN_PRINT_KIND_BIT(NODE_VALUE) |
                           QN_PRINT_KIND_BIT(NODE_PARAMETER);
   l->first_number = q->param_count + 1;
+  l->lifted_cast = backend->lifted_cast;
   return l->node_count;
 }

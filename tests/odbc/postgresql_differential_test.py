@@ -37,12 +37,7 @@ HEADING = "## Differences from the peer driver"
 # When a fix lands, the key either stops differing (the test then fails until
 # its entry goes) or differs for the peer's sake alone (its entry then moves to
 # the list in the doc, with that reason).
-REPORTED_FAULTS = {
-    "columns.num_prec_radix": "the driver gives NUM_PREC_RADIX 2 for REAL and DOUBLE PRECISION "
-                              "beside a COLUMN_SIZE in decimal digits (7, 15); ODBC reads a "
-                              "radix of 2 as a size in bits (24, 53). The peer's 10 agrees with "
-                              "its decimal sizes.",
-}
+REPORTED_FAULTS = {}
 
 # What both drivers must answer, beyond answering alike.
 EXPECTED = {

@@ -222,16 +222,20 @@ check("text beyond the BMP as a parameter",
       cur.execute("SELECT id FROM items WHERE v = ?", ROWS[1][7]).fetchval(), 2)
 cur.execute(f"DELETE FROM {long_table} WHERE id = 30")
 
-# A constraint violation: the primary key and the unique index.
-for name, params in (("primary key", (1, "again")), ("unique index", (40, "plain")),
-                     ("not null", (41, None))):
+# A constraint violation: the primary key and the unique index. SQLite's
+# errors map to ODBC's 23000; PostgreSQL's own SQLSTATE is kept.
+for name, params, pg_state in (("primary key", (1, "again"), "23505"),
+                               ("unique index", (40, "plain"), "23505"),
+                               ("not null", (41, None), "23502")):
     check(f"violation {name}",
-          state_of(cur, "INSERT INTO items (id, v) VALUES (?, ?)", *params), "23000")
+          state_of(cur, "INSERT INTO items (id, v) VALUES (?, ?)", *params),
+          pg_state if PG else "23000")
 
 # Scalar functions on columns, through the escapes. On SQLite a function's
 # result has no declared type, so it comes back by SQLite's storage class: a
-# datetime as its ISO text; PostgreSQL types it (the rounded NUMERIC stays
-# exact, the datetime is a timestamp, the sign of a BIGINT a double).
+# datetime as its ISO text; PostgreSQL types it (the datetime is a
+# timestamp). ROUND gives a double and SIGN an integer on both, as the
+# library's functions do.
 for expr, want in (
         ("{fn UCASE(v)}", "PLAIN"),
         ("{fn LENGTH(v)}", 5),
@@ -239,9 +243,9 @@ for expr, want in (
         ("{fn SUBSTRING(v, 2, 3)}", "lai"),
         ("{fn ABS(i)}", 43),
         ("{fn MOD(i, 5)}", 3),
-        ("{fn SIGN(g)}", 1.0 if PG else 1),
+        ("{fn SIGN(g)}", 1),
         ("{fn MOD(g, 7)}", 5),
-        ("{fn ROUND(n, 1)}", D("12.3") if PG else 12.3),
+        ("{fn ROUND(n, 1)}", 12.3),
         ("{fn YEAR(dt)}", 2024),
         ("{fn DAYOFMONTH(dt)}", 29),
         ("{fn HOUR(tm)}", 23),
@@ -299,7 +303,10 @@ for name, sql, params, want in (
         ("marker before literal", "SELECT id FROM lit WHERE id = ? AND s = 'three'", (3,), [(3,)]),
         ("literal before marker", "SELECT id FROM lit WHERE s = 'three' AND id = ?", (3,), [(3,)]),
         ("no match", "SELECT id FROM lit WHERE s = 'three' AND id = ?", (2,), []),
-        ("text column, integer literal", "SELECT id FROM lit WHERE tx = 5", (), [(1,)]),
+        # (PostgreSQL has no text = integer, for a literal or a value)
+        ("text column, integer literal",
+         "SELECT id FROM lit WHERE tx = '5'" if PG else "SELECT id FROM lit WHERE tx = 5", (),
+         [(1,)]),
         ("integer column, text literal", "SELECT id FROM lit WHERE k = '20'", (), [(2,)]),
         ("text keeps its zero", "SELECT id FROM lit WHERE tx = '07'", (), [(2,)]),
         ("IN list", "SELECT id FROM lit WHERE id IN (1, 3) ORDER BY id", (), [(1,), (3,)]),
@@ -310,7 +317,9 @@ for name, sql, params, want in (
          "COUNT(*) > 0 ORDER BY 1", (), [(1, 1), (2, 1), (3, 1)])):
     check(f"literal: {name}", rows(cur, sql, *params), want)
 cur.execute("SELECT 7, 'seven', id FROM lit WHERE id = 1")
-check("literal: select-list names", [c[0] for c in cur.description], ["7", "'seven'", "id"])
+# (each engine names an expression column its own way)
+check("literal: select-list names", [c[0] for c in cur.description],
+      ["?column?", "?column?", "id"] if PG else ["7", "'seven'", "id"])
 check("literal: select-list row", tuple(cur.fetchone()), (7, "seven", 1))
 cur.execute("UPDATE lit SET s = 'uno', k = k + 1 WHERE id = 1")
 check("literal: UPDATE rowcount", cur.rowcount, 1)
@@ -321,7 +330,8 @@ cur.execute("ALTER TABLE lit ADD COLUMN extra INTEGER")
 check("cache: after ALTER", rows(cur, "SELECT * FROM lit WHERE id = 1"),
       [(1, "uno", "5", 11, None)])
 cur.execute("DROP TABLE lit")
-check("cache: table dropped", state_of(cur, "SELECT * FROM lit WHERE id = 1"), "42S02")
+check("cache: table dropped", state_of(cur, "SELECT * FROM lit WHERE id = 1"),
+      "42P01" if PG else "42S02")
 
 cnxn.close()
 sys.exit(1 if failed else 0)
