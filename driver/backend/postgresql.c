@@ -1080,7 +1080,7 @@ static SQLRETURN pg_execute(qn_bstmt *st, Value *const *params, int32_t count,
 
 /* Sets sent before their answers are read: small enough that neither side's
  * socket buffer fills while the other is not reading. */
-#define QN_PG_PIPELINE_WINDOW 128
+#define QN_PG_PIPELINE_WINDOW 1024
 
 /* Posts the error a set's answer carries, as that set's row. */
 static void post_set(qn_bconn *c, const PGresult *r, const char *state, const char *text,
@@ -1092,9 +1092,9 @@ static void post_set(qn_bconn *c, const PGresult *r, const char *state, const ch
   if (error->last_record != NULL) error->last_record->row_number = row;
 }
 
-/* The answer of one set sent in the pipeline: its result, the end of its
- * results and its sync point. */
-static SQLRETURN read_set(qn_bstmt *st, int32_t row, SQLLEN *changed,
+/* The answer of one set sent in the pipeline: its result and the end of its
+ * results, then, when a sync point was sent after it (synced), that. */
+static SQLRETURN read_set(qn_bstmt *st, int32_t row, int synced, SQLLEN *changed,
                           driver_statement *statement, ErrorHeader *error) {
   qn_bconn *c = st->conn;
   SQLRETURN rc = SQL_SUCCESS;
@@ -1102,13 +1102,14 @@ static SQLRETURN read_set(qn_bstmt *st, int32_t row, SQLLEN *changed,
   for (;;) {
     PGresult *r = wait_result(c, statement);
     if (r == NULL) {
-      /* The end of the set's results; its sync point follows. More than
-       * one end in a row means the answers stopped coming. */
+      /* The end of the set's results (a sync point follows when synced).
+       * More than one end in a row means the answers stopped coming. */
       if (PQstatus(c->pg) == CONNECTION_BAD || ++ends > 1) {
         c->lost = 1;
         post_set(c, NULL, ends > 1 ? "08S01" : NULL, "Communication link failure", row, error);
         return SQL_ERROR;
       }
+      if (!synced) return rc;
       continue;
     }
     ends = 0;
@@ -1121,13 +1122,34 @@ static SQLRETURN read_set(qn_bstmt *st, int32_t row, SQLLEN *changed,
       SQLLEN n = changed_rows(r);
       if (n >= 0) *changed = (*changed > 0 ? *changed : 0) + n;
     } else if (status == PGRES_PIPELINE_ABORTED) {
-      post_set(c, r, "HY000", "The set was not run: the one before it failed", row, error);
+      /* inside a transaction block, after a set that failed: what the
+       * server answers a statement sent then */
+      post_set(c, r, "25P02",
+               "current transaction is aborted, commands ignored until end of transaction block",
+               row, error);
       rc = SQL_ERROR;
     } else {
       post_set(c, r, NULL, NULL, row, error);
       rc = SQL_ERROR;
     }
     PQclear(r);
+  }
+}
+
+/* The sync point that ends a window of sets sent without their own. */
+static SQLRETURN read_sync(qn_bconn *c, driver_statement *statement, ErrorHeader *error) {
+  for (int ends = 0;;) {
+    PGresult *r = wait_result(c, statement);
+    if (r == NULL) {
+      if (PQstatus(c->pg) == CONNECTION_BAD || ++ends > 1) {
+        c->lost = 1;
+        return qn_pg_post(error, "08S01", 0, "Communication link failure");
+      }
+      continue;
+    }
+    int sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+    PQclear(r);
+    if (sync) return SQL_SUCCESS;
   }
 }
 
@@ -1159,6 +1181,12 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
     r = run_command(c, "BEGIN", error);
   c->stopped = 0;
   __atomic_store_n(&c->interrupted, 0, __ATOMIC_SEQ_CST);
+  /* With autocommit on, each set is a statement of its own: a sync point
+   * after each ends its implicit transaction, so a failing set leaves the
+   * others standing. Inside a transaction block one sync point per window
+   * does: a failure there aborts the block for every set after it, as it
+   * would one set at a time. */
+  int own_sync = PQtransactionStatus(c->pg) != PQTRANS_INTRANS;
   int32_t next = 0;
   while (SQL_SUCCEEDED(r) && next < sets) {
     /* The statement for the next set's types; the window ends before a set
@@ -1195,21 +1223,24 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
       }
       if (!PQsendQueryPrepared(c->pg, name, st->params, (const char *const *)values, lengths,
                                formats, 0) ||
-          !PQpipelineSync(c->pg))
+          (own_sync && !PQpipelineSync(c->pg)))
         break;
       sent[sent_count++] = next++;
     }
     if (window == NULL) r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
     if (window != NULL) qn_mem_release_handle(window);
+    int synced = own_sync || (sent_count > 0 && PQpipelineSync(c->pg));
     PQflush(c->pg);
     for (int32_t i = 0; i < sent_count; i++) {
-      SQLRETURN got = read_set(st, row_numbers[sent[i]], changed, statement, error);
+      SQLRETURN got = read_set(st, row_numbers[sent[i]], own_sync, changed, statement, error);
       status[sent[i]] = got;
       if (c->lost) {
         r = SQL_ERROR;
         break;
       }
     }
+    if (!own_sync && synced && !c->lost && !SQL_SUCCEEDED(read_sync(c, statement, error)))
+      r = SQL_ERROR;
     if (!c->lost) PQexitPipelineMode(c->pg);
     if (c->stopped) r = SQL_ERROR; /* the deadline or a cancel stopped the run */
   }

@@ -155,7 +155,7 @@ static SQLRETURN run_set(qs_stmt *s, SQLULEN set, qs_binding *shadow, mem_handle
 /* Runs every parameter set and gathers the rows of all of them in one
  * result in a new execution handle. */
 /* Sets a back end takes together: at most this many in one call. */
-#define QS_BATCH_SETS 256
+#define QS_BATCH_SETS 1024
 
 /* The sets of a statement without result columns sent to a back end that
  * takes them together (execute_batch), QS_BATCH_SETS at a time, each set's
