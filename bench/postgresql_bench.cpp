@@ -6,7 +6,11 @@
 //    odbc-postgresql (psqlodbcw.so), through the same driver manager, with
 //    its default settings (whole results read into memory, server-side
 //    prepare);
-//  - the floor: the same work written directly on libpq, for information.
+//  - the floor: the same work written directly on libpq.
+// Goals (printed with each ratio): connect and the fetch at most 0.8 of the
+// peer's time, the fetch's peak resident set under 64 MiB; the array insert
+// at most 0.3 of the peer's; the point queries, on one thread and on 8, at
+// most 1.0 of the peer's and 1.2 of the floor's.
 // The work (every figure a median of at least 5 repetitions):
 //  - connect: SQLDriverConnect and SQLDisconnect of one connection (floor:
 //    PQconnectdb and PQfinish);
@@ -1005,8 +1009,18 @@ void register_benchmarks() {
 
 // The three medians of a piece of work and the two ratios; a contender left
 // out prints as not measured, with its reason once at the top.
+// A ratio line: the figure with its goal (goal <= 0: for information).
+void ratio_line(const std::string &label, double r, double goal) {
+  if (goal > 0)
+    std::printf("ratio %-58s %6.3f (goal <= %.1f: %s)\n", label.c_str(), r, goal,
+                r <= goal ? "met" : "NOT MET");
+  else
+    std::printf("ratio %-58s %6.3f (for information)\n", label.c_str(), r);
+}
+
 void report(const qnbench::Medians &m, const char *work, const std::string &prefix,
-            const std::string &suffix, const char *unit, const char *note = "") {
+            const std::string &suffix, const char *unit, double peer_goal, double floor_goal,
+            const char *note = "") {
   double v[3];
   std::string line = std::string(work) + ": medians";
   for (Who w : kAll) {
@@ -1025,12 +1039,16 @@ void report(const qnbench::Medians &m, const char *work, const std::string &pref
   line.pop_back();
   std::printf("%s%s\n", line.c_str(), note);
   double d = v[0], p = v[1], f = v[2];
-  for (auto [label, base] : {std::pair{"driver / peer", p}, std::pair{"driver / floor", f}}) {
-    std::string l = std::string(work) + ": " + label;
-    if (d < 0 || base < 0)
+  struct {
+    const char *label;
+    double base, goal;
+  } lines[] = {{"driver / peer", p, peer_goal}, {"driver / floor", f, floor_goal}};
+  for (const auto &r : lines) {
+    std::string l = std::string(work) + ": " + r.label;
+    if (d < 0 || r.base < 0)
       std::printf("ratio %-58s    n/a (not measured)\n", l.c_str());
     else
-      std::printf("ratio %-58s %6.3f (for information)\n", l.c_str(), d / base);
+      ratio_line(l, d / r.base, r.goal);
   }
 }
 
@@ -1049,6 +1067,9 @@ void report_peaks(const Peak (&peaks)[3]) {
   line.pop_back();
   std::printf("%s\n", line.c_str());
   const Peak &d = peaks[0];
+  if (d.peak_kib >= 0)
+    std::printf("fetch 1,000,000 rows: driver's peak resident set %.1f MiB (goal < 64 MiB: %s)\n",
+                d.peak_kib / 1024.0, d.peak_kib < 64 * 1024 ? "met" : "NOT MET");
   for (Who base : {Who::Peer, Who::Floor}) {
     const Peak &b = peaks[index_of(base)];
     std::string l = std::string("fetch 1,000,000 rows: peak memory driver / ") + name_of(base);
@@ -1117,12 +1138,12 @@ int main(int argc, char **argv) {
 
   register_benchmarks();
   qnbench::Medians m = qnbench::run(argc, argv);
-  report(m, "connect and disconnect", "connect/", "/real_time", "us");
-  report(m, "10,000 point queries (1 thread)", "point/", "/real_time/threads:1", "ms");
-  report(m, "insert 100,000 rows (array of parameters)", "insert/", "/real_time", "ms");
-  report(m, "fetch 1,000,000 rows", "fetch/", "/real_time", "ms");
+  report(m, "connect and disconnect", "connect/", "/real_time", "us", 0.8, 0);
+  report(m, "10,000 point queries (1 thread)", "point/", "/real_time/threads:1", "ms", 1.0, 1.2);
+  report(m, "insert 100,000 rows (array of parameters)", "insert/", "/real_time", "ms", 0.3, 0);
+  report(m, "fetch 1,000,000 rows", "fetch/", "/real_time", "ms", 0.8, 0);
   report_peaks(peaks);
-  report(m, "10,000 point queries (8 threads)", "point8/", "/real_time/threads:8", "ms",
+  report(m, "10,000 point queries (8 threads)", "point8/", "/real_time/threads:8", "ms", 1.0, 1.2,
          " (of the combined work; the 8 x 10,000 take 8 times as long)");
   for (Who w : kAll)
     if (!measured(w))
