@@ -160,6 +160,10 @@ typedef struct qs_query {
    * parameters (lift.c), in marker order: lifted_count of them. */
   Value **lifted;
   int32_t lifted_count;
+  /* For each lifted marker, the scalar function call the ODBC layer computes
+   * for it at each execution (its arguments literals and the application's
+   * markers), or null for a literal (lifted[k] then). */
+  node_header **lifted_functions;
 } qs_query;
 
 /* Printing a statement with its liftable literals as markers (lift.c):
@@ -174,8 +178,10 @@ typedef struct qs_lifting {
   uint64_t inner_kinds;
   const void **nodes; /* the marked literals */
   int32_t node_count;
-  Value **values; /* the literals printed, in marker order */
+  Value **values;            /* the literals printed, in marker order */
+  node_header **functions;   /* or the function computed for the marker */
   int32_t count, room;
+  int (*writes_function)(const void *function); /* the back end's, or null */
   int32_t first_number;
   mem_handle *memory;
   const char *(*lifted_cast)(const Value *literal); /* the back end's, or null */
@@ -310,6 +316,12 @@ SQLRETURN qs_engine_prepare(qs_stmt *s, const char *text, size_t length);
 /* Prepares the parsed s->query on a back end that runs trees
  * (prepare_tree); the counts follow as for a text. */
 SQLRETURN qs_engine_prepare_tree(qs_stmt *s);
+/* The values of the statement's lifted markers for one run, into out
+ * (lifted_count of them): each literal, or the result of its function
+ * computed with the application's values params[0..count-1] (from memory).
+ * SQL_ERROR when a computation failed (posted). */
+SQLRETURN qs_lifted_values(qs_stmt *s, Value *const *params, int32_t count, Value **out,
+                           mem_handle *memory);
 /* Starts a run's clock: the statement's time and its deadline. */
 void qs_start_clock(qs_stmt *s);
 /* Describes the prepared statement's columns, not run yet, into the

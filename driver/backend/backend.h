@@ -244,6 +244,12 @@ typedef struct qn_backend {
   /* The escapes of a statement passed on as its text; null for the
    * defaults (the ODBC names, the SQL-92 literal forms). */
   const qs_escape_hooks *escapes;
+  /* Whether the dialect writes the scalar function node (a
+   * node_scalar_function) as an expression of the engine; 0 when the engine
+   * has none, and the ODBC layer then computes a call whose arguments are
+   * literals and markers itself, sending its result as a bound value. Null:
+   * the dialect writes every function. */
+  int (*writes_function)(const void *function);
   /* What is written after the marker of a literal the ODBC layer sends as
    * a bound value (odbc/lift.c): a cast giving the marker the literal's own
    * type, for an engine that would otherwise have to guess the type from

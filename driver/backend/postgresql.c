@@ -650,6 +650,34 @@ static SQLRETURN prepare_named(qn_bconn *c, const char *name, const char *sql, i
   return SQL_SUCCESS;
 }
 
+/* A marker the text does not use (the driver computed the only call it was
+ * an argument of) has nothing the server could infer its type from: such
+ * markers are declared text. Returns the types to prepare with (0: inferred,
+ * text for the unused) and *highest the highest marker, or null when every
+ * marker up to the highest is used. */
+static Oid *unreferenced_markers(mem_handle *memory, const char *sql, int32_t *highest) {
+  enum { kMost = 4096 };
+  unsigned char used[kMost + 1];
+  memset(used, 0, sizeof used);
+  int32_t top = 0;
+  for (const char *p = sql; *p; p++) {
+    if (*p != '$' || !isdigit((unsigned char)p[1]) || (p > sql && ident_char((unsigned char)p[-1])))
+      continue;
+    long n = strtol(p + 1, NULL, 10);
+    if (n < 1 || n > kMost) return NULL;
+    used[n] = 1;
+    if (n > top) top = (int32_t)n;
+  }
+  int32_t missing = 0;
+  for (int32_t n = 1; n <= top; n++) missing += !used[n];
+  *highest = top;
+  if (missing == 0) return NULL;
+  Oid *types = qn_mem_alloc(memory, sizeof(Oid) * (size_t)top);
+  if (types == NULL) return NULL;
+  for (int32_t n = 1; n <= top; n++) types[n - 1] = used[n] ? 0 : QN_PG_TEXT;
+  return types;
+}
+
 /* ---- kept statements ------------------------------------------------------ */
 
 static uint32_t text_hash(const char *text, size_t length) {
@@ -734,7 +762,10 @@ static SQLRETURN pg_prepare(qn_bconn *c, const char *text, size_t length, ErrorH
   st->changes_schema = starts_with_word(sql, "CREATE") || starts_with_word(sql, "ALTER") ||
                        starts_with_word(sql, "DROP");
   snprintf(st->name, sizeof st->name, "qn_%lu", ++c->names);
-  r = prepare_named(c, st->name, sql, 0, NULL, &st->description, error);
+  int32_t highest = 0;
+  Oid *gaps = unreferenced_markers(c->memory, sql, &highest);
+  r = prepare_named(c, st->name, sql, gaps ? highest : 0, gaps, &st->description, error);
+  if (gaps) qn_mem_free(c->memory, gaps);
   if (!SQL_SUCCEEDED(r)) {
     st->name[0] = '\0'; /* nothing to release on the server */
     pg_finalize(st);
@@ -1372,4 +1403,5 @@ const qn_backend qn_postgresql_backend = {
     .escapes = &qn_pg_escapes,
     .print_refused = pg_print_refused,
     .lifted_cast = pg_lifted_cast,
+    .writes_function = qn_pg_writes_function,
 };

@@ -703,6 +703,23 @@ static int write_value(const Value *v, const qn_print_dialect *d, PrintCallback 
   return QN_PRINT_NOT_HANDLED;
 }
 
+static int discard(const char *piece, void *user) {
+  (void)piece;
+  (void)user;
+  return 0;
+}
+
+int qn_pg_writes_function(const void *function) {
+  qn_print_dialect d;
+  memset(&d, 0, sizeof d);
+  qn_pg_dialect(&d);
+  d.size = sizeof d;
+  int ignored = 0;
+  d.user_data = &ignored;
+  int rc = sql92_print_expression_ex(function, discard, &d, QN_PRINT_PASS | QN_PRINT_DIALECT);
+  return rc != QN_PG_PRINT_UNSUPPORTED && rc != QN_PG_PRINT_EVALUATION_FAILED;
+}
+
 static int node_hook(const void *node, const qn_print_dialect *d, PrintCallback callback,
                      int mode) {
   const node_header *n = node;

@@ -30,6 +30,12 @@
  * evaluation of RAND uses the process's generator). */
 void qn_pg_dialect(qn_print_dialect *dialect);
 
+/* Whether the dialect writes the scalar function node as a PostgreSQL
+ * expression (or computes it itself, its arguments being literals): 0 for a
+ * call it would refuse with QN_PG_PRINT_UNSUPPORTED, which the driver then
+ * computes at each execution when its arguments are literals and markers. */
+int qn_pg_writes_function(const void *function);
+
 /* The escapes of a statement passed on as its text: the {fn} names that a
  * rename turns into PostgreSQL's own function of the same result; the
  * default DATE, TIME and TIMESTAMP literal words. */

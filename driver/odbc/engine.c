@@ -203,8 +203,36 @@ static SQLRETURN parameter_values(qs_stmt *s, Value ***out) {
     params[p] = qs_param_value(s, p + 1, s->exec_memory);
     if (params[p] == NULL) return SQL_ERROR; /* posted */
   }
-  for (int32_t k = 0; k < lifted; k++) params[count + k] = s->query.lifted[k];
+  if (lifted > 0 && qs_lifted_values(s, params, count, params + count, s->exec_memory) != SQL_SUCCESS)
+    return SQL_ERROR;
   *out = params;
+  return SQL_SUCCESS;
+}
+
+SQLRETURN qs_lifted_values(qs_stmt *s, Value *const *params, int32_t count, Value **out,
+                           mem_handle *memory) {
+  for (int32_t k = 0; k < s->query.lifted_count; k++) {
+    node_header *call = s->query.lifted_functions ? s->query.lifted_functions[k] : NULL;
+    if (call == NULL) {
+      out[k] = s->query.lifted[k];
+      continue;
+    }
+    /* The call evaluated as the evaluator evaluates a one-column row, with
+     * the application's values for its markers. */
+    node_header *cells[1] = {call};
+    node_header **rows[1] = {cells};
+    qs_query one;
+    memset(&one, 0, sizeof one);
+    one.route = QS_ROUTE_ROWS;
+    one.row_count = 1;
+    one.column_count = 1;
+    one.rows = rows;
+    Value ***values = NULL;
+    SQLRETURN rc =
+        qs_evaluate_rows(&one, params, count, &s->stmt, s->error, memory, NULL, &values);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return SQL_ERROR;
+    out[k] = values[0][0];
+  }
   return SQL_SUCCESS;
 }
 

@@ -126,6 +126,19 @@ static int is_marked(const qs_lifting *l, const void *node) {
   return 0;
 }
 
+/* A call the engine has no expression for, on literals and markers alone:
+ * the ODBC layer computes it at each execution and sends the result. */
+static int computed_here(const qs_lifting *l, const void *node) {
+  const node_scalar_function *f = node;
+  if (l->writes_function == NULL || f->function_id < 0 || l->writes_function(node)) return 0;
+  if (f->arguments != NULL)
+    for (ListNode *i = ListFirst(f->arguments->list); i != NULL; i = ListNext(i)) {
+      const node_header *a = ListData(i);
+      if (a == NULL || (a->kind != NODE_VALUE && a->kind != NODE_PARAMETER)) return 0;
+    }
+  return 1;
+}
+
 /* The node hook in front of the back end's: marked literals become ?N (and
  * the value is recorded in marker order), the application's markers ?n with
  * their own numbers, every other kind goes to the back end's hook. */
@@ -138,17 +151,24 @@ static int lift_hook(const void *node, const qn_print_dialect *d, PrintCallback 
     snprintf(piece, sizeof piece, " ?%ld ", (long)((const node_parameter *)n)->number);
     return callback(piece, d->user_data);
   }
-  if (n->kind == NODE_VALUE && is_marked(l, n)) {
+  int computed = n->kind == NODE_SCALAR_FUNCTION && computed_here(l, node);
+  if (computed || (n->kind == NODE_VALUE && is_marked(l, n))) {
     if (l->count == l->room) {
       int32_t room = l->room ? l->room * 2 : 8;
       Value **grown = qn_mem_alloc(l->memory, sizeof(Value *) * (size_t)room);
-      if (grown == NULL) return QS_LIFT_NO_MEMORY;
-      if (l->count) memcpy(grown, l->values, sizeof(Value *) * (size_t)l->count);
+      node_header **calls = qn_mem_alloc(l->memory, sizeof(node_header *) * (size_t)room);
+      if (grown == NULL || calls == NULL) return QS_LIFT_NO_MEMORY;
+      if (l->count) {
+        memcpy(grown, l->values, sizeof(Value *) * (size_t)l->count);
+        memcpy(calls, l->functions, sizeof(node_header *) * (size_t)l->count);
+      }
       l->values = grown;
+      l->functions = calls;
       l->room = room;
     }
-    l->values[l->count++] = (Value *)n;
-    const char *cast = l->lifted_cast ? l->lifted_cast((const Value *)n) : NULL;
+    l->values[l->count] = computed ? NULL : (Value *)n;
+    l->functions[l->count++] = computed ? (node_header *)n : NULL;
+    const char *cast = l->lifted_cast && !computed ? l->lifted_cast((const Value *)n) : NULL;
     snprintf(piece, sizeof piece, " ?%ld%.16s ", (long)(l->first_number + l->count - 1),
              cast ? cast : "");
     return callback(piece, d->user_data);
@@ -166,18 +186,22 @@ int32_t qs_lift_setup(qs_lifting *l, const qn_backend *backend, const qs_query *
                       mem_handle *memory) {
   memset(l, 0, sizeof *l);
   l->memory = memory;
-  if (q->route != QS_ROUTE_TREE || backend == NULL || backend->dialect == NULL) return 0;
+  if (backend == NULL || backend->dialect == NULL) return 0;
+  if (q->route != QS_ROUTE_TREE && (q->route != QS_ROUTE_ROWS || backend->writes_function == NULL))
+    return 0;
   l->nodes = qn_mem_alloc(memory, sizeof(void *) * QS_LIFT_MAX);
   if (l->nodes == NULL) return 0; /* the literals stay in the text */
   walk_statement(l, q->tree);
-  if (l->node_count == 0) return 0;
+  if (l->node_count == 0 && backend->writes_function == NULL) return 0;
   backend->dialect(&l->dialect);
   l->inner_node = l->dialect.node;
   l->inner_kinds = l->dialect.node_kinds != 0 ? l->dialect.node_kinds : ~(uint64_t)0;
   l->dialect.node = lift_hook;
   l->dialect.node_kinds = l->inner_kinds | QN_PRINT_KIND_BIT(NODE_VALUE) |
-                          QN_PRINT_KIND_BIT(NODE_PARAMETER);
+                          QN_PRINT_KIND_BIT(NODE_PARAMETER) |
+                          (backend->writes_function ? QN_PRINT_KIND_BIT(NODE_SCALAR_FUNCTION) : 0);
+  l->writes_function = backend->writes_function;
   l->first_number = q->param_count + 1;
   l->lifted_cast = backend->lifted_cast;
-  return l->node_count;
+  return l->node_count > 0 ? l->node_count : 1;
 }

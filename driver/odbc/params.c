@@ -220,8 +220,16 @@ static SQLRETURN run_batched(qs_stmt *s) {
         if (s->param_status) s->param_status[set] = SQL_PARAM_ERROR;
         continue;
       }
-      for (int32_t k = 0; k < lifted; k++)
-        values[(size_t)n * (size_t)total + (size_t)count + (size_t)k] = s->query.lifted[k];
+      Value **set_values = values + (size_t)n * (size_t)total;
+      if (lifted > 0 && qs_lifted_values(s, set_values, count, set_values + count, scratch) !=
+                            SQL_SUCCESS) {
+        int32_t seen = 0;
+        for (DiagRecord *r = s->error->first_record; r != NULL; r = r->next)
+          if (++seen > records && r->row_number == 0) r->row_number = row;
+        failed++;
+        if (s->param_status) s->param_status[set] = SQL_PARAM_ERROR;
+        continue;
+      }
       member[n] = set;
       row_numbers[n++] = row;
     }

@@ -898,6 +898,7 @@ typedef struct text_sink {
   int failed;
   mem_handle *memory;
   int stop; /* the code a dialect's hook stopped the print with; 0: none */
+  qn_print_dialect *dialect; /* set: every node is printed with it */
 } text_sink;
 
 static void sink_add(text_sink *t, const char *piece) {
@@ -930,6 +931,11 @@ static int sink_piece(const char *piece, void *user) {
 /* Prints node into t: as SQL-92 (mode QN_PRINT_PASS), or in the back end's
  * dialect when it has one. A stop code of the dialect is kept in t->stop. */
 static void print_node(const void *node, text_sink *t, const qn_backend *backend) {
+  if (t->dialect != NULL) { /* the lifting dialect in front of the back end's */
+    int rc = sql92_print_expression_ex(node, sink_piece, t->dialect, QN_PRINT_PASS | QN_PRINT_DIALECT);
+    if (rc != 0 && t->stop == 0) t->stop = rc;
+    return;
+  }
   if (backend == NULL || backend->dialect == NULL) {
     sql92_print_expression_ex(node, sink_piece, t, QN_PRINT_PASS);
     return;
@@ -945,8 +951,13 @@ static void print_node(const void *node, text_sink *t, const qn_backend *backend
 
 /* The evaluator's forms printed, in the statement's handle. */
 static char *print_query(qs_query *q, mem_handle *memory, const qn_backend *backend,
-                         int *stop) {
-  text_sink t = {NULL, 0, 0, 0, memory, 0};
+                         int *stop, qs_lifting *lifting) {
+  text_sink t = {NULL, 0, 0, 0, memory, 0, NULL};
+  if (lifting != NULL) {
+    lifting->dialect.user_data = &t;
+    lifting->dialect.size = sizeof lifting->dialect;
+    t.dialect = &lifting->dialect;
+  }
   int values = q->row_count > 1 || q->names == NULL;
   sink_add(&t, values ? "VALUES " : "SELECT ");
   for (int32_t r = 0; r < q->row_count; r++) {
@@ -972,8 +983,8 @@ static char *print_query(qs_query *q, mem_handle *memory, const qn_backend *back
 static char *print_statement(qs_query *q, mem_handle *memory, const qn_backend *backend,
                              int *stop) {
   if (q->route == QS_ROUTE_TEXT) return q->native;
-  if (q->route == QS_ROUTE_ROWS) return print_query(q, memory, backend, stop);
-  text_sink t = {NULL, 0, 0, 0, memory, 0};
+  if (q->route == QS_ROUTE_ROWS) return print_query(q, memory, backend, stop, NULL);
+  text_sink t = {NULL, 0, 0, 0, memory, 0, NULL};
   sink_add(&t, "");
   print_node(q->tree, &t, backend);
   if (t.stop != 0 && stop != NULL) *stop = t.stop;
@@ -986,7 +997,15 @@ static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *bac
                           int *stop) {
   qs_lifting l;
   if (qs_lift_setup(&l, backend, q, memory) == 0) return print_statement(q, memory, backend, stop);
-  text_sink t = {NULL, 0, 0, 0, memory, 0};
+  if (q->route == QS_ROUTE_ROWS) {
+    char *rows = print_query(q, memory, backend, stop, &l);
+    if (rows == NULL) return NULL;
+    q->lifted = l.values;
+    q->lifted_functions = l.functions;
+    q->lifted_count = l.count;
+    return rows;
+  }
+  text_sink t = {NULL, 0, 0, 0, memory, 0, NULL};
   sink_add(&t, "");
   l.dialect.user_data = &t;
   l.dialect.size = sizeof l.dialect;
@@ -995,6 +1014,7 @@ static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *bac
   if (rc != 0 && rc != QS_LIFT_NO_MEMORY) *stop = rc;
   if (rc != 0 || t.failed) return NULL;
   q->lifted = l.values;
+  q->lifted_functions = l.functions;
   q->lifted_count = l.count;
   return t.text;
 }

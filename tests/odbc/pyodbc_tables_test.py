@@ -333,5 +333,26 @@ cur.execute("DROP TABLE lit")
 check("cache: table dropped", state_of(cur, "SELECT * FROM lit WHERE id = 1"),
       "42P01" if PG else "42S02")
 
+# A function the engine has no expression for, called on literals and
+# markers: the driver computes it at each execution and sends the result,
+# the same as the library gives (the evaluator, Backend=none, computes it
+# with the same values); on a column it is refused before anything is sent.
+if PG:
+    evaluator = pyodbc.connect("DRIVER={QnODBC};Backend=none", autocommit=True).cursor()
+    cur.execute("CREATE TABLE names (v VARCHAR(20))")
+    cur.execute("INSERT INTO names VALUES ('Robert'), ('Tymczak')")
+    for sql, params in (("SELECT {fn SOUNDEX(?)}", ("Tymczak",)),
+                        ("SELECT {fn DIFFERENCE('Robert', ?)}, ?", ("Rupert", 5)),
+                        ("SELECT {fn RAND(?)}", (7,))):
+        check(f"computed: {sql}", rows(cur, sql, *params), rows(evaluator, sql, *params))
+    for soundex in ("R163", "T522"):
+        check(f"computed in a condition: {soundex}",
+              rows(cur, "SELECT v FROM names WHERE {fn SOUNDEX(?)} = ? ORDER BY v", "Robert",
+                   soundex),
+              [("Robert",), ("Tymczak",)] if soundex == "R163" else [])
+    check("computed: refused on a column",
+          state_of(cur, "SELECT {fn SOUNDEX(v)} FROM names"), "0A000")
+    evaluator.connection.close()
+
 cnxn.close()
 sys.exit(1 if failed else 0)
