@@ -178,8 +178,8 @@ typedef struct qs_lifting {
   uint64_t inner_kinds;
   const void **nodes; /* the marked literals */
   int32_t node_count;
-  Value **values;            /* the literals printed, in marker order */
-  node_header **functions;   /* or the function computed for the marker */
+  Value **values;          /* the literals printed, in marker order */
+  node_header **functions; /* or the function computed for the marker */
   int32_t count, room;
   int (*writes_function)(const void *function); /* the back end's, or null */
   int32_t first_number;

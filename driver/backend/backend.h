@@ -164,7 +164,7 @@ typedef struct qn_backend {
   /* Prepares text (length bytes) for running; *out receives the statement.
    * Its parameter count and result columns are known from here on. Null
    * for a back end that runs parse trees only (prepare_tree). */
-  SQLRETURN (*prepare)
+  SQLRETURN(*prepare)
   (qn_bconn *conn, const char *text, size_t length, ErrorHeader *error, qn_bstmt **out);
   int32_t (*param_count)(qn_bstmt *stmt);
   int32_t (*column_count)(qn_bstmt *stmt);
@@ -176,7 +176,7 @@ typedef struct qn_backend {
    * statement: the driver's statement object, whose deadline and cancel
    * flag the back end honours while it runs (check_timeout) and where
    * scalar functions find their clock; rows are then read with fetch. */
-  SQLRETURN (*execute)
+  SQLRETURN(*execute)
   (qn_bstmt *stmt, Value *const *params, int32_t count, driver_statement *statement,
    ErrorHeader *error);
   /* Runs a statement without result columns once for each of sets
@@ -190,14 +190,14 @@ typedef struct qn_backend {
    * Returns SQL_ERROR only when the run as a whole failed (the connection
    * lost, a cancel): the statuses then say which sets ran. Null for a back
    * end that runs sets one at a time through execute. */
-  SQLRETURN (*execute_batch)(qn_bstmt *stmt, Value *const *params, int32_t sets, int32_t count,
-                             const int32_t *row_numbers, SQLRETURN *status, SQLLEN *changed,
-                             driver_statement *statement, ErrorHeader *error);
+  SQLRETURN (*execute_batch)
+  (qn_bstmt *stmt, Value *const *params, int32_t sets, int32_t count, const int32_t *row_numbers,
+   SQLRETURN *status, SQLLEN *changed, driver_statement *statement, ErrorHeader *error);
   /* Reads the next row: row[c] for each column receives a value node
    * allocated from memory (long texts and binaries as VT_LONG_CHAR and
    * VT_LONG_BINARY values whose long buffers also come from memory).
    * Returns SQL_SUCCESS, SQL_NO_DATA after the last row, or SQL_ERROR. */
-  SQLRETURN (*fetch)
+  SQLRETURN(*fetch)
   (qn_bstmt *stmt, mem_handle *memory, Value **row, driver_statement *statement,
    ErrorHeader *error);
   /* Rows changed by the last run of an INSERT, UPDATE or DELETE; -1 for
@@ -218,7 +218,7 @@ typedef struct qn_backend {
    * function with an empty result of its shape and SQLGetTypeInfo with the
    * types of the driver's own values, and SQLGetInfo reports a data source
    * that stores nothing (SQL_DATA_SOURCE_READ_ONLY "Y"). */
-  SQLRETURN (*catalog)
+  SQLRETURN(*catalog)
   (qn_bconn *conn, qn_catalog which, const qn_catalog_args *args, driver_statement *statement,
    ErrorHeader *error, qn_bstmt **out);
 
@@ -228,7 +228,7 @@ typedef struct qn_backend {
    * everything it points to stay unchanged until the statement is
    * finalized; the parser's errors are the ODBC layer's, posted before this
    * is called. Null for back ends that run text. */
-  SQLRETURN (*prepare_tree)
+  SQLRETURN(*prepare_tree)
   (qn_bconn *conn, const struct qs_query *query, ErrorHeader *error, qn_bstmt **out);
   /* For a back end that learns its result columns only by running (the
    * evaluator): makes describe answer for a statement not run yet, by a run

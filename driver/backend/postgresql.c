@@ -118,10 +118,9 @@ static const struct {
  * over it. */
 static const char startup_forms[] =
     "-c DateStyle=ISO,YMD -c IntervalStyle=postgres -c extra_float_digits=3";
-static const char *const startup_levels[] = {
-    " -c default_transaction_isolation=read\\ committed",
-    " -c default_transaction_isolation=repeatable\\ read",
-    " -c default_transaction_isolation=serializable"};
+static const char *const startup_levels[] = {" -c default_transaction_isolation=read\\ committed",
+                                             " -c default_transaction_isolation=repeatable\\ read",
+                                             " -c default_transaction_isolation=serializable"};
 
 /* A words setting compared without regard to case, '_' read as a blank. */
 static int same_words(const char *given, const char *words) {
@@ -719,7 +718,8 @@ static qn_bstmt *take_cached(qn_bconn *c, const char *text, size_t length, uint3
     qn_bstmt *st = c->cached[i];
     if (st->text_hash != hash || st->text_length != length || memcmp(st->text, text, length) != 0)
       continue;
-    memmove(&c->cached[i], &c->cached[i + 1], sizeof(qn_bstmt *) * (size_t)(c->cached_count - i - 1));
+    memmove(&c->cached[i], &c->cached[i + 1],
+            sizeof(qn_bstmt *) * (size_t)(c->cached_count - i - 1));
     c->cached_count--;
     link_open(c, st);
     st->row_count = -1;
@@ -1369,8 +1369,9 @@ static const char *pg_lifted_cast(const Value *literal) {
 static void pg_print_refused(int code, const char **sqlstate, const char **message) {
   if (code == QN_PG_PRINT_UNSUPPORTED) {
     *sqlstate = "0A000";
-    *message = "A scalar function PostgreSQL has no equal for takes only literal arguments "
-               "here: the driver computes it before the statement is sent";
+    *message =
+        "A scalar function PostgreSQL has no equal for takes only literal arguments "
+        "here: the driver computes it before the statement is sent";
   } else if (code == QN_PG_PRINT_EVALUATION_FAILED) {
     *sqlstate = "22000";
     *message = "A scalar function on literal arguments failed when the driver computed it";

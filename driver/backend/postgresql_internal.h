@@ -95,7 +95,7 @@ typedef struct qn_pg_origin {
 
 struct qn_bconn {
   PGconn *pg;
-  qn_pg_origin *origins; /* the columns of tables results came from */
+  qn_pg_origin *origins;   /* the columns of tables results came from */
   mem_handle *memory;      /* the connection's; statements come from it */
   profile_handle *profile; /* spill directory of long values */
   int autocommit;          /* 1 by default */
@@ -123,8 +123,8 @@ struct qn_bconn {
 struct qn_bstmt {
   qn_bconn *conn;
   qn_bstmt *next, *prev;
-  char *sql;                   /* the text prepared, markers numbered */
-  char *text;                  /* the text as the ODBC layer gave it, for the cache */
+  char *sql;  /* the text prepared, markers numbered */
+  char *text; /* the text as the ODBC layer gave it, for the cache */
   size_t text_length;
   uint32_t text_hash;
   int changes_schema;          /* CREATE, ALTER, DROP: the cache is emptied after a run */

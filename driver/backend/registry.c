@@ -8,7 +8,7 @@
 #include "backend/backend.h"
 
 static const qn_backend *const backends[] = {&qn_evaluator_backend, &qn_sqlite_backend,
-                                              &qn_postgresql_backend, NULL};
+                                             &qn_postgresql_backend, NULL};
 
 const qn_backend *qn_find_backend(const char *name) {
   for (size_t i = 0; backends[i] != NULL; i++)

@@ -280,7 +280,8 @@ static qn_bstmt *take_cached(qn_bconn *c, const char *text, size_t length, uint3
     qn_bstmt *st = c->cached[i];
     if (st->text_hash != hash || st->text_length != length || memcmp(st->text, text, length) != 0)
       continue;
-    memmove(&c->cached[i], &c->cached[i + 1], sizeof(qn_bstmt *) * (size_t)(c->cached_count - i - 1));
+    memmove(&c->cached[i], &c->cached[i + 1],
+            sizeof(qn_bstmt *) * (size_t)(c->cached_count - i - 1));
     c->cached_count--;
     link_open(c, st);
     st->pending_row = st->done = 0;

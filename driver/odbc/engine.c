@@ -203,7 +203,8 @@ static SQLRETURN parameter_values(qs_stmt *s, Value ***out) {
     params[p] = qs_param_value(s, p + 1, s->exec_memory);
     if (params[p] == NULL) return SQL_ERROR; /* posted */
   }
-  if (lifted > 0 && qs_lifted_values(s, params, count, params + count, s->exec_memory) != SQL_SUCCESS)
+  if (lifted > 0 &&
+      qs_lifted_values(s, params, count, params + count, s->exec_memory) != SQL_SUCCESS)
     return SQL_ERROR;
   *out = params;
   return SQL_SUCCESS;
@@ -228,8 +229,7 @@ SQLRETURN qs_lifted_values(qs_stmt *s, Value *const *params, int32_t count, Valu
     one.column_count = 1;
     one.rows = rows;
     Value ***values = NULL;
-    SQLRETURN rc =
-        qs_evaluate_rows(&one, params, count, &s->stmt, s->error, memory, NULL, &values);
+    SQLRETURN rc = qs_evaluate_rows(&one, params, count, &s->stmt, s->error, memory, NULL, &values);
     if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) return SQL_ERROR;
     out[k] = values[0][0];
   }

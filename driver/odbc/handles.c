@@ -373,7 +373,8 @@ static SQLRETURN connect_backend(qs_dbc *dbc) {
   const qn_backend *backend = qn_find_backend(wanted);
   if (backend == NULL) {
     disconnect(dbc);
-    return qs_post(dbc->error, "08001", "Unknown back end \"%s\" (Backend=none, sqlite or postgresql)", wanted);
+    return qs_post(dbc->error, "08001",
+                   "Unknown back end \"%s\" (Backend=none, sqlite or postgresql)", wanted);
   }
   qn_settings settings = {.context = dbc,
                           .get = setting,

@@ -108,8 +108,7 @@ static void walk_statement(qs_lifting *l, const node_header *n) {
       return;
     }
     case NODE_INSERT: {
-      const node_insert_source *src =
-          (const node_insert_source *)((const node_insert *)n)->source;
+      const node_insert_source *src = (const node_insert_source *)((const node_insert *)n)->source;
       if (src == NULL || src->kind != NODE_INSERT_SOURCE || src->values == NULL) return;
       for (ListNode *i = ListFirst(src->values->list); i != NULL; i = ListNext(i))
         walk_expression(l, ListData(i), 0);
@@ -173,11 +172,11 @@ static int lift_hook(const void *node, const qn_print_dialect *d, PrintCallback 
              cast ? cast : "");
     return callback(piece, d->user_data);
   }
-  if (l->inner_node != NULL && ((l->inner_kinds >> (n->kind >= NODE_ALTER_TABLE_ADD &&
-                                                            n->kind <= NODE_ROLLBACK
-                                                        ? n->kind - NODE_ALTER_TABLE_ADD
-                                                        : 63)) &
-                                1))
+  if (l->inner_node != NULL &&
+      ((l->inner_kinds >> (n->kind >= NODE_ALTER_TABLE_ADD && n->kind <= NODE_ROLLBACK
+                               ? n->kind - NODE_ALTER_TABLE_ADD
+                               : 63)) &
+       1))
     return l->inner_node(node, d, callback, mode);
   return QN_PRINT_NOT_HANDLED;
 }

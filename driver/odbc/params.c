@@ -221,8 +221,8 @@ static SQLRETURN run_batched(qs_stmt *s) {
         continue;
       }
       Value **set_values = values + (size_t)n * (size_t)total;
-      if (lifted > 0 && qs_lifted_values(s, set_values, count, set_values + count, scratch) !=
-                            SQL_SUCCESS) {
+      if (lifted > 0 &&
+          qs_lifted_values(s, set_values, count, set_values + count, scratch) != SQL_SUCCESS) {
         int32_t seen = 0;
         for (DiagRecord *r = s->error->first_record; r != NULL; r = r->next)
           if (++seen > records && r->row_number == 0) r->row_number = row;
@@ -236,8 +236,8 @@ static SQLRETURN run_batched(qs_stmt *s) {
     if (n > 0) {
       SQLLEN changed = -1;
       for (int32_t i = 0; i < n; i++) status[i] = SQL_ERROR;
-      whole = b->execute_batch(s->bstmt, values, n, total, row_numbers, status, &changed,
-                               &s->stmt, s->error);
+      whole = b->execute_batch(s->bstmt, values, n, total, row_numbers, status, &changed, &s->stmt,
+                               s->error);
       if (changed >= 0) changed_total = (changed_total > 0 ? changed_total : 0) + changed;
       for (int32_t i = 0; i < n; i++) {
         SQLUSMALLINT st = status[i] == SQL_SUCCESS             ? SQL_PARAM_SUCCESS
@@ -670,8 +670,8 @@ static int describe_target(qs_stmt *s, int32_t number, SQLSMALLINT *type, SQLULE
   if (scratch == NULL) return 0;
   qn_bstmt *result = NULL;
   int found = 0;
-  if (SQL_SUCCEEDED(b->catalog(s->dbc->bconn, QN_CATALOG_COLUMNS, &args, &s->stmt, s->error,
-                               &result))) {
+  if (SQL_SUCCEEDED(
+          b->catalog(s->dbc->bconn, QN_CATALOG_COLUMNS, &args, &s->stmt, s->error, &result))) {
     /* TABLE_CAT ... DATA_TYPE (5), COLUMN_SIZE (7), DECIMAL_DIGITS (9),
      * NULLABLE (11), ..., ORDINAL_POSITION (17) */
     int32_t columns = b->column_count(result);

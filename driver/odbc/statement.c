@@ -897,7 +897,7 @@ typedef struct text_sink {
   size_t used, size;
   int failed;
   mem_handle *memory;
-  int stop; /* the code a dialect's hook stopped the print with; 0: none */
+  int stop;                  /* the code a dialect's hook stopped the print with; 0: none */
   qn_print_dialect *dialect; /* set: every node is printed with it */
 } text_sink;
 
@@ -932,7 +932,8 @@ static int sink_piece(const char *piece, void *user) {
  * dialect when it has one. A stop code of the dialect is kept in t->stop. */
 static void print_node(const void *node, text_sink *t, const qn_backend *backend) {
   if (t->dialect != NULL) { /* the lifting dialect in front of the back end's */
-    int rc = sql92_print_expression_ex(node, sink_piece, t->dialect, QN_PRINT_PASS | QN_PRINT_DIALECT);
+    int rc =
+        sql92_print_expression_ex(node, sink_piece, t->dialect, QN_PRINT_PASS | QN_PRINT_DIALECT);
     if (rc != 0 && t->stop == 0) t->stop = rc;
     return;
   }
@@ -950,8 +951,8 @@ static void print_node(const void *node, text_sink *t, const qn_backend *backend
 }
 
 /* The evaluator's forms printed, in the statement's handle. */
-static char *print_query(qs_query *q, mem_handle *memory, const qn_backend *backend,
-                         int *stop, qs_lifting *lifting) {
+static char *print_query(qs_query *q, mem_handle *memory, const qn_backend *backend, int *stop,
+                         qs_lifting *lifting) {
   text_sink t = {NULL, 0, 0, 0, memory, 0, NULL};
   if (lifting != NULL) {
     lifting->dialect.user_data = &t;
@@ -993,8 +994,7 @@ static char *print_statement(qs_query *q, mem_handle *memory, const qn_backend *
 
 /* What a prepared statement sends: as print_statement, with the literals
  * lift.c takes out of the text printed as markers and kept in q->lifted. */
-static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *backend,
-                          int *stop) {
+static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *backend, int *stop) {
   qs_lifting l;
   if (qs_lift_setup(&l, backend, q, memory) == 0) return print_statement(q, memory, backend, stop);
   if (q->route == QS_ROUTE_ROWS) {
@@ -1009,8 +1009,8 @@ static char *print_lifted(qs_query *q, mem_handle *memory, const qn_backend *bac
   sink_add(&t, "");
   l.dialect.user_data = &t;
   l.dialect.size = sizeof l.dialect;
-  int rc = sql92_print_expression_ex(q->tree, sink_piece, &l.dialect,
-                                     QN_PRINT_PASS | QN_PRINT_DIALECT);
+  int rc =
+      sql92_print_expression_ex(q->tree, sink_piece, &l.dialect, QN_PRINT_PASS | QN_PRINT_DIALECT);
   if (rc != 0 && rc != QS_LIFT_NO_MEMORY) *stop = rc;
   if (rc != 0 || t.failed) return NULL;
   q->lifted = l.values;

@@ -597,8 +597,9 @@ TEST(PgStatements, PreparedOnceAndRunManyTimes) {
   // the least recently released ones are released on the server once 16 are
   // kept.
   auto inserts = [&] {
-    return env.rows("SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE "
-                    "'INSERT INTO many%'");
+    return env.rows(
+        "SELECT count(*) FROM pg_prepared_statements WHERE statement LIKE "
+        "'INSERT INTO many%'");
   };
   B().finalize(insert);
   B().finalize(select);
@@ -755,8 +756,8 @@ TEST(PgBatch, SetsSentTogetherAnswerOneByOne) {
     }
     status.assign(sets, SQL_SUCCESS_WITH_INFO);
     ClearErrorHeader(env.error);
-    return B().execute_batch(env.stmt, values.data(), sets, 2, rows.data(), status.data(),
-                             &changed, &env.statement, env.error);
+    return B().execute_batch(env.stmt, values.data(), sets, 2, rows.data(), status.data(), &changed,
+                             &env.statement, env.error);
   };
   std::vector<SQLRETURN> status;
   SQLLEN changed = 0;

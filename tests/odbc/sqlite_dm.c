@@ -23,13 +23,12 @@ enum { THREADS = 8, ROWS = 300 };
 static int failures;
 static const char *directory;
 
-#define CHECK(cond, what)                                                          \
-  do {                                                                             \
-    if (!(cond)) {                                                                 \
-      fprintf(stderr, "%s:%d: check failed: %s (%s)\n", __FILE__, __LINE__, #cond, \
-              (what));                                                             \
-      __atomic_add_fetch(&failures, 1, __ATOMIC_SEQ_CST);                          \
-    }                                                                              \
+#define CHECK(cond, what)                                                                   \
+  do {                                                                                      \
+    if (!(cond)) {                                                                          \
+      fprintf(stderr, "%s:%d: check failed: %s (%s)\n", __FILE__, __LINE__, #cond, (what)); \
+      __atomic_add_fetch(&failures, 1, __ATOMIC_SEQ_CST);                                   \
+    }                                                                                       \
   } while (0)
 
 static SQLHENV env;
@@ -50,8 +49,8 @@ static SQLHDBC connect_to(const char *file, const char *extra) {
   snprintf(in, sizeof in, "DRIVER={QnODBC};Backend=sqlite;Database=%s/%s;%s", directory, file,
            extra);
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) return NULL;
-  SQLRETURN rc = SQLDriverConnect(dbc, NULL, (SQLCHAR *)in, SQL_NTS, NULL, 0, NULL,
-                                  SQL_DRIVER_NOPROMPT);
+  SQLRETURN rc =
+      SQLDriverConnect(dbc, NULL, (SQLCHAR *)in, SQL_NTS, NULL, 0, NULL, SQL_DRIVER_NOPROMPT);
   if (!SQL_SUCCEEDED(rc)) {
     char state[6], message[512];
     state_of(SQL_HANDLE_DBC, dbc, state, message, sizeof message);
@@ -84,8 +83,9 @@ static void check_describe_param(void) {
   if (dbc == NULL) return;
   SQLHSTMT stmt;
   SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt);
-  CHECK(run(stmt, "CREATE TABLE p (id INTEGER NOT NULL, n NUMERIC TEXT(10,2), d DOUBLE, "
-                  "dt DATE, ts TIMESTAMP, v VARCHAR(8), b BLOB, g BIGINT)"),
+  CHECK(run(stmt,
+            "CREATE TABLE p (id INTEGER NOT NULL, n NUMERIC TEXT(10,2), d DOUBLE, "
+            "dt DATE, ts TIMESTAMP, v VARCHAR(8), b BLOB, g BIGINT)"),
         "create");
   const SQLULEN text = 0; /* the variable-length text: any size the driver gives */
   static const struct described cases[] = {
@@ -119,16 +119,16 @@ static void check_describe_param(void) {
       CHECK(strstr(c->sql, "nosuch") != NULL, c->sql);
       continue;
     }
-    SQLRETURN rc = SQLDescribeParam(stmt, (SQLUSMALLINT)c->marker, &type, &size, &digits,
-                                    &nullable);
+    SQLRETURN rc =
+        SQLDescribeParam(stmt, (SQLUSMALLINT)c->marker, &type, &size, &digits, &nullable);
     CHECK(rc == SQL_SUCCESS, c->sql);
     CHECK(type == c->type, c->sql);
     if (c->size != text) CHECK(size == c->size, c->sql);
     CHECK(digits == c->digits, c->sql);
     CHECK(nullable == c->nullable, c->sql);
     if (type != c->type || (c->size != text && size != c->size) || digits != c->digits)
-      fprintf(stderr, "  marker %d: type %d size %lu digits %d nullable %d\n", c->marker,
-              (int)type, (unsigned long)size, (int)digits, (int)nullable);
+      fprintf(stderr, "  marker %d: type %d size %lu digits %d nullable %d\n", c->marker, (int)type,
+              (unsigned long)size, (int)digits, (int)nullable);
     SQLFreeStmt(stmt, SQL_CLOSE);
   }
   SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -156,8 +156,8 @@ static void *work(void *arg) {
   SQLINTEGER k = 0;
   char v[21];
   SQLLEN v_length = SQL_NTS;
-  CHECK(SQL_SUCCEEDED(SQLPrepare(
-            stmt, (SQLCHAR *)"INSERT INTO rows (owner, k, v) VALUES (?, ?, ?)", SQL_NTS)),
+  CHECK(SQL_SUCCEEDED(SQLPrepare(stmt, (SQLCHAR *)"INSERT INTO rows (owner, k, v) VALUES (?, ?, ?)",
+                                 SQL_NTS)),
         "prepare insert");
   SQLINTEGER owner = w->id;
   SQLBindParameter(stmt, 1, SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0, 0, &owner, 0, NULL);
