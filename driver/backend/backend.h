@@ -107,6 +107,18 @@ typedef enum qn_catalog {
   QN_CATALOG_COLUMN_PRIVILEGES
 } qn_catalog;
 
+/* A column of a catalog result: its name and ODBC type (SQL_VARCHAR,
+ * SQL_SMALLINT or SQL_INTEGER). */
+typedef struct qn_catalog_column {
+  const char *name;
+  SQLSMALLINT sql_type;
+} qn_catalog_column;
+
+/* The columns of a catalog function's result, in ODBC 3's order
+ * (backend/catalog_shapes.c); *count receives how many. Null for an unknown
+ * function. */
+const qn_catalog_column *qn_catalog_shape(qn_catalog which, int32_t *count);
+
 /* The arguments of a catalog function, as the application gave them, as
  * zero-terminated texts; null for a null argument. Patterns use ODBC's
  * rules (% and _ with the search-pattern escape "\") unless metadata_id is
@@ -190,7 +202,7 @@ typedef struct qn_backend {
    * Returns SQL_ERROR only when the run as a whole failed (the connection
    * lost, a cancel): the statuses then say which sets ran. Null for a back
    * end that runs sets one at a time through execute. */
-  SQLRETURN (*execute_batch)
+  SQLRETURN(*execute_batch)
   (qn_bstmt *stmt, Value *const *params, int32_t sets, int32_t count, const int32_t *row_numbers,
    SQLRETURN *status, SQLLEN *changed, driver_statement *statement, ErrorHeader *error);
   /* Reads the next row: row[c] for each column receives a value node

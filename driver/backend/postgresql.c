@@ -814,7 +814,7 @@ static void pg_describe(qn_bstmt *st, int32_t column, qn_column_info *out) {
   out->nullable = SQL_NULLABLE_UNKNOWN;
   if (column < 0 || column >= st->columns) return;
   if (st->fixed != NULL) {
-    const qn_pg_catalog_column *f = &st->fixed[column];
+    const qn_catalog_column *f = &st->fixed[column];
     copy_text(out->name, sizeof out->name, f->name);
     out->sql_type = f->sql_type;
     out->column_size = f->sql_type == SQL_VARCHAR ? 128 : f->sql_type == SQL_SMALLINT ? 5 : 10;

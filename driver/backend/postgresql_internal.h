@@ -61,13 +61,6 @@ typedef struct qn_pg_cell {
   char *text; /* for text columns; from the statement's memory */
 } qn_pg_cell;
 
-/* A column of a catalog result: its name and ODBC type (SQL_VARCHAR,
- * SQL_SMALLINT or SQL_INTEGER). */
-typedef struct qn_pg_catalog_column {
-  const char *name;
-  SQLSMALLINT sql_type;
-} qn_pg_catalog_column;
-
 /* A server-side prepared statement's name queued for DEALLOCATE, sent when
  * the connection can take it (not inside a failed transaction). */
 typedef struct qn_pg_name {
@@ -149,7 +142,7 @@ struct qn_bstmt {
   int32_t parked_count, parked_next, parked_room;
   SQLLEN row_count;
   /* A catalog result: the column list, and rows of cells. */
-  const qn_pg_catalog_column *fixed;
+  const qn_catalog_column *fixed;
   mem_handle *memory; /* the rows' handle */
   qn_pg_cell **rows;
   int32_t row_total, row_room, row_cursor;

@@ -15,66 +15,6 @@
 
 #include "sqlite_internal.h"
 
-#define V SQL_VARCHAR
-#define S SQL_SMALLINT
-#define I SQL_INTEGER
-
-static const qn_catalog_column tables_cols[] = {
-    {"TABLE_CAT", V}, {"TABLE_SCHEM", V}, {"TABLE_NAME", V}, {"TABLE_TYPE", V}, {"REMARKS", V}};
-static const qn_catalog_column columns_cols[] = {
-    {"TABLE_CAT", V},         {"TABLE_SCHEM", V},      {"TABLE_NAME", V},
-    {"COLUMN_NAME", V},       {"DATA_TYPE", S},        {"TYPE_NAME", V},
-    {"COLUMN_SIZE", I},       {"BUFFER_LENGTH", I},    {"DECIMAL_DIGITS", S},
-    {"NUM_PREC_RADIX", S},    {"NULLABLE", S},         {"REMARKS", V},
-    {"COLUMN_DEF", V},        {"SQL_DATA_TYPE", S},    {"SQL_DATETIME_SUB", S},
-    {"CHAR_OCTET_LENGTH", I}, {"ORDINAL_POSITION", I}, {"IS_NULLABLE", V}};
-static const qn_catalog_column pk_cols[] = {{"TABLE_CAT", V},  {"TABLE_SCHEM", V},
-                                            {"TABLE_NAME", V}, {"COLUMN_NAME", V},
-                                            {"KEY_SEQ", S},    {"PK_NAME", V}};
-static const qn_catalog_column fk_cols[] = {
-    {"PKTABLE_CAT", V}, {"PKTABLE_SCHEM", V}, {"PKTABLE_NAME", V}, {"PKCOLUMN_NAME", V},
-    {"FKTABLE_CAT", V}, {"FKTABLE_SCHEM", V}, {"FKTABLE_NAME", V}, {"FKCOLUMN_NAME", V},
-    {"KEY_SEQ", S},     {"UPDATE_RULE", S},   {"DELETE_RULE", S},  {"FK_NAME", V},
-    {"PK_NAME", V},     {"DEFERRABILITY", S}};
-static const qn_catalog_column stat_cols[] = {
-    {"TABLE_CAT", V},       {"TABLE_SCHEM", V}, {"TABLE_NAME", V},  {"NON_UNIQUE", S},
-    {"INDEX_QUALIFIER", V}, {"INDEX_NAME", V},  {"TYPE", S},        {"ORDINAL_POSITION", S},
-    {"COLUMN_NAME", V},     {"ASC_OR_DESC", V}, {"CARDINALITY", I}, {"PAGES", I},
-    {"FILTER_CONDITION", V}};
-static const qn_catalog_column special_cols[] = {
-    {"SCOPE", S},       {"COLUMN_NAME", V},   {"DATA_TYPE", S},      {"TYPE_NAME", V},
-    {"COLUMN_SIZE", I}, {"BUFFER_LENGTH", I}, {"DECIMAL_DIGITS", S}, {"PSEUDO_COLUMN", S}};
-static const qn_catalog_column typeinfo_cols[] = {
-    {"TYPE_NAME", V},          {"DATA_TYPE", S},        {"COLUMN_SIZE", I},
-    {"LITERAL_PREFIX", V},     {"LITERAL_SUFFIX", V},   {"CREATE_PARAMS", V},
-    {"NULLABLE", S},           {"CASE_SENSITIVE", S},   {"SEARCHABLE", S},
-    {"UNSIGNED_ATTRIBUTE", S}, {"FIXED_PREC_SCALE", S}, {"AUTO_UNIQUE_VALUE", S},
-    {"LOCAL_TYPE_NAME", V},    {"MINIMUM_SCALE", S},    {"MAXIMUM_SCALE", S},
-    {"SQL_DATA_TYPE", S},      {"SQL_DATETIME_SUB", S}, {"NUM_PREC_RADIX", I},
-    {"INTERVAL_PRECISION", S}};
-static const qn_catalog_column proc_cols[] = {{"PROCEDURE_CAT", V},     {"PROCEDURE_SCHEM", V},
-                                              {"PROCEDURE_NAME", V},    {"NUM_INPUT_PARAMS", I},
-                                              {"NUM_OUTPUT_PARAMS", I}, {"NUM_RESULT_SETS", I},
-                                              {"REMARKS", V},           {"PROCEDURE_TYPE", S}};
-static const qn_catalog_column proccol_cols[] = {
-    {"PROCEDURE_CAT", V},    {"PROCEDURE_SCHEM", V},   {"PROCEDURE_NAME", V},
-    {"COLUMN_NAME", V},      {"COLUMN_TYPE", S},       {"DATA_TYPE", S},
-    {"TYPE_NAME", V},        {"COLUMN_SIZE", I},       {"BUFFER_LENGTH", I},
-    {"DECIMAL_DIGITS", S},   {"NUM_PREC_RADIX", S},    {"NULLABLE", S},
-    {"REMARKS", V},          {"COLUMN_DEF", V},        {"SQL_DATA_TYPE", S},
-    {"SQL_DATETIME_SUB", S}, {"CHAR_OCTET_LENGTH", I}, {"ORDINAL_POSITION", I},
-    {"IS_NULLABLE", V}};
-static const qn_catalog_column tabpriv_cols[] = {
-    {"TABLE_CAT", V}, {"TABLE_SCHEM", V}, {"TABLE_NAME", V},  {"GRANTOR", V},
-    {"GRANTEE", V},   {"PRIVILEGE", V},   {"IS_GRANTABLE", V}};
-static const qn_catalog_column colpriv_cols[] = {
-    {"TABLE_CAT", V}, {"TABLE_SCHEM", V}, {"TABLE_NAME", V}, {"COLUMN_NAME", V},
-    {"GRANTOR", V},   {"GRANTEE", V},     {"PRIVILEGE", V},  {"IS_GRANTABLE", V}};
-
-#undef V
-#undef S
-#undef I
-
 #define COUNT(a) ((int32_t)(sizeof(a) / sizeof((a)[0])))
 
 /* ---- results in memory -------------------------------------------------- */
@@ -669,45 +609,10 @@ SQLRETURN qn_sqlite_catalog(qn_bconn *c, qn_catalog which, const qn_catalog_args
                             driver_statement *statement, ErrorHeader *error, qn_bstmt **out) {
   (void)statement;
   *out = NULL;
-  const qn_catalog_column *cols;
-  int32_t n;
-  switch (which) {
-    case QN_CATALOG_TABLES:
-      cols = tables_cols, n = COUNT(tables_cols);
-      break;
-    case QN_CATALOG_COLUMNS:
-      cols = columns_cols, n = COUNT(columns_cols);
-      break;
-    case QN_CATALOG_PRIMARY_KEYS:
-      cols = pk_cols, n = COUNT(pk_cols);
-      break;
-    case QN_CATALOG_FOREIGN_KEYS:
-      cols = fk_cols, n = COUNT(fk_cols);
-      break;
-    case QN_CATALOG_STATISTICS:
-      cols = stat_cols, n = COUNT(stat_cols);
-      break;
-    case QN_CATALOG_SPECIAL_COLUMNS:
-      cols = special_cols, n = COUNT(special_cols);
-      break;
-    case QN_CATALOG_TYPE_INFO:
-      cols = typeinfo_cols, n = COUNT(typeinfo_cols);
-      break;
-    case QN_CATALOG_PROCEDURES:
-      cols = proc_cols, n = COUNT(proc_cols);
-      break;
-    case QN_CATALOG_PROCEDURE_COLUMNS:
-      cols = proccol_cols, n = COUNT(proccol_cols);
-      break;
-    case QN_CATALOG_TABLE_PRIVILEGES:
-      cols = tabpriv_cols, n = COUNT(tabpriv_cols);
-      break;
-    case QN_CATALOG_COLUMN_PRIVILEGES:
-      cols = colpriv_cols, n = COUNT(colpriv_cols);
-      break;
-    default:
-      return qn_sqlite_post(error, "HY000", 0, "unknown catalog function %d", (int)which);
-  }
+  int32_t n = 0;
+  const qn_catalog_column *cols = qn_catalog_shape(which, &n);
+  if (cols == NULL)
+    return qn_sqlite_post(error, "HY000", 0, "unknown catalog function %d", (int)which);
   qn_bstmt *st = qn_sqlite_new_stmt(c);
   mem_handle *memory = st ? qn_mem_alloc_handle(c->memory) : NULL;
   if (memory == NULL) {

@@ -75,13 +75,6 @@ typedef struct qn_cell {
   char *text; /* for text columns; from the statement's memory */
 } qn_cell;
 
-/* A column of a catalog result: its name and ODBC type (SQL_VARCHAR,
- * SQL_SMALLINT or SQL_INTEGER). */
-typedef struct qn_catalog_column {
-  const char *name;
-  SQLSMALLINT sql_type;
-} qn_catalog_column;
-
 struct qn_bconn {
   sqlite3 *db;
   mem_handle *memory;        /* the connection's; statements come from it */

@@ -1,0 +1,100 @@
+/*
+ * The result shapes of the ODBC catalog functions, shared by every back end:
+ * each function's columns in ODBC 3's order with the SQL type a back end
+ * describes them with (texts VARCHAR, small codes SMALLINT, counts and sizes
+ * INTEGER).
+ */
+#include "backend.h"
+
+#define V SQL_VARCHAR
+#define S SQL_SMALLINT
+#define I SQL_INTEGER
+
+static const qn_catalog_column tables_cols[] = {
+    {"TABLE_CAT", V}, {"TABLE_SCHEM", V}, {"TABLE_NAME", V}, {"TABLE_TYPE", V}, {"REMARKS", V}};
+static const qn_catalog_column columns_cols[] = {
+    {"TABLE_CAT", V},         {"TABLE_SCHEM", V},      {"TABLE_NAME", V},
+    {"COLUMN_NAME", V},       {"DATA_TYPE", S},        {"TYPE_NAME", V},
+    {"COLUMN_SIZE", I},       {"BUFFER_LENGTH", I},    {"DECIMAL_DIGITS", S},
+    {"NUM_PREC_RADIX", S},    {"NULLABLE", S},         {"REMARKS", V},
+    {"COLUMN_DEF", V},        {"SQL_DATA_TYPE", S},    {"SQL_DATETIME_SUB", S},
+    {"CHAR_OCTET_LENGTH", I}, {"ORDINAL_POSITION", I}, {"IS_NULLABLE", V}};
+static const qn_catalog_column pk_cols[] = {{"TABLE_CAT", V},  {"TABLE_SCHEM", V},
+                                            {"TABLE_NAME", V}, {"COLUMN_NAME", V},
+                                            {"KEY_SEQ", S},    {"PK_NAME", V}};
+static const qn_catalog_column fk_cols[] = {
+    {"PKTABLE_CAT", V}, {"PKTABLE_SCHEM", V}, {"PKTABLE_NAME", V}, {"PKCOLUMN_NAME", V},
+    {"FKTABLE_CAT", V}, {"FKTABLE_SCHEM", V}, {"FKTABLE_NAME", V}, {"FKCOLUMN_NAME", V},
+    {"KEY_SEQ", S},     {"UPDATE_RULE", S},   {"DELETE_RULE", S},  {"FK_NAME", V},
+    {"PK_NAME", V},     {"DEFERRABILITY", S}};
+static const qn_catalog_column stat_cols[] = {
+    {"TABLE_CAT", V},       {"TABLE_SCHEM", V}, {"TABLE_NAME", V},  {"NON_UNIQUE", S},
+    {"INDEX_QUALIFIER", V}, {"INDEX_NAME", V},  {"TYPE", S},        {"ORDINAL_POSITION", S},
+    {"COLUMN_NAME", V},     {"ASC_OR_DESC", V}, {"CARDINALITY", I}, {"PAGES", I},
+    {"FILTER_CONDITION", V}};
+static const qn_catalog_column special_cols[] = {
+    {"SCOPE", S},       {"COLUMN_NAME", V},   {"DATA_TYPE", S},      {"TYPE_NAME", V},
+    {"COLUMN_SIZE", I}, {"BUFFER_LENGTH", I}, {"DECIMAL_DIGITS", S}, {"PSEUDO_COLUMN", S}};
+static const qn_catalog_column typeinfo_cols[] = {
+    {"TYPE_NAME", V},          {"DATA_TYPE", S},        {"COLUMN_SIZE", I},
+    {"LITERAL_PREFIX", V},     {"LITERAL_SUFFIX", V},   {"CREATE_PARAMS", V},
+    {"NULLABLE", S},           {"CASE_SENSITIVE", S},   {"SEARCHABLE", S},
+    {"UNSIGNED_ATTRIBUTE", S}, {"FIXED_PREC_SCALE", S}, {"AUTO_UNIQUE_VALUE", S},
+    {"LOCAL_TYPE_NAME", V},    {"MINIMUM_SCALE", S},    {"MAXIMUM_SCALE", S},
+    {"SQL_DATA_TYPE", S},      {"SQL_DATETIME_SUB", S}, {"NUM_PREC_RADIX", I},
+    {"INTERVAL_PRECISION", S}};
+static const qn_catalog_column proc_cols[] = {{"PROCEDURE_CAT", V},     {"PROCEDURE_SCHEM", V},
+                                              {"PROCEDURE_NAME", V},    {"NUM_INPUT_PARAMS", I},
+                                              {"NUM_OUTPUT_PARAMS", I}, {"NUM_RESULT_SETS", I},
+                                              {"REMARKS", V},           {"PROCEDURE_TYPE", S}};
+static const qn_catalog_column proccol_cols[] = {
+    {"PROCEDURE_CAT", V},    {"PROCEDURE_SCHEM", V},   {"PROCEDURE_NAME", V},
+    {"COLUMN_NAME", V},      {"COLUMN_TYPE", S},       {"DATA_TYPE", S},
+    {"TYPE_NAME", V},        {"COLUMN_SIZE", I},       {"BUFFER_LENGTH", I},
+    {"DECIMAL_DIGITS", S},   {"NUM_PREC_RADIX", S},    {"NULLABLE", S},
+    {"REMARKS", V},          {"COLUMN_DEF", V},        {"SQL_DATA_TYPE", S},
+    {"SQL_DATETIME_SUB", S}, {"CHAR_OCTET_LENGTH", I}, {"ORDINAL_POSITION", I},
+    {"IS_NULLABLE", V}};
+static const qn_catalog_column tabpriv_cols[] = {
+    {"TABLE_CAT", V}, {"TABLE_SCHEM", V}, {"TABLE_NAME", V},  {"GRANTOR", V},
+    {"GRANTEE", V},   {"PRIVILEGE", V},   {"IS_GRANTABLE", V}};
+static const qn_catalog_column colpriv_cols[] = {
+    {"TABLE_CAT", V}, {"TABLE_SCHEM", V}, {"TABLE_NAME", V}, {"COLUMN_NAME", V},
+    {"GRANTOR", V},   {"GRANTEE", V},     {"PRIVILEGE", V},  {"IS_GRANTABLE", V}};
+
+#undef V
+#undef S
+#undef I
+
+#define SHAPE(cols)                                 \
+  *count = (int32_t)(sizeof cols / sizeof cols[0]); \
+  return cols
+
+const qn_catalog_column *qn_catalog_shape(qn_catalog which, int32_t *count) {
+  switch (which) {
+    case QN_CATALOG_TABLES:
+      SHAPE(tables_cols);
+    case QN_CATALOG_COLUMNS:
+      SHAPE(columns_cols);
+    case QN_CATALOG_PRIMARY_KEYS:
+      SHAPE(pk_cols);
+    case QN_CATALOG_FOREIGN_KEYS:
+      SHAPE(fk_cols);
+    case QN_CATALOG_STATISTICS:
+      SHAPE(stat_cols);
+    case QN_CATALOG_SPECIAL_COLUMNS:
+      SHAPE(special_cols);
+    case QN_CATALOG_TYPE_INFO:
+      SHAPE(typeinfo_cols);
+    case QN_CATALOG_PROCEDURES:
+      SHAPE(proc_cols);
+    case QN_CATALOG_PROCEDURE_COLUMNS:
+      SHAPE(proccol_cols);
+    case QN_CATALOG_TABLE_PRIVILEGES:
+      SHAPE(tabpriv_cols);
+    case QN_CATALOG_COLUMN_PRIVILEGES:
+      SHAPE(colpriv_cols);
+  }
+  *count = 0;
+  return NULL;
+}
