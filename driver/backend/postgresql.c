@@ -1218,10 +1218,16 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
    * does: a failure there aborts the block for every set after it, as it
    * would one set at a time. */
   int own_sync = PQtransactionStatus(c->pg) != PQTRANS_INTRANS;
+  /* The sets sent in the window before the one being sent, whose answers
+   * are read once this one is on its way: the server works on one window
+   * while the next is converted and sent. */
+  int32_t *in_flight = qn_mem_alloc(scratch, sizeof(int32_t) * 2 * QN_PG_PIPELINE_WINDOW);
+  if (in_flight == NULL) r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
   int32_t next = 0;
   while (SQL_SUCCEEDED(r) && next < sets) {
-    /* The statement for the next set's types; the window ends before a set
-     * that wants other ones. */
+    /* A run of sets with the same parameter types: the statement for the
+     * next set's types (prepared, when it must be, while no pipeline is
+     * open); the run ends before a set that wants other ones. */
     const char *name = st->name;
     int differs = choose_types(st, params + (size_t)next * (size_t)count, types);
     r = statement_for(st, types, differs, &name, error);
@@ -1232,48 +1238,66 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
       r = qn_pg_post_result(c, NULL, error);
       break;
     }
-    int32_t sent[QN_PG_PIPELINE_WINDOW], sent_count = 0;
-    mem_handle *window = qn_mem_alloc_handle(scratch);
-    while (window != NULL && next < sets && sent_count < QN_PG_PIPELINE_WINDOW) {
-      Value *const *set = params + (size_t)next * (size_t)count;
-      if (sent_count > 0) {
+    int32_t *earlier = in_flight, *current = in_flight + QN_PG_PIPELINE_WINDOW;
+    int32_t earlier_count = 0;
+    int run_ends = 0;
+    while (!run_ends || earlier_count > 0) {
+      int32_t sent_count = 0;
+      mem_handle *window = run_ends ? NULL : qn_mem_alloc_handle(scratch);
+      if (!run_ends && window == NULL) {
+        r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
+        run_ends = 1;
+      }
+      while (window != NULL && next < sets && sent_count < QN_PG_PIPELINE_WINDOW) {
+        Value *const *set = params + (size_t)next * (size_t)count;
         int d = choose_types(st, set, own);
         const Oid *want = name == st->name ? st->param_types : st->typed_types;
-        if (st->params > 0 && (d != differs || (d && memcmp(own, want, sizeof(Oid) * n) != 0)))
+        if (st->params > 0 && (d != differs || (d && memcmp(own, want, sizeof(Oid) * n) != 0))) {
+          run_ends = 1;
           break;
+        }
+        SQLRETURN v = SQL_SUCCESS;
+        for (int32_t p = 0; SQL_SUCCEEDED(v) && p < st->params; p++)
+          v = qn_pg_param_data(set[p], types[p], window, p + 1, &values[p], &lengths[p],
+                               &formats[p], error);
+        if (!SQL_SUCCEEDED(v)) {
+          if (error->last_record != NULL) error->last_record->row_number = row_numbers[next];
+          next++;
+          continue; /* not sent: its status stays an error */
+        }
+        if (!PQsendQueryPrepared(c->pg, name, st->params, (const char *const *)values, lengths,
+                                 formats, 0) ||
+            (own_sync && !PQpipelineSync(c->pg))) {
+          r = qn_pg_post_result(c, NULL, error);
+          run_ends = 1;
+          break;
+        }
+        current[sent_count++] = next++;
       }
-      SQLRETURN v = SQL_SUCCESS;
-      for (int32_t p = 0; SQL_SUCCEEDED(v) && p < st->params; p++)
-        v = qn_pg_param_data(set[p], types[p], window, p + 1, &values[p], &lengths[p], &formats[p],
-                             error);
-      if (!SQL_SUCCEEDED(v)) {
-        if (error->last_record != NULL) error->last_record->row_number = row_numbers[next];
-        next++;
-        if (sent_count == 0) break; /* nothing in flight: the next window starts afresh */
-        continue;
-      }
-      if (!PQsendQueryPrepared(c->pg, name, st->params, (const char *const *)values, lengths,
-                               formats, 0) ||
-          (own_sync && !PQpipelineSync(c->pg)))
-        break;
-      sent[sent_count++] = next++;
-    }
-    if (window == NULL) r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
-    if (window != NULL) qn_mem_release_handle(window);
-    int synced = own_sync || (sent_count > 0 && PQpipelineSync(c->pg));
-    PQflush(c->pg);
-    for (int32_t i = 0; i < sent_count; i++) {
-      SQLRETURN got = read_set(st, row_numbers[sent[i]], own_sync, changed, statement, error);
-      status[sent[i]] = got;
+      if (next >= sets) run_ends = 1;
+      if (window != NULL) qn_mem_release_handle(window);
+      if (sent_count > 0 && !own_sync && !PQpipelineSync(c->pg))
+        r = qn_pg_post_result(c, NULL, error);
+      PQflush(c->pg);
+      /* The earlier window's answers, while the server works on this one. */
+      for (int32_t i = 0; i < earlier_count && !c->lost; i++)
+        status[earlier[i]] =
+            read_set(st, row_numbers[earlier[i]], own_sync, changed, statement, error);
+      if (earlier_count > 0 && !own_sync && !c->lost &&
+          !SQL_SUCCEEDED(read_sync(c, statement, error)))
+        r = SQL_ERROR;
       if (c->lost) {
         r = SQL_ERROR;
         break;
       }
+      int32_t *t = earlier;
+      earlier = current;
+      current = t;
+      earlier_count = sent_count;
+      if (c->stopped) run_ends = 1; /* the deadline or a cancel: what is in flight is read */
     }
-    if (!own_sync && synced && !c->lost && !SQL_SUCCEEDED(read_sync(c, statement, error)))
-      r = SQL_ERROR;
     if (!c->lost) PQexitPipelineMode(c->pg);
-    if (c->stopped) r = SQL_ERROR; /* the deadline or a cancel stopped the run */
+    if (c->stopped) r = SQL_ERROR;
   }
   qn_mem_release_handle(scratch);
   return SQL_SUCCEEDED(r) ? SQL_SUCCESS : SQL_ERROR;

@@ -744,12 +744,14 @@ TEST(PgBatch, SetsSentTogetherAnswerOneByOne) {
   ASSERT_EQ(env.connect(), SQL_SUCCESS) << env.message();
   env.ok("CREATE TEMP TABLE batch(k int4 PRIMARY KEY, v text)");
   ASSERT_EQ(env.prepare("INSERT INTO batch VALUES (?, ?)"), SQL_SUCCESS);
-  const int sets = 300, duplicate = 170;
+  // (more sets than one window holds: the answers of one window are read
+  // while the next is on its way)
+  const int sets = 2500, duplicate = 1700;
   auto run = [&](int base, std::vector<SQLRETURN> &status, SQLLEN &changed) {
     std::vector<Value *> values;
     std::vector<int32_t> rows;
     for (int i = 0; i < sets; i++) {
-      int k = i == duplicate ? base : base + i;  // set 170 repeats set 0's key
+      int k = i == duplicate ? base : base + i;  // this set repeats set 0's key
       values.push_back(env.integer(k));
       values.push_back(env.text("v" + std::to_string(k)));
       rows.push_back(i + 1);
@@ -769,18 +771,19 @@ TEST(PgBatch, SetsSentTogetherAnswerOneByOne) {
   ASSERT_NE(env.error->last_record, nullptr);
   EXPECT_EQ(env.error->last_record->row_number, duplicate + 1);
   EXPECT_EQ(env.rows("SELECT count(*), sum(k) FROM batch"),
-            (Rows{{"B:299", "B:" + std::to_string((long)299 * 300 / 2 - duplicate)}}));
+            (Rows{{"B:" + std::to_string(sets - 1),
+                   "B:" + std::to_string((long)(sets - 1) * sets / 2 - duplicate)}}));
 
   ASSERT_EQ(env.prepare("INSERT INTO batch VALUES (?, ?)"), SQL_SUCCESS);
   ASSERT_EQ(B().set_autocommit(env.conn, 0, env.error), SQL_SUCCESS);
-  ASSERT_EQ(run(1000, status, changed), SQL_SUCCESS) << env.message();
+  ASSERT_EQ(run(10000, status, changed), SQL_SUCCESS) << env.message();
   for (int i = 0; i < sets; i++)
     EXPECT_EQ(status[i], i < duplicate ? SQL_SUCCESS : SQL_ERROR) << "set " << i;
   EXPECT_EQ(changed, duplicate);
   EXPECT_EQ(env.state(), "25P02") << "the sets after the failure";
   EXPECT_EQ(B().end_transaction(env.conn, 0, env.error), SQL_SUCCESS);
   ASSERT_EQ(B().set_autocommit(env.conn, 1, env.error), SQL_SUCCESS);
-  EXPECT_EQ(env.rows("SELECT count(*) FROM batch"), (Rows{{"B:299"}}));
+  EXPECT_EQ(env.rows("SELECT count(*) FROM batch"), (Rows{{"B:" + std::to_string(sets - 1)}}));
 
   // A marker the server calls text: integers and texts alternate, each set
   // run with its own values' types, in the order given.
