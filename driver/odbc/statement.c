@@ -1031,6 +1031,12 @@ static char *text_for_backend(qs_stmt *s, char *text, int lift) {
     int stop = 0;
     char *printed = lift ? print_lifted(&s->query, s->parse_memory, b, &stop)
                          : print_statement(&s->query, s->parse_memory, b, &stop);
+    if (printed == NULL && stop != 0 && !lift && b != NULL && b->writes_function != NULL) {
+      /* A call the engine has no expression for may be computed by the
+       * driver at each execution: shown as sent, its marker in its place. */
+      stop = 0;
+      printed = print_lifted(&s->query, s->parse_memory, b, &stop);
+    }
     if (printed == NULL && stop != 0) {
       /* the dialect refused a node: nothing is sent */
       const char *state = NULL, *message = NULL;

@@ -137,6 +137,31 @@ int main(int argc, char **argv) {
   CHECK(rows == 3);
   SQLFreeStmt(stmt, SQL_CLOSE);
 
+  /* SQLNativeSql shows what is sent: the dialect's text, literals in place,
+   * and a call the driver computes at each execution as its marker; a call
+   * on a column it cannot send is refused before anything is sent. */
+  struct {
+    const char *sql, *shows;
+    int refused;
+  } native[] = {
+      {"SELECT {fn UCASE(note)} FROM dm.t WHERE id = 2", "= 2", 0},
+      {"SELECT {fn SOUNDEX(?)} FROM dm.t", "?", 0},
+      {"SELECT {fn SOUNDEX(note)} FROM dm.t", NULL, 1},
+  };
+  for (size_t i = 0; i < sizeof native / sizeof native[0]; i++) {
+    SQLCHAR shown[512];
+    SQLINTEGER shown_length = 0;
+    rc = SQLNativeSql(dbc, (SQLCHAR *)native[i].sql, SQL_NTS, shown, sizeof shown, &shown_length);
+    if (native[i].refused) {
+      CHECK(rc == SQL_ERROR);
+      state_of(SQL_HANDLE_DBC, dbc, state, message, sizeof message);
+      CHECK(strcmp(state, "0A000") == 0);
+    } else {
+      CHECK(SQL_SUCCEEDED(rc) && strstr((char *)shown, native[i].shows) != NULL &&
+            strstr((char *)shown, "soundex") == NULL && strstr((char *)shown, "SOUNDEX") == NULL);
+    }
+  }
+
   /* A catalog function. */
   CHECK(SQL_SUCCEEDED(
       SQLTables(stmt, NULL, 0, (SQLCHAR *)"dm", SQL_NTS, (SQLCHAR *)"%", SQL_NTS, NULL, 0)));
