@@ -124,6 +124,29 @@ static SQLRETURN long_data(const Value *v, mem_handle *scratch, char **data, int
   return SQL_SUCCESS;
 }
 
+/* The value in the type's binary form (network byte order), for the types
+ * whose binary form is a plain number: int4, int8 and float8 taken by a
+ * value of the same kind. Returns its length, or 0 when it goes as text. */
+static int binary_form(const Value *v, Oid type, unsigned char out[8]) {
+  uint64_t bits;
+  int n;
+  if (type == QN_PG_INT4 && v->value_type == VT_INTEGER) {
+    bits = (uint32_t)v->data.int_value;
+    n = 4;
+  } else if (type == QN_PG_INT8 && (v->value_type == VT_INTEGER || v->value_type == VT_BIGINT)) {
+    int64_t x = v->value_type == VT_INTEGER ? v->data.int_value : v->data.bigint_value;
+    bits = (uint64_t)x;
+    n = 8;
+  } else if (type == QN_PG_FLOAT8 && v->value_type == VT_DOUBLE) {
+    memcpy(&bits, &v->data.double_value, sizeof bits);
+    n = 8;
+  } else {
+    return 0;
+  }
+  for (int i = n - 1; i >= 0; i--, bits >>= 8) out[i] = (unsigned char)(bits & 0xff);
+  return n;
+}
+
 SQLRETURN qn_pg_param_data(const Value *v, Oid type, mem_handle *scratch, int index, char **data,
                            int *length, int *format, ErrorHeader *error) {
   char text[QN_TEXT_SIZE_DOUBLE + 64];
@@ -134,6 +157,17 @@ SQLRETURN qn_pg_param_data(const Value *v, Oid type, mem_handle *scratch, int in
       ((v->value_type == VT_LONG_CHAR || v->value_type == VT_LONG_BINARY) &&
        (v->long_buffer == NULL || v->long_buffer->is_null)))
     return SQL_SUCCESS; /* NULL */
+  unsigned char number[8];
+  int binary_length = binary_form(v, type, number);
+  if (binary_length > 0) {
+    /* a number the server takes as it is, with no text to read */
+    char *out = copy_bytes(scratch, (const char *)number, (size_t)binary_length);
+    if (out == NULL) return qn_pg_post(error, "HY001", 0, "Memory allocation error");
+    *data = out;
+    *length = binary_length;
+    *format = 1;
+    return SQL_SUCCESS;
+  }
   const char *bytes = NULL;
   size_t n = 0;
   switch (v->value_type) {

@@ -437,6 +437,12 @@ TEST(PgValues, EveryTypeRoundTripsThroughParameters) {
       {"SELECT ?", [](PgEnv &e) { return e.bigint(INT64_MIN); }, "B:-9223372036854775808",
        SQL_BIGINT, 19, 0},
       {"SELECT ?", [](PgEnv &e) { return e.dbl(0.1); }, "D:0.10000000000000001", SQL_DOUBLE, 15, 0},
+      // numbers the server takes in their binary form: an integer into an
+      // int8, a double at its range's edge
+      {"SELECT ?::int8", [](PgEnv &e) { return e.integer(INT32_MIN); }, "B:-2147483648", SQL_BIGINT,
+       19, 0},
+      {"SELECT ?::float8", [](PgEnv &e) { return e.dbl(-1e300); }, "D:-1.0000000000000001e+300",
+       SQL_DOUBLE, 15, 0},
       {"SELECT ?::float4", [](PgEnv &e) { return e.dbl(0.5); }, "D:0.5", SQL_REAL, 7, 0},
       {"SELECT ?::int2", [](PgEnv &e) { return e.integer(7); }, "I:7", SQL_SMALLINT, 5, 0},
       {"SELECT ?", boolean, "b:1", SQL_BIT, 1, 0},
