@@ -56,6 +56,14 @@ static inline Value *qn_new_value(mem_handle *memory, int32_t type, int32_t text
   return v;
 }
 
+/* A hash of a statement text, for the caches of compiled statements the
+ * back ends keep by their text (FNV-1a). */
+static inline uint32_t qn_text_hash(const char *text, size_t length) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < length; i++) h = (h ^ (unsigned char)text[i]) * 16777619u;
+  return h;
+}
+
 typedef struct qn_bconn qn_bconn; /* a back end's connection */
 typedef struct qn_bstmt qn_bstmt; /* a back end's prepared statement or result */
 struct qs_query;                  /* the driver's parsed statement */

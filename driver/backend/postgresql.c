@@ -679,12 +679,6 @@ static Oid *unreferenced_markers(mem_handle *memory, const char *sql, int32_t *h
 
 /* ---- kept statements ------------------------------------------------------ */
 
-static uint32_t text_hash(const char *text, size_t length) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; i++) h = (h ^ (unsigned char)text[i]) * 16777619u;
-  return h;
-}
-
 static void link_open(qn_bconn *c, qn_bstmt *st) {
   st->prev = NULL;
   st->next = c->statements;
@@ -745,7 +739,7 @@ static SQLRETURN pg_prepare(qn_bconn *c, const char *text, size_t length, ErrorH
     return qn_pg_post(error, "42601", 0, "the statement text holds a zero byte");
   uint32_t hash = 0;
   if (length <= QN_PG_CACHE_TEXT_MAX) {
-    hash = text_hash(text, length);
+    hash = qn_text_hash(text, length);
     qn_bstmt *hit = take_cached(c, text, length, hash);
     if (hit != NULL) {
       *out = hit;

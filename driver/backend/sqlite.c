@@ -259,12 +259,6 @@ static int starts_with_word(const char *p, const char *end, const char *word) {
   return (size_t)(end - p) == n || !isalnum((unsigned char)p[n]);
 }
 
-static uint32_t text_hash(const char *text, size_t length) {
-  uint32_t h = 2166136261u;
-  for (size_t i = 0; i < length; i++) h = (h ^ (unsigned char)text[i]) * 16777619u;
-  return h;
-}
-
 /* Links st into the connection's open statements. */
 static void link_open(qn_bconn *c, qn_bstmt *st) {
   st->prev = NULL;
@@ -298,7 +292,7 @@ static SQLRETURN sqlite_prepare(qn_bconn *c, const char *text, size_t length, Er
     return qn_sqlite_post(error, "HY090", 0, "statement text too long");
   uint32_t hash = 0;
   if (length <= QN_SQLITE_CACHE_TEXT_MAX) {
-    hash = text_hash(text, length);
+    hash = qn_text_hash(text, length);
     qn_bstmt *hit = take_cached(c, text, length, hash);
     if (hit != NULL) {
       *out = hit;
