@@ -264,6 +264,11 @@ typedef struct qn_backend {
   /* The escapes of a statement passed on as its text; null for the
    * defaults (the ODBC names, the SQL-92 literal forms). */
   const qs_escape_hooks *escapes;
+  /* The engine's answer to an SQLGetInfo text: SQL_DBMS_NAME, SQL_DBMS_VER
+   * (ODBC's ##.##.#### form) and SQL_SCHEMA_TERM are asked; the text is
+   * written into buffer (size bytes) and returned, or null for the driver's
+   * own answer. Null: the driver answers every one. */
+  const char *(*info_text)(qn_bconn *conn, SQLUSMALLINT info, char *buffer, size_t size);
   /* Whether the dialect writes the scalar function node (a
    * node_scalar_function) as an expression of the engine; 0 when the engine
    * has none, and the ODBC layer then computes a call whose arguments are

@@ -1376,6 +1376,19 @@ static void release_stmt(qn_bstmt *st) {
   qn_mem_free(c->memory, st);
 }
 
+/* PostgreSQL's name, the server's version and its word for a schema. */
+static const char *pg_info_text(qn_bconn *c, SQLUSMALLINT info, char *buffer, size_t size) {
+  if (info == SQL_DBMS_NAME) return "PostgreSQL";
+  if (info == SQL_SCHEMA_TERM) return "schema";
+  if (info != SQL_DBMS_VER) return NULL;
+  int v = PQserverVersion(c->pg); /* 150018 for 15.18; 90624 for 9.6.24 */
+  if (v >= 100000)
+    snprintf(buffer, size, "%02d.%02d.%04d", v / 10000, 0, v % 10000);
+  else
+    snprintf(buffer, size, "%02d.%02d.%04d", v / 10000, v / 100 % 100, v % 100);
+  return buffer;
+}
+
 /* A lifted integer literal keeps the type PostgreSQL gives the literal
  * (int4); a text literal stays untyped, as a quoted literal is, and takes
  * its type from where it stands. */
@@ -1422,5 +1435,6 @@ const qn_backend qn_postgresql_backend = {
     .escapes = &qn_pg_escapes,
     .print_refused = pg_print_refused,
     .lifted_cast = pg_lifted_cast,
+    .info_text = pg_info_text,
     .writes_function = qn_pg_writes_function,
 };

@@ -610,6 +610,16 @@ static SQLUINTEGER sqlite_outer_joins(qn_bconn *conn) {
   return mask;
 }
 
+/* SQLite's name and the version of the library the process loaded. */
+static const char *sqlite_info_text(qn_bconn *c, SQLUSMALLINT info, char *buffer, size_t size) {
+  (void)c;
+  if (info == SQL_DBMS_NAME) return "SQLite";
+  if (info != SQL_DBMS_VER) return NULL;
+  int v = sqlite3_libversion_number(); /* 3045001 for 3.45.1 */
+  snprintf(buffer, size, "%02d.%02d.%04d", v / 1000000, v / 1000 % 1000, v % 1000);
+  return buffer;
+}
+
 const qn_backend qn_sqlite_backend = {
     .name = "sqlite",
     .connect = sqlite_connect,
@@ -632,4 +642,5 @@ const qn_backend qn_sqlite_backend = {
     .prepare_tree = NULL,
     .dialect = qn_sqlite_dialect,
     .escapes = &qn_sqlite_escapes,
+    .info_text = sqlite_info_text,
 };

@@ -845,10 +845,20 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_ODBC_VER:
       return info_text(dbc, "03.00", value, size, length);
     case SQL_DBMS_NAME:
-      return info_text(dbc, "QnODBC", value, size, length);
     case SQL_DBMS_VER:
+    case SQL_SCHEMA_TERM: {
+      /* The engine's name, version and word for a schema when its back end
+       * tells them; the driver's own otherwise. */
+      const qn_backend *b = dbc->backend;
+      const char *engine = b != NULL && b->info_text != NULL && dbc->bconn != NULL
+                               ? b->info_text(dbc->bconn, type, version, sizeof version)
+                               : NULL;
+      if (engine != NULL) return info_text(dbc, engine, value, size, length);
+      if (type == SQL_SCHEMA_TERM) return info_text(dbc, "", value, size, length);
+      if (type == SQL_DBMS_NAME) return info_text(dbc, "QnODBC", value, size, length);
       snprintf(version, sizeof version, "%s", qn_version());
       return info_text(dbc, version, value, size, length);
+    }
     case SQL_DATA_SOURCE_NAME:
       return info_text(dbc, dbc->dsn, value, size, length);
     case SQL_SERVER_NAME:
@@ -867,8 +877,6 @@ SQLRETURN qs_SQLGetInfo(SQLHDBC handle, SQLUSMALLINT type, SQLPOINTER value, SQL
     case SQL_CATALOG_NAME_SEPARATOR:
       return info_text(dbc, ".", value, size, length);
     case SQL_CATALOG_TERM:
-      return info_text(dbc, "", value, size, length);
-    case SQL_SCHEMA_TERM:
       return info_text(dbc, "", value, size, length);
     case SQL_TABLE_TERM:
       return info_text(dbc, "table", value, size, length);

@@ -289,6 +289,13 @@ got = rows(cur, "SELECT oja.id, ojb.id, c.id FROM {oj oja LEFT OUTER JOIN ojb ON
                 " LEFT OUTER JOIN oja c ON ojb.id > c.id} ORDER BY oja.id")
 check("nested {oj}", [tuple(r) for r in got], [(1, None, None), (2, 2, 1)])
 
+# SQLGetInfo names the engine, in ODBC's version form, and its word for a
+# schema (SQLite has none).
+check("SQL_DBMS_NAME", cnxn.getinfo(pyodbc.SQL_DBMS_NAME), "PostgreSQL" if PG else "SQLite")
+version = cnxn.getinfo(pyodbc.SQL_DBMS_VER)
+check("SQL_DBMS_VER form", (len(version), version[2], version[5]), (10, ".", "."))
+check("SQL_SCHEMA_TERM", cnxn.getinfo(pyodbc.SQL_SCHEMA_TERM), "schema" if PG else "")
+
 # Literals in conditions, VALUES rows and SET clauses travel as bound values
 # and the compiled statement is kept for the next text that differs only in
 # them: each must still mean what it meant in the text, next to markers of
