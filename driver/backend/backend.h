@@ -126,6 +126,15 @@ typedef struct qn_catalog_column {
  * (backend/catalog_shapes.c); *count receives how many. Null for an unknown
  * function. */
 const qn_catalog_column *qn_catalog_shape(qn_catalog which, int32_t *count);
+/* Catalog columns computed alike by every back end from a column's
+ * description (backend/catalog_shapes.c): BUFFER_LENGTH (the bytes a fetch
+ * in the type's default C form takes; texts at four bytes a character, at
+ * most most), whether the type is a text or binary one, a number, and its
+ * SQL_DATA_TYPE with *sub its SQL_DATETIME_SUB. */
+int64_t qn_catalog_buffer_length(const qn_column_info *t, int64_t most);
+int qn_catalog_is_char_or_binary(SQLSMALLINT t);
+int qn_catalog_is_number(SQLSMALLINT t);
+SQLSMALLINT qn_catalog_verbose_type(SQLSMALLINT t, SQLSMALLINT *sub);
 
 /* The arguments of a catalog function, as the application gave them, as
  * zero-terminated texts; null for a null argument. Patterns use ODBC's

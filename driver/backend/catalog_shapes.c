@@ -2,7 +2,8 @@
  * The result shapes of the ODBC catalog functions, shared by every back end:
  * each function's columns in ODBC 3's order with the SQL type a back end
  * describes them with (texts VARCHAR, small codes SMALLINT, counts and sizes
- * INTEGER).
+ * INTEGER), and the columns every back end computes alike from a column's
+ * description.
  */
 #include "backend.h"
 
@@ -97,4 +98,66 @@ const qn_catalog_column *qn_catalog_shape(qn_catalog which, int32_t *count) {
   }
   *count = 0;
   return NULL;
+}
+
+/* ---- columns computed from a description ------------------------------ */
+
+int64_t qn_catalog_buffer_length(const qn_column_info *t, int64_t most) {
+  switch (t->sql_type) {
+    case SQL_BIT:
+    case SQL_TINYINT:
+      return 1;
+    case SQL_SMALLINT:
+      return 2;
+    case SQL_INTEGER:
+    case SQL_REAL:
+      return 4;
+    case SQL_BIGINT:
+    case SQL_DOUBLE:
+      return 8;
+    case SQL_NUMERIC:
+    case SQL_DECIMAL:
+      return (int64_t)t->column_size + 2;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+      return 6;
+    case SQL_TYPE_TIMESTAMP:
+      return 16;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR: {
+      /* bytes: a character of UTF-8 takes up to four */
+      int64_t n = 4 * (int64_t)t->column_size;
+      return n > most ? most : n;
+    }
+    default:
+      return (int64_t)t->column_size;
+  }
+}
+
+int qn_catalog_is_char_or_binary(SQLSMALLINT t) {
+  return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_BINARY ||
+         t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
+}
+
+int qn_catalog_is_number(SQLSMALLINT t) {
+  return t == SQL_TINYINT || t == SQL_SMALLINT || t == SQL_INTEGER || t == SQL_BIGINT ||
+         t == SQL_NUMERIC || t == SQL_DECIMAL || t == SQL_DOUBLE || t == SQL_REAL;
+}
+
+SQLSMALLINT qn_catalog_verbose_type(SQLSMALLINT t, SQLSMALLINT *sub) {
+  *sub = 0;
+  switch (t) {
+    case SQL_TYPE_DATE:
+      *sub = SQL_CODE_DATE;
+      return SQL_DATETIME;
+    case SQL_TYPE_TIME:
+      *sub = SQL_CODE_TIME;
+      return SQL_DATETIME;
+    case SQL_TYPE_TIMESTAMP:
+      *sub = SQL_CODE_TIMESTAMP;
+      return SQL_DATETIME;
+    default:
+      return t;
+  }
 }

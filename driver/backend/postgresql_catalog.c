@@ -175,80 +175,20 @@ static SQLRETURN run(qn_bconn *c, const query *q, PGresult **out, ErrorHeader *e
 
 /* ---- type columns -------------------------------------------------------- */
 
-static int64_t buffer_length(const qn_column_info *t) {
-  switch (t->sql_type) {
-    case SQL_BIT:
-    case SQL_TINYINT:
-      return 1;
-    case SQL_SMALLINT:
-      return 2;
-    case SQL_INTEGER:
-    case SQL_REAL:
-      return 4;
-    case SQL_BIGINT:
-    case SQL_DOUBLE:
-      return 8;
-    case SQL_NUMERIC:
-    case SQL_DECIMAL:
-      return (int64_t)t->column_size + 2;
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME:
-      return 6;
-    case SQL_TYPE_TIMESTAMP:
-      return 16;
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_LONGVARCHAR: {
-      /* bytes: a character of UTF-8 takes up to four */
-      int64_t n = 4 * (int64_t)t->column_size;
-      return n > QN_PG_UNLIMITED ? QN_PG_UNLIMITED : n;
-    }
-    default:
-      return (int64_t)t->column_size;
-  }
-}
-
-static int is_char_or_binary(SQLSMALLINT t) {
-  return t == SQL_CHAR || t == SQL_VARCHAR || t == SQL_LONGVARCHAR || t == SQL_BINARY ||
-         t == SQL_VARBINARY || t == SQL_LONGVARBINARY;
-}
-
-static int is_number(SQLSMALLINT t) {
-  return t == SQL_TINYINT || t == SQL_SMALLINT || t == SQL_INTEGER || t == SQL_BIGINT ||
-         t == SQL_NUMERIC || t == SQL_DECIMAL || t == SQL_DOUBLE || t == SQL_REAL;
-}
-
 static int is_approximate(SQLSMALLINT t) { return t == SQL_DOUBLE || t == SQL_REAL; }
 
 static void put_type_columns(qn_pg_cell *row, const qn_column_info *t, int data_type, int size,
                              int buffer, int digits, int radix) {
   set_int(&row[data_type], t->sql_type);
   set_int(&row[size], (int64_t)t->column_size);
-  set_int(&row[buffer], buffer_length(t));
+  set_int(&row[buffer], qn_catalog_buffer_length(t, QN_PG_UNLIMITED));
   /* Decimal digits: the scale of exact numbers, the fraction digits of times
    * and timestamps; NULL where they mean nothing (doubles, dates, texts). */
-  if ((is_number(t->sql_type) && !is_approximate(t->sql_type)) || t->sql_type == SQL_TYPE_TIME ||
-      t->sql_type == SQL_TYPE_TIMESTAMP || t->sql_type == SQL_BIT)
+  if ((qn_catalog_is_number(t->sql_type) && !is_approximate(t->sql_type)) ||
+      t->sql_type == SQL_TYPE_TIME || t->sql_type == SQL_TYPE_TIMESTAMP || t->sql_type == SQL_BIT)
     set_int(&row[digits], t->decimal_digits);
-  if (radix >= 0 && is_number(t->sql_type))
+  if (radix >= 0 && qn_catalog_is_number(t->sql_type))
     set_int(&row[radix], 10); /* COLUMN_SIZE and DECIMAL_DIGITS count decimal digits */
-}
-
-static SQLSMALLINT verbose_type(SQLSMALLINT t, SQLSMALLINT *sub) {
-  *sub = 0;
-  switch (t) {
-    case SQL_TYPE_DATE:
-      *sub = SQL_CODE_DATE;
-      return SQL_DATETIME;
-    case SQL_TYPE_TIME:
-      *sub = SQL_CODE_TIME;
-      return SQL_DATETIME;
-    case SQL_TYPE_TIMESTAMP:
-      *sub = SQL_CODE_TIMESTAMP;
-      return SQL_DATETIME;
-    default:
-      return t;
-  }
 }
 
 /* The type of a column: a domain's base type with its modifier. */
@@ -405,9 +345,10 @@ static SQLRETURN columns(qn_bconn *c, build *b, const qn_catalog_args *a, ErrorH
     set_text(b, &row[11], cell(r, i, 10));
     set_text(b, &row[12], cell(r, i, 9));
     SQLSMALLINT sub;
-    set_int(&row[13], verbose_type(t.sql_type, &sub));
+    set_int(&row[13], qn_catalog_verbose_type(t.sql_type, &sub));
     if (sub) set_int(&row[14], sub);
-    if (is_char_or_binary(t.sql_type)) set_int(&row[15], buffer_length(&t));
+    if (qn_catalog_is_char_or_binary(t.sql_type))
+      set_int(&row[15], qn_catalog_buffer_length(&t, QN_PG_UNLIMITED));
     set_int(&row[16], cell_int(r, i, 11));
     set_text(b, &row[17], notnull ? "NO" : "YES");
   }
