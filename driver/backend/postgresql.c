@@ -660,6 +660,17 @@ static Oid *unreferenced_markers(mem_handle *memory, const char *sql, int32_t *h
   memset(used, 0, sizeof used);
   int32_t top = 0;
   for (const char *p = sql; *p; p++) {
+    if (*p == '\'' || *p == '"') { /* a quoted text or name: no marker inside */
+      char quote = *p;
+      for (p++; *p && !(*p == quote && p[1] != quote); p += *p == quote ? 2 : 1) {
+      }
+      if (*p == '\0') break;
+      continue;
+    }
+    if (*p == '-' && p[1] == '-') { /* a comment to the line's end */
+      while (p[1] && p[1] != '\n') p++;
+      continue;
+    }
     if (*p != '$' || !isdigit((unsigned char)p[1]) || (p > sql && ident_char((unsigned char)p[-1])))
       continue;
     long n = strtol(p + 1, NULL, 10);
@@ -1178,6 +1189,173 @@ static SQLRETURN read_sync(qn_bconn *c, driver_statement *statement, ErrorHeader
   }
 }
 
+/* ---- sets of an INSERT as statements of many rows ------------------------ */
+
+static const char *skip_blanks(const char *p) {
+  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r') p++;
+  return p;
+}
+
+static const char *skip_word(const char *p, const char *word) {
+  size_t n = strlen(word);
+  if (strncasecmp(p, word, n) != 0 || ident_char((unsigned char)p[n])) return NULL;
+  return p + n;
+}
+
+/* Past a name of the target, quoted or not, schema-qualified or not. */
+static const char *skip_name(const char *p, const char **start, const char **end) {
+  *start = p;
+  while (*p && *p != ' ' && *p != '(' && *p != '\t' && *p != '\n') {
+    if (*p == '"') {
+      for (p++; *p && !(*p == '"' && p[1] != '"'); p += *p == '"' ? 2 : 1) {
+      }
+      if (*p != '"') return NULL;
+    }
+    p++;
+  }
+  *end = p;
+  return p > *start ? p : NULL;
+}
+
+/* Whether the numbered text is INSERT INTO name [(columns)] VALUES (
+ * markers ) and nothing else; *values receives where the VALUES list's
+ * parenthesis is and the target's text is copied into target. */
+static int insert_of_markers(const char *sql, const char **values, char *target, size_t size) {
+  const char *p = skip_word(skip_blanks(sql), "INSERT");
+  if (p == NULL || (p = skip_word(skip_blanks(p), "INTO")) == NULL) return 0;
+  const char *start, *end;
+  if ((p = skip_name(skip_blanks(p), &start, &end)) == NULL) return 0;
+  if ((size_t)(end - start) >= size) return 0;
+  memcpy(target, start, (size_t)(end - start));
+  target[end - start] = '\0';
+  p = skip_blanks(p);
+  if (*p == '(') { /* the column list: names only */
+    for (p++; *p && *p != ')'; p++)
+      if (*p == '"')
+        for (p++; *p && !(*p == '"' && p[1] != '"'); p += *p == '"' ? 2 : 1) {
+        }
+    if (*p != ')') return 0;
+    p = skip_blanks(p + 1);
+  }
+  if ((p = skip_word(p, "VALUES")) == NULL) return 0;
+  p = skip_blanks(p);
+  if (*p != '(') return 0;
+  *values = p;
+  for (p++;;) {
+    p = skip_blanks(p);
+    if (*p != '$' || !isdigit((unsigned char)p[1])) return 0;
+    for (p++; isdigit((unsigned char)*p); p++) {
+    }
+    if (p[0] == ':' && p[1] == ':')
+      for (p += 2; ident_char((unsigned char)*p); p++) {
+      }
+    p = skip_blanks(p);
+    if (*p == ')') break;
+    if (*p != ',') return 0;
+    p++;
+  }
+  p = skip_blanks(p + 1);
+  return *p == '\0';
+}
+
+/* Whether the statement's sets may go as statements of many rows: the
+ * INSERT form above, into a table (not a view) without rules and without
+ * statement-level INSERT triggers, which would fire once for many rows.
+ * Read from pg_catalog once per statement (the connection free). */
+static int may_merge(qn_bstmt *st) {
+  if (st->merge != 0) return st->merge > 0;
+  st->merge = -1;
+  char target[256];
+  const char *values = NULL;
+  if (st->params < 1 || st->params > QN_PG_MERGE_PARAMS / 2 ||
+      !insert_of_markers(st->sql, &values, target, sizeof target))
+    return 0;
+  const char *args[1] = {target};
+  PGresult *r = PQexecParams(st->conn->pg,
+                             "SELECT c.relkind IN ('r', 'p') AND NOT c.relhasrules AND NOT EXISTS "
+                             "(SELECT 1 FROM pg_catalog.pg_trigger t WHERE t.tgrelid = c.oid AND "
+                             "NOT t.tgisinternal AND (t.tgtype & 1) = 0 AND (t.tgtype & 4) <> 0) "
+                             "FROM pg_catalog.pg_class c WHERE c.oid = to_regclass($1)",
+                             1, NULL, args, NULL, NULL, 0);
+  if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && PQgetvalue(r, 0, 0)[0] == 't')
+    st->merge = 1;
+  PQclear(r);
+  return st->merge > 0;
+}
+
+/* The statement of rows rows for the types (prepared once while they stay
+ * the same; the connection free): the VALUES list written rows times, each
+ * copy's markers numbered after the one before's. Null when it cannot be
+ * made (posted); the sets then go one by one. */
+static const char *multi_statement(qn_bstmt *st, const Oid *types, int32_t rows,
+                                   ErrorHeader *error) {
+  qn_bconn *c = st->conn;
+  size_t n = (size_t)st->params;
+  if (st->multi_name[0] && st->multi_rows == rows &&
+      memcmp(st->multi_types, types, sizeof(Oid) * n) == 0)
+    return st->multi_name;
+  queue_release(c, st->multi_name);
+  st->multi_name[0] = '\0';
+  (void)error;
+  char target[256];
+  const char *values = NULL;
+  if (!insert_of_markers(st->sql, &values, target, sizeof target)) return NULL;
+  size_t list = strlen(values), head = (size_t)(values - st->sql);
+  size_t room = head + (size_t)rows * (list + 1 + n * 8) + 1;
+  char *text = qn_mem_alloc(c->memory, room);
+  Oid *all = qn_mem_alloc(c->memory, sizeof(Oid) * n * (size_t)rows);
+  if (st->multi_types == NULL) st->multi_types = qn_mem_alloc(c->memory, sizeof(Oid) * n);
+  if (text == NULL || all == NULL || st->multi_types == NULL) {
+    if (text) qn_mem_free(c->memory, text);
+    if (all) qn_mem_free(c->memory, all);
+    return NULL; /* the sets go one by one */
+  }
+  memcpy(text, st->sql, head);
+  size_t o = head;
+  for (int32_t r = 0; r < rows; r++) {
+    if (r > 0) text[o++] = ',';
+    for (const char *p = values; *p;) {
+      if (*p == '$' && isdigit((unsigned char)p[1])) {
+        long k = strtol(p + 1, (char **)&p, 10);
+        o += (size_t)snprintf(text + o, room - o, "$%ld", (long)r * (long)n + k);
+      } else {
+        text[o++] = *p++;
+      }
+    }
+    memcpy(all + (size_t)r * n, types, sizeof(Oid) * n);
+  }
+  text[o] = '\0';
+  char name[32];
+  snprintf(name, sizeof name, "qn_%lu", ++c->names);
+  PGresult *d = NULL;
+  /* Inside the transaction block a refused prepare would abort it: the
+   * prepare runs under a savepoint, and a refusal only sends the sets one by
+   * one (what refused is not posted: it is not the sets'). */
+  ErrorHeader *scratch = CreateErrorHeader(c->memory, NULL);
+  SQLRETURN rc = scratch ? run_command(c, "SAVEPOINT qn_merge", scratch) : SQL_ERROR;
+  if (SQL_SUCCEEDED(rc))
+    rc = prepare_named(c, name, text, (int32_t)(n * (size_t)rows), all, &d, scratch);
+  if (scratch != NULL && !c->lost)
+    (void)run_command(c,
+                      SQL_SUCCEEDED(rc)
+                          ? "RELEASE SAVEPOINT qn_merge"
+                          : "ROLLBACK TO SAVEPOINT qn_merge; RELEASE SAVEPOINT qn_merge",
+                      scratch);
+  if (scratch) FreeErrorHeader(scratch);
+  qn_mem_free(c->memory, text);
+  qn_mem_free(c->memory, all);
+  if (!SQL_SUCCEEDED(rc)) {
+    if (d) PQclear(d);
+    st->merge = -1; /* the sets go one by one from now on */
+    return NULL;
+  }
+  PQclear(d);
+  snprintf(st->multi_name, sizeof st->multi_name, "%s", name);
+  st->multi_rows = rows;
+  memcpy(st->multi_types, types, sizeof(Oid) * n);
+  return st->multi_name;
+}
+
 static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t sets, int32_t count,
                                   const int32_t *row_numbers, SQLRETURN *status, SQLLEN *changed,
                                   driver_statement *statement, ErrorHeader *error) {
@@ -1212,11 +1390,34 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
    * does: a failure there aborts the block for every set after it, as it
    * would one set at a time. */
   int own_sync = PQtransactionStatus(c->pg) != PQTRANS_INTRANS;
-  /* The sets sent in the window before the one being sent, whose answers
-   * are read once this one is on its way: the server works on one window
-   * while the next is converted and sent. */
-  int32_t *in_flight = qn_mem_alloc(scratch, sizeof(int32_t) * 2 * QN_PG_PIPELINE_WINDOW);
-  if (in_flight == NULL) r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
+  /* Inside a transaction block the sets of an INSERT of markers into a plain
+   * table go as statements of many rows: what one set at a time would
+   * store, with one statement run for many sets (a failure then fails every
+   * set of its statement; the block is lost either way). */
+  int32_t rows = 0;
+  if (!own_sync && SQL_SUCCEEDED(r) && sets > 1) {
+    /* one size for every batch of the statement: its merged form is
+     * prepared once */
+    rows = st->params > 0 ? QN_PG_MERGE_PARAMS / st->params : 0;
+    if (rows > QN_PG_MERGE_ROWS) rows = QN_PG_MERGE_ROWS;
+    if (rows < 2 || rows > sets || !may_merge(st)) rows = 0;
+  }
+  size_t wide = rows > 0 ? (size_t)rows * n : n;
+  char **many_values = qn_mem_alloc(scratch, sizeof(char *) * wide);
+  int *many_lengths = qn_mem_alloc(scratch, sizeof(int) * wide);
+  int *many_formats = qn_mem_alloc(scratch, sizeof(int) * wide);
+  /* What the window before the one being sent holds, read once this one is
+   * on its way (the server works on one window while the next is converted
+   * and sent): statements, each a run of members (the sets it carries). */
+  typedef struct sent_statement {
+    int32_t first, count;
+  } sent_statement;
+  sent_statement *entries =
+      qn_mem_alloc(scratch, sizeof(sent_statement) * 2 * QN_PG_PIPELINE_WINDOW);
+  int32_t *members = qn_mem_alloc(scratch, sizeof(int32_t) * 2 * QN_PG_PIPELINE_WINDOW);
+  if (many_values == NULL || many_lengths == NULL || many_formats == NULL || entries == NULL ||
+      members == NULL)
+    r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
   int32_t next = 0;
   while (SQL_SUCCEEDED(r) && next < sets) {
     /* A run of sets with the same parameter types: the statement for the
@@ -1228,21 +1429,32 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
     if (!SQL_SUCCEEDED(r)) break;
     if (name == st->name && st->params > 0)
       memcpy(types, st->param_types, sizeof(Oid) * (size_t)st->params);
+    int32_t run_rows = rows;
+    const char *multi = NULL;
+    if (run_rows > 0) {
+      multi = multi_statement(st, types, run_rows, error);
+      if (multi == NULL) run_rows = 0; /* the sets go one by one */
+      if (c->lost) {
+        r = qn_pg_post_result(c, NULL, error);
+        break;
+      }
+    }
     if (!PQenterPipelineMode(c->pg)) {
       r = qn_pg_post_result(c, NULL, error);
       break;
     }
-    int32_t *earlier = in_flight, *current = in_flight + QN_PG_PIPELINE_WINDOW;
+    sent_statement *earlier = entries, *current = entries + QN_PG_PIPELINE_WINDOW;
+    int32_t *earlier_members = members, *current_members = members + QN_PG_PIPELINE_WINDOW;
     int32_t earlier_count = 0;
     int run_ends = 0;
     while (!run_ends || earlier_count > 0) {
-      int32_t sent_count = 0;
+      int32_t sent_count = 0, member_count = 0, gathered = 0;
       mem_handle *window = run_ends ? NULL : qn_mem_alloc_handle(scratch);
       if (!run_ends && window == NULL) {
         r = qn_pg_post(error, "HY001", 0, "Memory allocation error");
         run_ends = 1;
       }
-      while (window != NULL && next < sets && sent_count < QN_PG_PIPELINE_WINDOW) {
+      while (window != NULL && next < sets && member_count < QN_PG_PIPELINE_WINDOW) {
         Value *const *set = params + (size_t)next * (size_t)count;
         int d = choose_types(st, set, own);
         const Oid *want = name == st->name ? st->param_types : st->typed_types;
@@ -1250,23 +1462,50 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
           run_ends = 1;
           break;
         }
+        /* A merged statement's sets gather their values side by side. */
+        size_t at = run_rows > 0 ? (size_t)gathered * n : 0;
+        char **v_out = run_rows > 0 ? many_values + at : values;
+        int *l_out = run_rows > 0 ? many_lengths + at : lengths;
+        int *f_out = run_rows > 0 ? many_formats + at : formats;
         SQLRETURN v = SQL_SUCCESS;
         for (int32_t p = 0; SQL_SUCCEEDED(v) && p < st->params; p++)
-          v = qn_pg_param_data(set[p], types[p], window, p + 1, &values[p], &lengths[p],
-                               &formats[p], error);
+          v = qn_pg_param_data(set[p], types[p], window, p + 1, &v_out[p], &l_out[p], &f_out[p],
+                               error);
         if (!SQL_SUCCEEDED(v)) {
           if (error->last_record != NULL) error->last_record->row_number = row_numbers[next];
           next++;
           continue; /* not sent: its status stays an error */
         }
-        if (!PQsendQueryPrepared(c->pg, name, st->params, (const char *const *)values, lengths,
-                                 formats, 0) ||
-            (own_sync && !PQpipelineSync(c->pg))) {
+        current_members[member_count++] = next++;
+        int ok = 1;
+        if (run_rows == 0) {
+          ok = PQsendQueryPrepared(c->pg, name, st->params, (const char *const *)values, lengths,
+                                   formats, 0) &&
+               (!own_sync || PQpipelineSync(c->pg));
+          current[sent_count++] = (sent_statement){member_count - 1, 1};
+        } else if (++gathered == run_rows) {
+          ok = PQsendQueryPrepared(c->pg, multi, (int)(n * (size_t)run_rows),
+                                   (const char *const *)many_values, many_lengths, many_formats, 0);
+          current[sent_count++] = (sent_statement){member_count - run_rows, run_rows};
+          gathered = 0;
+        }
+        if (!ok) {
+          r = qn_pg_post_result(c, NULL, error);
+          run_ends = 1;
+          gathered = 0;
+          break;
+        }
+      }
+      /* Sets gathered short of a whole merged statement go one by one. */
+      for (int32_t k = 0; k < gathered && SQL_SUCCEEDED(r); k++) {
+        if (!PQsendQueryPrepared(c->pg, name, st->params,
+                                 (const char *const *)(many_values + (size_t)k * n),
+                                 many_lengths + (size_t)k * n, many_formats + (size_t)k * n, 0)) {
           r = qn_pg_post_result(c, NULL, error);
           run_ends = 1;
           break;
         }
-        current[sent_count++] = next++;
+        current[sent_count++] = (sent_statement){member_count - gathered + k, 1};
       }
       if (next >= sets) run_ends = 1;
       if (window != NULL) qn_mem_release_handle(window);
@@ -1274,9 +1513,12 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
         r = qn_pg_post_result(c, NULL, error);
       PQflush(c->pg);
       /* The earlier window's answers, while the server works on this one. */
-      for (int32_t i = 0; i < earlier_count && !c->lost; i++)
-        status[earlier[i]] =
-            read_set(st, row_numbers[earlier[i]], own_sync, changed, statement, error);
+      for (int32_t i = 0; i < earlier_count && !c->lost; i++) {
+        const sent_statement *e = &earlier[i];
+        SQLRETURN got = read_set(st, row_numbers[earlier_members[e->first]], own_sync, changed,
+                                 statement, error);
+        for (int32_t k = 0; k < e->count; k++) status[earlier_members[e->first + k]] = got;
+      }
       if (earlier_count > 0 && !own_sync && !c->lost &&
           !SQL_SUCCEEDED(read_sync(c, statement, error)))
         r = SQL_ERROR;
@@ -1284,9 +1526,12 @@ static SQLRETURN pg_execute_batch(qn_bstmt *st, Value *const *params, int32_t se
         r = SQL_ERROR;
         break;
       }
-      int32_t *t = earlier;
+      sent_statement *t = earlier;
       earlier = current;
       current = t;
+      int32_t *tm = earlier_members;
+      earlier_members = current_members;
+      current_members = tm;
       earlier_count = sent_count;
       if (c->stopped) run_ends = 1; /* the deadline or a cancel: what is in flight is read */
     }
@@ -1365,6 +1610,8 @@ static void release_stmt(qn_bstmt *st) {
   qn_bconn *c = st->conn;
   queue_release(c, st->name);
   queue_release(c, st->typed_name);
+  queue_release(c, st->multi_name);
+  if (st->multi_types) qn_mem_free(c->memory, st->multi_types);
   if (st->description && st->description != st->plain_description) PQclear(st->description);
   if (st->plain_description) PQclear(st->plain_description);
   if (st->parked) qn_mem_free(c->memory, st->parked);

@@ -20,6 +20,11 @@
  * them, and the longest text kept (postgresql.c). */
 #define QN_PG_CACHE_SIZE 16
 #define QN_PG_CACHE_TEXT_MAX 4096
+/* Sets of an INSERT sent as one statement of many rows inside a
+ * transaction block: at most this many rows, and at most this many
+ * parameters in all (postgresql.c). */
+#define QN_PG_MERGE_ROWS 256
+#define QN_PG_MERGE_PARAMS 8192
 /* How long one wait for the server lasts before the statement's deadline
  * and cancel flag are looked at again, in milliseconds. */
 #define QN_PG_WAIT_SLICE_MS 200
@@ -120,7 +125,16 @@ struct qn_bstmt {
   char *text; /* the text as the ODBC layer gave it, for the cache */
   size_t text_length;
   uint32_t text_hash;
-  int changes_schema;          /* CREATE, ALTER, DROP: the cache is emptied after a run */
+  int changes_schema; /* CREATE, ALTER, DROP: the cache is emptied after a run */
+  /* An INSERT ... VALUES of markers alone into a table without statement
+   * triggers or rules, whose sets inside a transaction block go as
+   * statements of many rows (postgresql.c): 0 not yet known, 1 yes, -1 no;
+   * the multi-row statement prepared, for multi_rows rows of the types
+   * multi_types. */
+  int merge;
+  char multi_name[32];
+  int32_t multi_rows;
+  Oid *multi_types;
   char name[32];               /* the server's prepared statement, "" for a catalog result */
   char typed_name[32];         /* the variant prepared with the parameters' own types, or "" */
   Oid *typed_types;            /* the types typed_name was prepared with (or refused) */

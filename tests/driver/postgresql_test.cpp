@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -552,6 +553,9 @@ TEST(PgStatements, MarkersAreNumberedOutsideQuotesAndComments) {
   EXPECT_STREQ(env.column(1).name, "q?");
   ASSERT_EQ(env.execute({env.text("one"), env.integer(2)}), SQL_SUCCESS) << env.message();
   EXPECT_EQ(env.take(env.stmt), (Rows{{"C:?'?", "C:one", "C:'?", "C:?", "C: ? ", "I:2"}}));
+  // A $n inside a quoted text is text, not a marker the statement must type.
+  EXPECT_EQ(env.rows("SELECT '$7 and ?' AS t, ? AS u", {env.integer(3)}),
+            (Rows{{"C:$7 and ?", "I:3"}}));
 }
 
 TEST(PgStatements, PreparedOnceAndRunManyTimes) {
@@ -753,11 +757,12 @@ TEST(PgBatch, SetsSentTogetherAnswerOneByOne) {
   // (more sets than one window holds: the answers of one window are read
   // while the next is on its way)
   const int sets = 2500, duplicate = 1700;
-  auto run = [&](int base, std::vector<SQLRETURN> &status, SQLLEN &changed) {
+  auto run = [&](int base, std::vector<SQLRETURN> &status, SQLLEN &changed,
+                 bool with_duplicate = true) {
     std::vector<Value *> values;
     std::vector<int32_t> rows;
     for (int i = 0; i < sets; i++) {
-      int k = i == duplicate ? base : base + i;  // this set repeats set 0's key
+      int k = i == duplicate && with_duplicate ? base : base + i;  // set 0's key again
       values.push_back(env.integer(k));
       values.push_back(env.text("v" + std::to_string(k)));
       rows.push_back(i + 1);
@@ -782,14 +787,32 @@ TEST(PgBatch, SetsSentTogetherAnswerOneByOne) {
 
   ASSERT_EQ(env.prepare("INSERT INTO batch VALUES (?, ?)"), SQL_SUCCESS);
   ASSERT_EQ(B().set_autocommit(env.conn, 0, env.error), SQL_SUCCESS);
+  // Inside the block the sets go as statements of QN_PG_MERGE_ROWS rows:
+  // the statement holding the failing set fails whole, every later one with
+  // 25P02, as one set at a time would after the failure.
   ASSERT_EQ(run(10000, status, changed), SQL_SUCCESS) << env.message();
+  const int failing = duplicate / QN_PG_MERGE_ROWS * QN_PG_MERGE_ROWS;
   for (int i = 0; i < sets; i++)
-    EXPECT_EQ(status[i], i < duplicate ? SQL_SUCCESS : SQL_ERROR) << "set " << i;
-  EXPECT_EQ(changed, duplicate);
+    EXPECT_EQ(status[i], i < failing ? SQL_SUCCESS : SQL_ERROR) << "set " << i;
+  EXPECT_EQ(changed, failing);
   EXPECT_EQ(env.state(), "25P02") << "the sets after the failure";
   EXPECT_EQ(B().end_transaction(env.conn, 0, env.error), SQL_SUCCESS);
+  EXPECT_EQ(env.rows("SELECT count(*) FROM pg_prepared_statements WHERE "
+                     "array_length(parameter_types, 1) = " +
+                     std::to_string(2 * QN_PG_MERGE_ROWS)),
+            (Rows{{"B:1"}}))
+      << "the merged statement of many rows";
+  // Without a failure every set of the merged statements is stored, with
+  // its own values.
+  ASSERT_EQ(env.prepare("INSERT INTO batch VALUES (?, ?)"), SQL_SUCCESS);
+  ASSERT_EQ(run(20000, status, changed, false), SQL_SUCCESS) << env.message();
+  EXPECT_EQ(std::count(status.begin(), status.end(), SQL_SUCCESS), sets);
+  EXPECT_EQ(changed, sets);
+  EXPECT_EQ(B().end_transaction(env.conn, 1, env.error), SQL_SUCCESS) << env.message();
   ASSERT_EQ(B().set_autocommit(env.conn, 1, env.error), SQL_SUCCESS);
-  EXPECT_EQ(env.rows("SELECT count(*) FROM batch"), (Rows{{"B:" + std::to_string(sets - 1)}}));
+  EXPECT_EQ(env.rows("SELECT count(*) FROM batch"), (Rows{{"B:" + std::to_string(2 * sets - 1)}}));
+  EXPECT_EQ(env.rows("SELECT count(*) FROM batch WHERE k >= 20000 AND v = 'v' || k"),
+            (Rows{{"B:" + std::to_string(sets)}}));
 
   // A marker the server calls text: integers and texts alternate, each set
   // run with its own values' types, in the order given.
