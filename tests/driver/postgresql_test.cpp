@@ -814,6 +814,24 @@ TEST(PgBatch, SetsSentTogetherAnswerOneByOne) {
   EXPECT_EQ(env.rows("SELECT count(*) FROM batch WHERE k >= 20000 AND v = 'v' || k"),
             (Rows{{"B:" + std::to_string(sets)}}));
 
+  // A table with a statement-level trigger keeps one statement per set, so
+  // the trigger fires once for each, as it would one set at a time.
+  env.ok("CREATE TEMP TABLE fired(n int4)");
+  env.ok("CREATE TEMP TABLE watched(k int4, v text)");
+  env.ok(
+      "CREATE FUNCTION pg_temp.note_statement() RETURNS trigger LANGUAGE plpgsql AS "
+      "$$BEGIN INSERT INTO fired VALUES (1); RETURN NULL; END$$");
+  env.ok(
+      "CREATE TRIGGER each_statement AFTER INSERT ON watched FOR EACH STATEMENT "
+      "EXECUTE FUNCTION pg_temp.note_statement()");
+  ASSERT_EQ(env.prepare("INSERT INTO watched VALUES (?, ?)"), SQL_SUCCESS);
+  ASSERT_EQ(B().set_autocommit(env.conn, 0, env.error), SQL_SUCCESS);
+  ASSERT_EQ(run(0, status, changed, false), SQL_SUCCESS) << env.message();
+  EXPECT_EQ(changed, sets);
+  EXPECT_EQ(B().end_transaction(env.conn, 1, env.error), SQL_SUCCESS) << env.message();
+  ASSERT_EQ(B().set_autocommit(env.conn, 1, env.error), SQL_SUCCESS);
+  EXPECT_EQ(env.rows("SELECT count(*) FROM fired"), (Rows{{"B:" + std::to_string(sets)}}));
+
   // A marker the server calls text: integers and texts alternate, each set
   // run with its own values' types, in the order given.
   env.ok("CREATE TEMP TABLE kinds(n serial, x text)");
