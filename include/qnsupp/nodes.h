@@ -168,7 +168,7 @@ enum { QN_NODE_CATALOGUE(QN_NODE_KIND_CODE) NODE_VALUE = 154 };
 /* Codes carried by node fields. Each enum names the values a printer or
  * literal construction tests in one field; the comment names the kind and
  * field. Where every value not named has one meaning (no drop behaviour, no
- * set quantifier, no trim specification, an outer join, SOME), that meaning
+ * set quantifier, no trim side, an outer join, SOME), that meaning
  * is named too, as 0: what a zeroed node from newNode holds. */
 
 /**

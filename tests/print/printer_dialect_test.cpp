@@ -193,13 +193,13 @@ node_header *rich_select(Tree &t) {
   prolog->select_list = select_list;
   prolog->table_references = t.list({from});
   prolog->search_condition = Tree::h(pass);
-  auto *spec = t.make<node_query_specification>(NODE_QUERY_SPECIFICATION);
-  spec->prolog = Tree::h(prolog);
+  auto *core = t.make<node_query_specification>(NODE_QUERY_SPECIFICATION);
+  core->prolog = Tree::h(prolog);
   auto *sort = t.make<node_sort_specification>(NODE_SORT_SPECIFICATION);
   sort->sort_key = t.column("x");
   sort->ordering = QN_ORDER_DESC;
   auto *sel = t.make<node_select_statement>(NODE_SELECT_STATEMENT);
-  sel->query = Tree::h(spec);
+  sel->query = Tree::h(core);
   sel->sort_specifications = t.list({sort});
   return Tree::h(sel);
 }

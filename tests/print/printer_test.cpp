@@ -264,10 +264,10 @@ node_list *sizable_statements(Tree &t) {
   ref->table_name = t.table("t");
   prolog->table_references = t.list({ref});
   prolog->search_condition = Tree::h(both);
-  auto *spec = t.make<node_query_specification>(NODE_QUERY_SPECIFICATION);
-  spec->prolog = Tree::h(prolog);
+  auto *core = t.make<node_query_specification>(NODE_QUERY_SPECIFICATION);
+  core->prolog = Tree::h(prolog);
   auto *sel = t.make<node_select_statement>(NODE_SELECT_STATEMENT);
-  sel->query = Tree::h(spec);
+  sel->query = Tree::h(core);
 
   auto *del = t.make<node_delete_searched>(NODE_DELETE_SEARCHED);
   del->table_name = t.table("u");
