@@ -122,6 +122,20 @@ typedef struct qn_catalog_column {
   SQLSMALLINT sql_type;
 } qn_catalog_column;
 
+/* A cell of a catalog result a back end builds in memory: NULL, an integer,
+ * or a text (for the text columns) from the statement's memory. */
+typedef struct qn_cell {
+  int is_null;
+  int64_t integer;
+  char *text;
+} qn_cell;
+
+/* A catalog result's row of cells as value nodes from memory, one per
+ * column of fixed (texts for its VARCHAR columns, integers for the others)
+ * into row. Returns 0, or -1 when memory ran out. */
+int qn_catalog_row_values(const qn_catalog_column *fixed, int32_t columns, const qn_cell *cells,
+                          mem_handle *memory, Value **row);
+
 /* The columns of a catalog function's result, in ODBC 3's order
  * (backend/catalog_shapes.c); *count receives how many. Null for an unknown
  * function. */

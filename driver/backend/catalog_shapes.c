@@ -161,3 +161,23 @@ SQLSMALLINT qn_catalog_verbose_type(SQLSMALLINT t, SQLSMALLINT *sub) {
       return t;
   }
 }
+
+int qn_catalog_row_values(const qn_catalog_column *fixed, int32_t columns, const qn_cell *cells,
+                          mem_handle *memory, Value **row) {
+  for (int32_t i = 0; i < columns; i++) {
+    int text = fixed[i].sql_type == SQL_VARCHAR;
+    size_t n = text && !cells[i].is_null ? strlen(cells[i].text) : 0;
+    Value *v = qn_new_value(memory, text ? VT_CHAR : VT_INTEGER, (int32_t)n + 1);
+    if (v == NULL) return -1;
+    if (cells[i].is_null) {
+      v->null_indicator = SQL_NULL_DATA;
+    } else if (text) {
+      memcpy(v->data.string_value, cells[i].text, n + 1);
+      v->length = (int32_t)n;
+    } else {
+      v->data.int_value = (int32_t)cells[i].integer;
+    }
+    row[i] = v;
+  }
+  return 0;
+}

@@ -25,12 +25,12 @@ typedef struct build {
   int failed; /* memory ran out */
 } build;
 
-static qn_pg_cell *add_row(build *b) {
+static qn_cell *add_row(build *b) {
   qn_bstmt *st = b->st;
   if (b->failed) return NULL;
   if (st->row_total == st->row_room) {
     int32_t room = st->row_room ? st->row_room * 2 : 16;
-    qn_pg_cell **rows = qn_mem_alloc(st->memory, sizeof *rows * (size_t)room);
+    qn_cell **rows = qn_mem_alloc(st->memory, sizeof *rows * (size_t)room);
     if (rows == NULL) {
       b->failed = 1;
       return NULL;
@@ -40,7 +40,7 @@ static qn_pg_cell *add_row(build *b) {
     st->rows = rows;
     st->row_room = room;
   }
-  qn_pg_cell *cells = qn_mem_alloc(st->memory, sizeof *cells * (size_t)st->columns);
+  qn_cell *cells = qn_mem_alloc(st->memory, sizeof *cells * (size_t)st->columns);
   if (cells == NULL) {
     b->failed = 1;
     return NULL;
@@ -51,7 +51,7 @@ static qn_pg_cell *add_row(build *b) {
   return cells;
 }
 
-static void set_text(build *b, qn_pg_cell *cell, const char *text) {
+static void set_text(build *b, qn_cell *cell, const char *text) {
   if (cell == NULL || text == NULL) return;
   size_t n = strlen(text);
   char *copy = qn_mem_alloc(b->st->memory, n + 1);
@@ -64,7 +64,7 @@ static void set_text(build *b, qn_pg_cell *cell, const char *text) {
   cell->is_null = 0;
 }
 
-static void set_int(qn_pg_cell *cell, int64_t v) {
+static void set_int(qn_cell *cell, int64_t v) {
   if (cell == NULL) return;
   cell->integer = v;
   cell->is_null = 0;
@@ -177,7 +177,7 @@ static SQLRETURN run(qn_bconn *c, const query *q, PGresult **out, ErrorHeader *e
 
 static int is_approximate(SQLSMALLINT t) { return t == SQL_DOUBLE || t == SQL_REAL; }
 
-static void put_type_columns(qn_pg_cell *row, const qn_column_info *t, int data_type, int size,
+static void put_type_columns(qn_cell *row, const qn_column_info *t, int data_type, int size,
                              int buffer, int digits, int radix) {
   set_int(&row[data_type], t->sql_type);
   set_int(&row[size], (int64_t)t->column_size);
@@ -296,7 +296,7 @@ static SQLRETURN tables(qn_bconn *c, build *b, const qn_catalog_args *a, ErrorHe
   if (b->failed) return SQL_SUCCESS;
   if (!SQL_SUCCEEDED(rc = run(c, &q, &r, error))) return rc;
   for (int i = 0; i < PQntuples(r); i++) {
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row == NULL) break;
     for (int k = 0; k < 5; k++) set_text(b, &row[k], cell(r, i, k));
   }
@@ -336,7 +336,7 @@ static SQLRETURN columns(qn_bconn *c, build *b, const qn_catalog_args *a, ErrorH
     qn_column_info t;
     column_type(c, r, i, 4, 5, 6, 7, &t);
     int notnull = cell_true(r, i, 8);
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row == NULL) break;
     for (int k = 0; k < 4; k++) set_text(b, &row[k], cell(r, i, k));
     set_text(b, &row[5], t.type_name);
@@ -376,7 +376,7 @@ static SQLRETURN primary_keys(qn_bconn *c, build *b, const qn_catalog_args *a, E
   SQLRETURN rc = run(c, &q, &r, error);
   if (!SQL_SUCCEEDED(rc)) return rc;
   for (int i = 0; i < PQntuples(r); i++) {
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row == NULL) break;
     for (int k = 0; k < 4; k++) set_text(b, &row[k], cell(r, i, k));
     set_int(&row[4], cell_int(r, i, 4));
@@ -433,7 +433,7 @@ static SQLRETURN foreign_keys(qn_bconn *c, build *b, const qn_catalog_args *a, E
   SQLRETURN rc = run(c, &q, &r, error);
   if (!SQL_SUCCEEDED(rc)) return rc;
   for (int i = 0; i < PQntuples(r); i++) {
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row == NULL) break;
     for (int k = 0; k < 8; k++) set_text(b, &row[k], cell(r, i, k));
     set_int(&row[8], cell_int(r, i, 8));
@@ -490,7 +490,7 @@ static SQLRETURN statistics(qn_bconn *c, build *b, const qn_catalog_args *a, Err
   SQLRETURN rc = run(c, &q, &r, error);
   if (!SQL_SUCCEEDED(rc)) return rc;
   for (int i = 0; i < PQntuples(r); i++) {
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row == NULL) break;
     for (int k = 0; k < 3; k++) set_text(b, &row[k], cell(r, i, k));
     if (cell(r, i, 3)) set_int(&row[3], cell_true(r, i, 3) ? SQL_TRUE : SQL_FALSE);
@@ -546,7 +546,7 @@ static SQLRETURN special_columns(qn_bconn *c, build *b, const qn_catalog_args *a
     return SQL_SUCCESS;
   }
   if (a->identifier_type == SQL_ROWVER) {
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row != NULL) {
       set_text(b, &row[1], "xmin");
       set_int(&row[2], SQL_BIGINT);
@@ -560,7 +560,7 @@ static SQLRETURN special_columns(qn_bconn *c, build *b, const qn_catalog_args *a
     for (int i = 0; i < PQntuples(r); i++) {
       qn_column_info t;
       column_type(c, r, i, 1, 2, 3, 4, &t);
-      qn_pg_cell *row = add_row(b);
+      qn_cell *row = add_row(b);
       if (row == NULL) break;
       set_int(&row[0], SQL_SCOPE_SESSION);
       set_text(b, &row[1], cell(r, i, 0));
@@ -570,7 +570,7 @@ static SQLRETURN special_columns(qn_bconn *c, build *b, const qn_catalog_args *a
     }
   } else if (a->scope <= SQL_SCOPE_CURROW) {
     /* Without a key: the row's place, which an update or VACUUM FULL moves. */
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row != NULL) {
       set_int(&row[0], SQL_SCOPE_CURROW);
       set_text(b, &row[1], "ctid");
@@ -600,7 +600,7 @@ static SQLRETURN type_info(build *b, const qn_catalog_args *a) {
     done[best] = 1;
     const qn_pg_type_info *t = &qn_pg_type_infos[best];
     if (wanted != SQL_ALL_TYPES && t->sql_type != wanted) continue;
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row == NULL) break;
     set_text(b, &row[0], t->name);
     set_int(&row[1], t->sql_type);
@@ -640,7 +640,7 @@ static SQLRETURN procedures(qn_bconn *c, build *b, const qn_catalog_args *a, Err
   SQLRETURN rc = run(c, &q, &r, error);
   if (!SQL_SUCCEEDED(rc)) return rc;
   for (int i = 0; i < PQntuples(r); i++) {
-    qn_pg_cell *row = add_row(b);
+    qn_cell *row = add_row(b);
     if (row == NULL) break;
     for (int k = 0; k < 3; k++) set_text(b, &row[k], cell(r, i, k));
     set_text(b, &row[6], cell(r, i, 3));

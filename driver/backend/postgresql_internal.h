@@ -59,13 +59,6 @@ enum {
   QN_PG_UUID = 2950
 };
 
-/* A result cell of a catalog result built in memory. */
-typedef struct qn_pg_cell {
-  int is_null;
-  int64_t integer;
-  char *text; /* for text columns; from the statement's memory */
-} qn_pg_cell;
-
 /* A server-side prepared statement's name queued for DEALLOCATE, sent when
  * the connection can take it (not inside a failed transaction). */
 typedef struct qn_pg_name {
@@ -158,7 +151,7 @@ struct qn_bstmt {
   /* A catalog result: the column list, and rows of cells. */
   const qn_catalog_column *fixed;
   mem_handle *memory; /* the rows' handle */
-  qn_pg_cell **rows;
+  qn_cell **rows;
   int32_t row_total, row_room, row_cursor;
 };
 

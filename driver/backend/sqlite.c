@@ -507,22 +507,8 @@ static SQLRETURN sqlite_fetch(qn_bstmt *st, mem_handle *memory, Value **row,
   qn_bconn *c = st->conn;
   if (st->stmt == NULL) { /* a catalog result */
     if (st->row_next >= st->row_total) return SQL_NO_DATA;
-    qn_cell *cells = st->rows[st->row_next++];
-    for (int32_t i = 0; i < st->columns; i++) {
-      int text = st->fixed[i].sql_type == SQL_VARCHAR;
-      size_t n = text && !cells[i].is_null ? strlen(cells[i].text) : 0;
-      Value *v = qn_new_value(memory, text ? VT_CHAR : VT_INTEGER, (int32_t)n + 1);
-      if (v == NULL) return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
-      if (cells[i].is_null) {
-        v->null_indicator = SQL_NULL_DATA;
-      } else if (text) {
-        memcpy(v->data.string_value, cells[i].text, n + 1);
-        v->length = (int32_t)n;
-      } else {
-        v->data.int_value = (int32_t)cells[i].integer;
-      }
-      row[i] = v;
-    }
+    if (qn_catalog_row_values(st->fixed, st->columns, st->rows[st->row_next++], memory, row) != 0)
+      return qn_sqlite_post(error, "HY001", 0, "Memory allocation error");
     return SQL_SUCCESS;
   }
   if (st->done && !st->pending_row) return SQL_NO_DATA;

@@ -68,13 +68,6 @@ void qn_sqlite_describe_type(const char *decltype, qn_column_info *out);
 /* Fills column size, digits, type name and SQL type of out from decl. */
 void qn_sqlite_describe_decl(const qn_decl *decl, const char *decltype, qn_column_info *out);
 
-/* A result cell of a catalog result built in memory. */
-typedef struct qn_cell {
-  int is_null;
-  int64_t integer;
-  char *text; /* for text columns; from the statement's memory */
-} qn_cell;
-
 struct qn_bconn {
   sqlite3 *db;
   mem_handle *memory;        /* the connection's; statements come from it */
